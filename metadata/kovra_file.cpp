@@ -14,7 +14,9 @@ namespace kovra {
 
 namespace {
 
-std::string Reason(int err) { return std::strerror(err); }
+std::string Reason(int err) {
+  return std::strerror(err);
+}
 
 [[noreturn]] void Fail(const std::string& what, const std::filesystem::path& path, int err) {
   throw EFileError(what + " \"" + path.string() + "\": " + Reason(err));
@@ -24,7 +26,8 @@ std::string Reason(int err) { return std::strerror(err); }
 struct TFd {
   int fd = -1;
   ~TFd() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0)
+      ::close(fd);
   }
 };
 
@@ -33,19 +36,23 @@ struct TFd {
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
   TFd f;
   f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (f.fd < 0) Fail("Cannot open file", path, errno);
+  if (f.fd < 0)
+    Fail("Cannot open file", path, errno);
   struct stat st {};
-  if (::fstat(f.fd, &st) != 0) Fail("Cannot read file", path, errno);
+  if (::fstat(f.fd, &st) != 0)
+    Fail("Cannot read file", path, errno);
   std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0));
   std::uint8_t chunk[65536];
   for (;;) {
     const ssize_t n = ::read(f.fd, chunk, sizeof chunk);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       Fail("Cannot read file", path, errno);
     }
-    if (n == 0) break;
+    if (n == 0)
+      break;
     bytes.insert(bytes.end(), chunk, chunk + n);
   }
   return bytes;
@@ -57,7 +64,8 @@ void ReplaceFileContents(const std::filesystem::path& path, std::span<const std:
   std::string templ = (dir / ("." + path.filename().string() + ".kovra-XXXXXX")).string();
   TFd f;
   f.fd = ::mkstemp(templ.data());
-  if (f.fd < 0) Fail("Cannot write file", path, errno);
+  if (f.fd < 0)
+    Fail("Cannot write file", path, errno);
   const std::filesystem::path temp(templ);
 
   auto fail = [&](int err) {
@@ -69,19 +77,23 @@ void ReplaceFileContents(const std::filesystem::path& path, std::span<const std:
 
   mode_t mode = static_cast<mode_t>(options.new_file_perms);
   struct stat st {};
-  if (!options.force_perms && ::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  if (::fchmod(f.fd, mode) != 0) fail(errno);
+  if (!options.force_perms && ::stat(path.c_str(), &st) == 0)
+    mode = st.st_mode & 07777;
+  if (::fchmod(f.fd, mode) != 0)
+    fail(errno);
 
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       fail(errno);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(f.fd) != 0) fail(errno);
+  if (::fsync(f.fd) != 0)
+    fail(errno);
   if (::close(f.fd) != 0) {
     f.fd = -1;
     const int err = errno;
@@ -97,7 +109,8 @@ void ReplaceFileContents(const std::filesystem::path& path, std::span<const std:
   // Make the rename itself durable; a failure here no longer risks the data.
   TFd d;
   d.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (d.fd >= 0) ::fsync(d.fd);
+  if (d.fd >= 0)
+    ::fsync(d.fd);
 }
 
 }  // namespace kovra

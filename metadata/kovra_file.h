@@ -15,10 +15,9 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path);
 
 struct TReplaceOptions {
   // Permissions for a file that does not exist yet; an existing file keeps its own.
-  std::filesystem::perms new_file_perms = std::filesystem::perms::owner_read |
-                                          std::filesystem::perms::owner_write |
-                                          std::filesystem::perms::group_read |
-                                          std::filesystem::perms::others_read;
+  std::filesystem::perms new_file_perms =
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+      std::filesystem::perms::group_read | std::filesystem::perms::others_read;
   // Apply new_file_perms even when the file exists (used for files holding secrets).
   bool force_perms = false;
 };

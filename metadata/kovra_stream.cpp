@@ -8,29 +8,34 @@
 namespace kovra {
 
 void TByteStream::Seek(std::size_t position) {
-  if (position > bytes_.size()) throw EReadError(msg::kStreamSeek);
+  if (position > bytes_.size())
+    throw EReadError(msg::kStreamSeek);
   pos_ = position;
 }
 
 void TByteStream::Skip(std::size_t count) {
-  if (count > Remaining()) throw EReadError();
+  if (count > Remaining())
+    throw EReadError();
   pos_ += count;
 }
 
 std::size_t TByteStream::Read(std::span<std::uint8_t> out) {
   const std::size_t n = std::min(out.size(), Remaining());
-  if (n > 0) std::memcpy(out.data(), bytes_.data() + pos_, n);
+  if (n > 0)
+    std::memcpy(out.data(), bytes_.data() + pos_, n);
   pos_ += n;
   return n;
 }
 
 void TByteStream::ReadBuffer(std::span<std::uint8_t> out) {
-  if (out.size() > Remaining()) throw EReadError();
+  if (out.size() > Remaining())
+    throw EReadError();
   Read(out);
 }
 
 std::vector<std::uint8_t> TByteStream::ReadBytes(std::size_t count) {
-  if (count > Remaining()) throw EReadError();
+  if (count > Remaining())
+    throw EReadError();
   std::vector<std::uint8_t> out(bytes_.begin() + static_cast<std::ptrdiff_t>(pos_),
                                 bytes_.begin() + static_cast<std::ptrdiff_t>(pos_ + count));
   pos_ += count;
@@ -38,7 +43,8 @@ std::vector<std::uint8_t> TByteStream::ReadBytes(std::size_t count) {
 }
 
 std::uint8_t TByteStream::ReadU8() {
-  if (Remaining() < 1) throw EReadError();
+  if (Remaining() < 1)
+    throw EReadError();
   return bytes_[pos_++];
 }
 
@@ -55,8 +61,10 @@ std::uint32_t TByteStream::ReadU32BE() {
 }
 
 void TByteStream::Write(std::span<const std::uint8_t> data) {
-  if (data.empty()) return;
-  if (pos_ + data.size() > bytes_.size()) bytes_.resize(pos_ + data.size());
+  if (data.empty())
+    return;
+  if (pos_ + data.size() > bytes_.size())
+    bytes_.resize(pos_ + data.size());
   std::memcpy(bytes_.data() + pos_, data.data(), data.size());
   pos_ += data.size();
 }
@@ -66,7 +74,9 @@ void TByteStream::Write(std::string_view text) {
                                       text.size()));
 }
 
-void TByteStream::WriteU8(std::uint8_t value) { Write(std::span<const std::uint8_t>(&value, 1)); }
+void TByteStream::WriteU8(std::uint8_t value) {
+  Write(std::span<const std::uint8_t>(&value, 1));
+}
 
 void TByteStream::WriteU16BE(std::uint16_t value) {
   const std::uint8_t b[2] = {static_cast<std::uint8_t>(value >> 8),
@@ -86,7 +96,8 @@ void TByteStream::CopyFrom(TByteStream& source, std::size_t count) {
     source.Seek(0);
     count = source.Size();
   }
-  if (count > source.Remaining()) throw EReadError();
+  if (count > source.Remaining())
+    throw EReadError();
   Write(source.RemainingBytes().first(count));
   source.pos_ += count;
 }
@@ -103,7 +114,8 @@ void TByteStream::SetSize(std::size_t size) {
 
 namespace {
 void Need(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t count) {
-  if (offset > bytes.size() || count > bytes.size() - offset) throw EReadError();
+  if (offset > bytes.size() || count > bytes.size() - offset)
+    throw EReadError();
 }
 }  // namespace
 

@@ -52,7 +52,10 @@ class TByteStream {
     return std::span<const std::uint8_t>(bytes_).subspan(pos_);
   }
   std::vector<std::uint8_t>& Buffer() { return bytes_; }
-  std::vector<std::uint8_t> TakeBytes() { pos_ = 0; return std::move(bytes_); }
+  std::vector<std::uint8_t> TakeBytes() {
+    pos_ = 0;
+    return std::move(bytes_);
+  }
 
  private:
   std::vector<std::uint8_t> bytes_;

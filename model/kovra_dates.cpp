@@ -7,7 +7,9 @@ namespace kovra {
 
 namespace {
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -19,7 +21,8 @@ long long DayIndex(int y, int m, int d) {
   long long days = 0;
   const long long py = y - 1;
   days = py * 365 + py / 4 - py / 100 + py / 400;
-  for (int i = 1; i < m; ++i) days += DaysInMonth(y, i);
+  for (int i = 1; i < m; ++i)
+    days += DaysInMonth(y, i);
   return days + d;
 }
 
@@ -67,12 +70,14 @@ TDateParts DecodeDateTime(TDateTime value) {
   const long long c400 = d / 146097;
   d %= 146097;
   long long c100 = d / 36524;
-  if (c100 == 4) c100 = 3;
+  if (c100 == 4)
+    c100 = 3;
   d -= c100 * 36524;
   const long long c4 = d / 1461;
   d %= 1461;
   long long c1 = d / 365;
-  if (c1 == 4) c1 = 3;
+  if (c1 == 4)
+    c1 = 3;
   d -= c1 * 365;
   p.year = static_cast<int>(c400 * 400 + c100 * 100 + c4 * 4 + c1 + 1);
   p.month = 1;
@@ -90,7 +95,9 @@ TDateParts DecodeDateTime(TDateTime value) {
   return p;
 }
 
-TDateTime DateOf(TDateTime value) { return std::trunc(value); }
+TDateTime DateOf(TDateTime value) {
+  return std::trunc(value);
+}
 
 std::string FormatIsoDate(TDateTime value) {
   const auto p = DecodeDateTime(value);
@@ -105,7 +112,8 @@ std::optional<TDateTime> ParseIsoDate(const std::string& text) {
   if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 ||
       text[4] != '-' || text[7] != '-')
     return std::nullopt;
-  if (!IsValidDate(y, m, d)) return std::nullopt;
+  if (!IsValidDate(y, m, d))
+    return std::nullopt;
   return EncodeDate(y, m, d);
 }
 

@@ -35,9 +35,9 @@ TEST(Dates, EncodeAndDecodeKnownDayNumbers) {
 }
 
 TEST(Dates, InvalidFieldsAreRefused) {
-  for (const TDateParts p : {TDateParts{2019, 2, 30}, TDateParts{1900, 2, 29},
-                             TDateParts{2019, 13, 1}, TDateParts{0, 1, 1},
-                             TDateParts{2019, 1, 1, 24}, TDateParts{2019, 1, 1, 0, 60}}) {
+  for (const TDateParts p :
+       {TDateParts{2019, 2, 30}, TDateParts{1900, 2, 29}, TDateParts{2019, 13, 1},
+        TDateParts{0, 1, 1}, TDateParts{2019, 1, 1, 24}, TDateParts{2019, 1, 1, 0, 60}}) {
     EXPECT_FALSE(TryEncodeDateTime(p)) << p.year << "-" << p.month << "-" << p.day;
   }
 }
