@@ -35,6 +35,43 @@ inline constexpr TResString DateCreatedEmpty{"Date created is empty."};
 inline constexpr TResString CategoryNotSet{"Category not set."};
 // Defaults.
 inline constexpr TResString EditorialUsageOnly{"Editorial usage only"};
+// Names of the interface languages and of the catch-all upload source.
+inline constexpr TResString LanguageEnglish{"English"};
+inline constexpr TResString LanguageRussian{"Russian"};
+inline constexpr TResString SourceOther{"Other"};
+// Category descriptions (the category names themselves are never translated).
+inline constexpr TResString CatDescNotSet{"Undefined category"};
+inline constexpr TResString CatDescAnimals{
+    "Portraits of domestic and wild animals and stories and features"};
+inline constexpr TResString CatDescArchitecture{"Architecture"};
+inline constexpr TResString CatDescFineArt{"Fine art images"};
+inline constexpr TResString CatDescAwardShows{
+    "All major entertainment award shows like the OSCARS, Emmy's etc..."};
+inline constexpr TResString CatDescBusiness{"Business"};
+inline constexpr TResString CatDescEntertainment{
+    "All non award shows and premieres and celebrity home shoots"};
+inline constexpr TResString CatDescFashion{"The catwalk around the world"};
+inline constexpr TResString CatDescFeatures{"Features"};
+inline constexpr TResString CatDescHistorical{"Historical"};
+inline constexpr TResString CatDescCelebHomes{
+    "Celebrity home shoots Aerial and from land and at home images as well"};
+inline constexpr TResString CatDescMilitary{"Military"};
+inline constexpr TResString CatDescMusic{
+    "Music performance only. Musicians who are at premieres are under PREMIERES and awards shows "
+    "are at AWARD SHOWS"};
+inline constexpr TResString CatDescMovieStills{"Movie stills"};
+inline constexpr TResString CatDescNews{"News"};
+inline constexpr TResString CatDescPremieres{"Movie premieres around the world"};
+inline constexpr TResString CatDescReportage{
+    "Hard core long term stories on social issues and important issues of day"};
+inline constexpr TResString CatDescRoyalty{"Royalty"};
+inline constexpr TResString CatDescScience{"Science/Technology"};
+inline constexpr TResString CatDescSports{"Sports"};
+inline constexpr TResString CatDescStock{"Slick 'stock' images people/places/objects"};
+inline constexpr TResString CatDescTravel{"Travel"};
+inline constexpr TResString CatDescTvStills{"TV stills"};
+inline constexpr TResString CatDescWar{"War"};
+inline constexpr TResString CatDescNature{"Nature"};
 }  // namespace rs
 
 }  // namespace kovra
