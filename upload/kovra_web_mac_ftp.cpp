@@ -183,7 +183,7 @@ bool FtpPutFileFromStream(const TByteStream& stream, const std::string& host,
 
     // The server's answers to these are not examined ("*").
     curl::TList settings = curl::MakeList({"*STRU F", "*MODE S"});
-    curl_easy_setopt(h, CURLOPT_QUOTE, settings.get());
+    curl_easy_setopt(h, CURLOPT_PREQUOTE, settings.get());
     TUploadSource source{stream.Bytes(), 0};
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, ReadUpload);
@@ -191,7 +191,7 @@ bool FtpPutFileFromStream(const TByteStream& stream, const std::string& host,
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.bytes.size()));
 
     const CURLcode code = curl_easy_perform(h);
-    curl_easy_setopt(h, CURLOPT_QUOTE, nullptr);
+    curl_easy_setopt(h, CURLOPT_PREQUOTE, nullptr);
     if (code == CURLE_OK) {
       return true;
     }

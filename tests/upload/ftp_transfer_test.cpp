@@ -117,9 +117,9 @@ TEST_F(FtpTransferTest, StoresTheWholeStreamBinaryWithUserAndPassword) {
   const auto lines = Commands();
   const std::vector<std::string> expectedInOrder = {"USER photographer",
                                                     "PASS s3cret",
+                                                    "TYPE I",
                                                     "STRU F",
                                                     "MODE S",
-                                                    "TYPE I",
                                                     "STOR 20261214_hlv_ABC_007.jpg",
                                                     "QUIT"};
   auto at = lines.begin();

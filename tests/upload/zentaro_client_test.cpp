@@ -380,6 +380,22 @@ TEST_F(ZentaroClientTest, UploadSendsTheBytesUnderTheAssetsAddress) {
   EXPECT_EQ(requests[0].body, jpeg);
 }
 
+// Several megabytes, the size of a real photo, arrive whole and in order.
+TEST_F(ZentaroClientTest, LargeUploadArrivesWhole) {
+  std::vector<std::uint8_t> bytes(6 << 20);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<std::uint8_t>((i * 131) ^ (i >> 13));
+  }
+  service_.Answer("/api/v1/content_import/assets/upload/3", {200, R"({"pk": 4})"});
+  TKovraZentaroUpload state = LoggedInState();
+  TKovraZentaroAsset asset;
+  asset.PhotoFileName = "/p/big.jpg";
+  asset.Id = 3;
+  EXPECT_TRUE(ZentaroUploadFileFromStream(state, author_, asset, TByteStream(bytes)));
+  ASSERT_EQ(service_.Requests().size(), 1u);
+  EXPECT_TRUE(service_.Requests()[0].body == std::string(bytes.begin(), bytes.end()));
+}
+
 TEST_F(ZentaroClientTest, FileNameCannotBreakTheDispositionHeader) {
   struct Case {
     std::string path;
