@@ -17,6 +17,9 @@ inline constexpr const char* kInvalidIPTCRecord = "Invalid IPTC record number (%
 inline constexpr const char* kInvalidIPTCTagSize = "Invalid IPTC tag size field (%d)";
 inline constexpr const char* kMalformedTIFF = "Malformed TIFF data";
 inline constexpr const char* kInvalidXMPPacket = "XMP packet is not valid";
+// Upload: reasons the service requests record for the report.
+inline constexpr const char* kHeaderLineBreak = "A header line holds a line break";
+inline constexpr const char* kNotInt32 = "Member is not a 32-bit integer: ";
 }  // namespace msg
 
 class EKovraError : public std::runtime_error {
