@@ -11,6 +11,7 @@
 #include <string>
 
 #include "settings/kovra_settings_items.h"
+#include "settings/kovra_settings_xml.h"  // the parameter helpers and value encodings
 
 namespace kovra {
 

@@ -1,6 +1,7 @@
 #include "settings/kovra_settings.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -110,6 +111,14 @@ TEST_F(ConfigFileTest, FileLocation) {
   }
   EXPECT_EQ(ConfigFileFullNameFor("kovra-beta"), "/home/anna/.config/kovra-beta/kovra-beta.cfg");
   EXPECT_EQ(GetOldConfigFileName(), "/home/anna/Kovra.conf");
+
+  // Without HOME in the environment the account's home folder is used.
+  process::OverrideEnv("HOME", std::nullopt);
+  process::OverrideEnv("XDG_CONFIG_HOME", std::nullopt);
+  const passwd* account = getpwuid(getuid());
+  ASSERT_NE(account, nullptr);
+  EXPECT_EQ(GetOldConfigFileName(), fs::path(account->pw_dir) / "Kovra.conf");
+  EXPECT_EQ(ConfigFileFullNameFor("kovra"), fs::path(account->pw_dir) / ".config/kovra/kovra.cfg");
 }
 
 TEST_F(ConfigFileTest, NoFileGivesDefaultsAndWritesNothing) {
@@ -351,8 +360,9 @@ TEST_F(ConfigFileTest, Version2ReadsTheSectionWithTheSharedKey) {
   const std::string inner =
       "<?xml version=\"1.0\"?><EncryptedSettings><UploadSettingsList>"
       "<UploadSettings><UploadUrl>" +
-      GoIn("ftp.one.test") + "</UploadUrl><UploadActive>-1</UploadActive></UploadSettings>" +
+      GoIn("ftp.one.test") + "</UploadUrl></UploadSettings>" +
       "<Anything><UploadName>Two</UploadName><UploadSource>other</UploadSource>"
+      "<UploadActive>-1</UploadActive>"
       "<UploadPassword>" +
       GoIn("pw") +
       "</UploadPassword></Anything></UploadSettingsList><AuthorSettingsList><AuthorSettings>"
@@ -368,11 +378,11 @@ TEST_F(ConfigFileTest, Version2ReadsTheSectionWithTheSharedKey) {
   const auto& one = s->UploadSettingsList().Items(0);
   EXPECT_EQ(one.UploadName, "Zentaro");  // no name and source stored
   EXPECT_EQ(one.UploadSource, "zentaro");
-  EXPECT_TRUE(one.UploadActive);
+  EXPECT_FALSE(one.UploadActive);
   EXPECT_EQ(one.UploadUrl, "ftp.one.test");
   const auto& two = s->UploadSettingsList().Items(1);
   EXPECT_EQ(two.UploadName, "Two");
-  EXPECT_FALSE(two.UploadActive);
+  EXPECT_TRUE(two.UploadActive);
   EXPECT_EQ(two.UploadPassword, "pw");
   EXPECT_EQ(two.UploadUrl, "");
   ASSERT_EQ(s->AuthorSettingsList().Count(), 1);
@@ -423,6 +433,21 @@ TEST_F(ConfigFileTest, OuterKeysOfTheCurrentLayout) {
     WriteText(path_, ConfigV(3, c.keys));
     c.check(*Load());
   }
+}
+
+TEST_F(ConfigFileTest, TargetsWithoutAuthorsGiveTheDefaultAuthorOnly) {
+  const std::string inner =
+      "<EncryptedSettings><UploadSettingsList><UploadSettings><UploadName>A</UploadName>"
+      "</UploadSettings><UploadSettings><UploadName>B</UploadName></UploadSettings>"
+      "</UploadSettingsList><AuthorSettingsList/></EncryptedSettings>";
+  WriteText(path_,
+            ConfigV(3, "<EncyptedSettings>" + EncryptedSection(inner, 3) + "</EncyptedSettings>"));
+  const auto s = Load();
+  ASSERT_EQ(s->UploadSettingsList().Count(), 2);
+  EXPECT_EQ(s->UploadSettingsList().Items(0).UploadName, "A");
+  EXPECT_EQ(s->UploadSettingsList().Items(1).UploadName, "B");
+  ASSERT_EQ(s->AuthorSettingsList().Count(), 1);
+  EXPECT_EQ(s->AuthorSettingsList().Items(0).DailyCounter, 1);
 }
 
 TEST_F(ConfigFileTest, DailyCounterRuleOnLoading) {
