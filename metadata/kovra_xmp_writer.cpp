@@ -63,6 +63,16 @@ class TTreeWriter {
     return text;
   }
 
+  // The prefixes the layout itself uses keep their meaning: a namespace read
+  // under "rdf" or "xml" with another URI is written under a prefix of its
+  // own, or it would take rdf:Description and xml:lang away with it.
+  static TXMPNamespaceInfo Written(const TXMPNamespaceInfo& ns) {
+    if ((ns.Prefix == "rdf" && ns.URI != kRdfNamespaceURI) ||
+        (ns.Prefix == "xml" && ns.URI != kXMLNamespaceURI) || ns.Prefix == "xmlns")
+      return {"ns_" + ns.Prefix, ns.URI};
+    return ns;
+  }
+
   bool InScope(const TXMPNamespaceInfo& ns) const {
     for (auto it = scope_.rbegin(); it != scope_.rend(); ++it) {
       if (it->Prefix == ns.Prefix)
@@ -72,7 +82,7 @@ class TTreeWriter {
   }
 
   static std::string QualifiedName(const TXMPProperty& property) {
-    const auto& prefix = property.NamespaceInfo().Prefix;
+    const std::string prefix = Written(property.NamespaceInfo()).Prefix;
     return prefix.empty() ? property.Name() : prefix + ":" + property.Name();
   }
 
@@ -84,9 +94,10 @@ class TTreeWriter {
     out_ += "<rdf:Description rdf:about=\"";
     out_ += EscapeXMPText(about);
     out_ += '"';
-    out_ += Declaration(schema.NamespaceInfo());
+    const TXMPNamespaceInfo ns = Written(schema.NamespaceInfo());
+    out_ += Declaration(ns);
     out_ += ">\n";
-    scope_.push_back(schema.NamespaceInfo());
+    scope_.push_back(ns);
     for (const auto& property : schema)
       WriteProperty(property, 3);
     scope_.resize(mark);
@@ -115,9 +126,10 @@ class TTreeWriter {
       // Besides the declaration a property in its own namespace carries, one is
       // added wherever the prefix would otherwise be unbound or bound to
       // another URI (after kind changes moved items and fields around).
-      if (!property.ParentNamespace() || !InScope(property.NamespaceInfo())) {
-        out_ += Declaration(property.NamespaceInfo());
-        scope_.push_back(property.NamespaceInfo());
+      const TXMPNamespaceInfo ns = Written(property.NamespaceInfo());
+      if (!property.ParentNamespace() || !InScope(ns)) {
+        out_ += Declaration(ns);
+        scope_.push_back(ns);
       }
       out_ += '>';
       closing = "</" + name + ">";

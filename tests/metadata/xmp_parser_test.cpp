@@ -471,6 +471,27 @@ TEST(XMPParser, ElementsWithUndeclaredPrefixesAreLeftOut) {
   EXPECT_EQ(packet.SchemaCount(), 1);
 }
 
+TEST(XMPParser, PrefixesTheLayoutUsesKeepTheirMeaning) {
+  // Found by fuzzing: a property read under the prefix "rdf" bound to another
+  // URI declared that binding on its rdf:Description, which a reader then no
+  // longer recognised.
+  TXMPPacket packet;
+  ASSERT_TRUE(Load(packet, Packet("<rdf:Description><rdf:Title xmlns:rdf='urn:other'>t</rdf:Title>"
+                                  "<rdf:li xmlns:rdf='urn:other'>u</rdf:li></rdf:Description>")));
+  TXMPSchema* schema = nullptr;
+  ASSERT_TRUE(packet.FindSchema("urn:other", schema));
+  EXPECT_EQ(schema->PreferredPrefix(), "rdf");
+  const std::string text = SerialiseXMPTree(packet);
+  EXPECT_NE(text.find("<rdf:Description rdf:about=\"\" xmlns:ns_rdf=\"urn:other\">"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<ns_rdf:Title>t</ns_rdf:Title>"), std::string::npos) << text;
+  TXMPPacket again;
+  ASSERT_TRUE(Load(again, text));
+  EXPECT_EQ(Property(again, "urn:other", "Title").Value(), "t");
+  EXPECT_EQ(Property(again, "urn:other", "li").Value(), "u");
+}
+
 TEST(XMPParser, OwnOutputReadsBackIntoTheSameTree) {
   TXMPPacket packet;
   packet.SetUpdatePolicy(TXMPWritePolicy::AlwaysUpdate);
