@@ -23,6 +23,12 @@ inline constexpr const char* kNotInt32 = "Member is not a 32-bit integer: ";
 inline constexpr const char* kEmptyPassphrase = "Empty passphrase is not allowed in constructor";
 inline constexpr const char* kInvalidBase64 = "Base64 text is not valid";
 inline constexpr const char* kNoRandomBytes = "The system gave no random bytes";
+inline constexpr const char* kXMPStructureValue =
+    "Cannot assign a single value to a structure property";
+inline constexpr const char* kXMPNoSubProperties = "Property type does not support sub-properties";
+inline constexpr const char* kXMPUnnamedSubProperty = "Sub-properties must be named";
+inline constexpr const char* kXMPPrefixNotSet =
+    "The schema's PreferredPrefix property must be set before a new item can be added";
 }  // namespace msg
 
 class EKovraError : public std::runtime_error {
@@ -52,6 +58,30 @@ class EEmptyPassphrase : public EKovraError {
 class EInvalidBase64 : public EKovraError {
  public:
   EInvalidBase64() : EKovraError(msg::kInvalidBase64) {}
+// An XMP segment that holds well-formed XML but no usable packet.
+class EInvalidXMPPacket : public EKovraError {
+ public:
+  EInvalidXMPPacket() : EKovraError(msg::kInvalidXMPPacket) {}
+};
+
+// An XMP tree operation that the property's kind or the schema's state does not allow.
+class EInvalidXMPOperation : public EKovraError {
+ public:
+  explicit EInvalidXMPOperation(const char* fixed) : EKovraError(fixed) {}
+};
+
+// Text that is not well-formed XML: the message is the XML parser's own, and
+// the position is where the parser gave up (1-based; 0 when unknown).
+class EXMLParseError : public EKovraError {
+ public:
+  EXMLParseError(const std::string& parserMessage, int line, int column)
+      : EKovraError(parserMessage), line_(line), column_(column) {}
+  int Line() const { return line_; }
+  int Column() const { return column_; }
+
+ private:
+  int line_;
+  int column_;
 };
 
 // Formats a fixed message holding one "%d" with the number that broke the rule.
