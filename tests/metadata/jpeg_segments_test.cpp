@@ -138,6 +138,9 @@ TEST(JPEGHeaderParser, SearchesTheImageDataForEndOfImageOnlyWhenAsked) {
   EXPECT_EQ(Codes(Collect(jpeg, {jm::kSOS, jm::kEOI})),
             (std::vector<std::uint8_t>{jm::kSOS, jm::kEOI}));
   EXPECT_TRUE(Collect(jpeg, {0xE5}).empty());
+
+  const TBytes no_end(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(eoi));
+  EXPECT_TRUE(Collect(no_end, {jm::kEOI}).empty()) << "image data cut before its end";
 }
 
 TEST(JPEGHeaderParser, EndOfImageInFrontOfTheScanEndsTheWalk) {
@@ -167,6 +170,14 @@ TEST(JPEGHeaderParser, ALengthFieldBelowTwoIsRefused) {
       EXPECT_EQ(std::string(e.what()),
                 "JPEG segment length is not valid (" + std::to_string(low) + ")");
     }
+  }
+}
+
+TEST(MarkerKinds, LengthlessAndFrameMarkersAreTheListedCodes) {
+  for (int code = 0; code < 256; ++code) {
+    const auto c = static_cast<std::uint8_t>(code);
+    EXPECT_EQ(IsLengthlessMarker(c), c == 0x00 || c == 0x01 || (c >= 0xD0 && c <= 0xD9)) << code;
+    EXPECT_EQ(IsStartOfFrameMarker(c), (c >= 0xC0 && c <= 0xC7 && c != 0xC4)) << code;
   }
 }
 
