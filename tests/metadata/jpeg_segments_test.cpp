@@ -143,6 +143,21 @@ TEST(JPEGHeaderParser, SearchesTheImageDataForEndOfImageOnlyWhenAsked) {
   EXPECT_TRUE(Collect(no_end, {jm::kEOI}).empty()) << "image data cut before its end";
 }
 
+TEST(JPEGHeaderParser, NothingAfterTheStartOfScanIsASegment) {
+  // A scan whose image data begins with bytes that look like an APP13 segment:
+  // they are image data, and a rewrite must not touch them.
+  const TBytes jpeg = test::Concat({{0xFF, 0xD8},
+                                    test::JpegSegment(0xDA, "scan header"),
+                                    test::AdobeApp13({}),
+                                    {0x12, 0xFF, 0xD9}});
+  EXPECT_EQ(Codes(Collect(jpeg, TJPEGMarkers::All())),
+            (std::vector<std::uint8_t>{jm::kSOS, jm::kEOI}));
+  EXPECT_TRUE(Collect(jpeg, {jm::kAPP13}).empty());
+  const auto eoi = Collect(jpeg, {jm::kAPP13, jm::kEOI});
+  ASSERT_EQ(eoi.size(), 1u);
+  EXPECT_EQ(eoi[0].Offset, jpeg.size() - 2);
+}
+
 TEST(JPEGHeaderParser, EndOfImageInFrontOfTheScanEndsTheWalk) {
   const TBytes jpeg = test::Concat({{0xFF, 0xD8, 0xFF, 0xD9}, test::JpegSegment(0xFE, "after")});
   EXPECT_TRUE(Collect(jpeg, {jm::kCOM}).empty());
