@@ -61,6 +61,8 @@ class EEmptyPassphrase : public EKovraError {
 class EInvalidBase64 : public EKovraError {
  public:
   EInvalidBase64() : EKovraError(msg::kInvalidBase64) {}
+};
+
 // An XMP segment that holds well-formed XML but no usable packet.
 class EInvalidXMPPacket : public EKovraError {
  public:
@@ -85,6 +87,8 @@ class EXMLParseError : public EKovraError {
  private:
   int line_;
   int column_;
+};
+
 // A stream that does not start with the JPEG start-of-image marker.
 class EInvalidJPEGHeader : public EKovraError {
  public:
