@@ -17,6 +17,8 @@ inline constexpr const char* kInvalidIPTCRecord = "Invalid IPTC record number (%
 inline constexpr const char* kInvalidIPTCTagSize = "Invalid IPTC tag size field (%d)";
 inline constexpr const char* kMalformedTIFF = "Malformed TIFF data";
 inline constexpr const char* kInvalidXMPPacket = "XMP packet is not valid";
+inline constexpr const char* kImageDecode = "Cannot decode JPEG image";
+inline constexpr const char* kImageEncode = "Cannot encode JPEG image";
 }  // namespace msg
 
 class EKovraError : public std::runtime_error {
@@ -32,6 +34,13 @@ class EReadError : public EKovraError {
 };
 
 class EFileError : public EKovraError {
+ public:
+  using EKovraError::EKovraError;
+};
+
+// A JPEG image that the image codec cannot decode or encode; the text is the
+// fixed message, ": " and the codec's own explanation.
+class EImageError : public EKovraError {
  public:
   using EKovraError::EKovraError;
 };
