@@ -45,6 +45,12 @@ class EImageError : public EKovraError {
   using EKovraError::EKovraError;
 };
 
+// An Exif block whose TIFF header is broken (byte-order mark or magic number).
+class EInvalidTIFFData : public EKovraError {
+ public:
+  EInvalidTIFFData() : EKovraError(msg::kMalformedTIFF) {}
+};
+
 // Formats a fixed message holding one "%d" with the number that broke the rule.
 std::string FormatMessage(const char* fixed, long long number);
 

@@ -1,0 +1,92 @@
+// TExifData: a photo's Exif block (the TIFF-structured APP1 payload) with its
+// thumbnail, and the XMP packet that travels next to it. The program reads
+// the creation date and the thumbnail, generates a thumbnail when there is
+// none, and rewrites the file with the block and the packet; every other tag
+// is kept as loaded and written back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "metadata/kovra_exif_tags.h"
+#include "metadata/kovra_exif_thumbnail.h"
+#include "metadata/kovra_image.h"
+#include "metadata/kovra_stream.h"
+#include "model/kovra_dates.h"
+
+namespace kovra {
+
+enum class TExifSectionKind { General, Details, Interop, GPS, Thumbnail, MakerNote };
+
+// The six bytes that open an Exif APP1 payload.
+inline constexpr std::uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+// Largest thumbnail JPEG written unchanged; a bigger one is scaled and re-encoded.
+inline constexpr std::size_t kMaxThumbnailBytes = 61440;
+
+class TExifData {
+ public:
+  TExifData();
+  ~TExifData();
+  TExifData(const TExifData&) = delete;
+  TExifData& operator=(const TExifData&) = delete;
+
+  // Empties every section, the thumbnail and the kept XMP; the byte order
+  // returns to little-endian.
+  void Clear();
+  // True when no section holds a tag and there is no thumbnail.
+  bool Empty() const;
+  bool Modified() const { return modified_; }
+  void SetModified(bool value) { modified_ = value; }
+
+  TExifByteOrder ByteOrder() const { return order_; }
+  TExifSection& Section(TExifSectionKind kind) { return sections_[Index(kind)]; }
+  const TExifSection& Section(TExifSectionKind kind) const { return sections_[Index(kind)]; }
+
+  // Replaces the content by the Exif payload ("Exif" 00 00 and the TIFF
+  // structure). Damaged directories and entries are skipped; a byte-order
+  // mark other than "II" or "MM" (or no 42 in either order) raises
+  // EInvalidTIFFData. Leaves the data unmodified.
+  void LoadFromExifPayload(std::span<const std::uint8_t> payload);
+
+  // Date-time of an ASCII tag of the details section ("YYYY:MM:DD HH:MM:SS",
+  // with 0x9291's fraction added for 0x9003), or 0 when missing or malformed.
+  TDateTime GetDetailsDateTime(std::uint16_t tag) const;
+
+  // The thumbnail; an empty image when there is none.
+  const TJpegImage& GetThumbnail() const { return thumbnail_; }
+  // Replaces the thumbnail by the picture scaled to fit max_width x
+  // max_height (FitThumbnailSize), encoded at quality 75; an empty picture,
+  // or one that fits to 0 x 0, removes the thumbnail. Marks the data modified.
+  void CreateThumbnail(const TPicture& source, int max_width, int max_height);
+  // Replaces the thumbnail by another image (empty removes it).
+  void SetThumbnail(TJpegImage image);
+
+  bool RemovePaddingTagsOnSave = true;
+
+  // The Exif APP1 payload as it will be written: "Exif" 00 00 and the TIFF
+  // structure in this block's byte order, with the decisions of the writer
+  // (padding dropped, pointer tags, thumbnail, maker note placement) applied
+  // to a copy; the data itself is not changed. Raises EImageError only when a
+  // thumbnail that must be re-encoded cannot be.
+  std::vector<std::uint8_t> BuildExifPayload() const;
+
+  // Sets 0xA002 and 0xA003 to the frame size when the details section holds
+  // either of them (SHORT in place when the old tag is one SHORT and the
+  // value fits, LONG otherwise).
+  void UpdatePixelDimensions(int width, int height);
+
+ private:
+  static std::size_t Index(TExifSectionKind kind) { return static_cast<std::size_t>(kind); }
+
+  std::array<TExifSection, 6> sections_;
+  TExifByteOrder order_ = TExifByteOrder::LittleEndian;
+  TJpegImage thumbnail_;
+  bool modified_ = false;
+};
+
+}  // namespace kovra
