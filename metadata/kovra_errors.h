@@ -17,6 +17,9 @@ inline constexpr const char* kInvalidIPTCRecord = "Invalid IPTC record number (%
 inline constexpr const char* kInvalidIPTCTagSize = "Invalid IPTC tag size field (%d)";
 inline constexpr const char* kMalformedTIFF = "Malformed TIFF data";
 inline constexpr const char* kInvalidXMPPacket = "XMP packet is not valid";
+inline constexpr const char* kJPEGSegmentTooLarge =
+    "JPEG segment data is too large (%d bytes, at most 65533 fit in one segment)";
+inline constexpr const char* kInvalidJPEGSegmentLength = "JPEG segment length is not valid (%d)";
 inline constexpr const char* kImageDecode = "Cannot decode JPEG image";
 inline constexpr const char* kImageEncode = "Cannot encode JPEG image";
 }  // namespace msg
@@ -34,6 +37,32 @@ class EReadError : public EKovraError {
 };
 
 class EFileError : public EKovraError {
+ public:
+  using EKovraError::EKovraError;
+};
+
+// A stream that does not start with the JPEG start-of-image marker.
+class EInvalidJPEGHeader : public EKovraError {
+ public:
+  EInvalidJPEGHeader() : EKovraError(msg::kInvalidJPEGHeader) {}
+  explicit EInvalidJPEGHeader(const std::string& text) : EKovraError(text) {}
+};
+
+// Broken marker structure found while copying a JPEG file's segments.
+class EInvalidImage : public EKovraError {
+ public:
+  EInvalidImage() : EKovraError(msg::kMarkerExpected) {}
+  explicit EInvalidImage(const std::string& text) : EKovraError(text) {}
+};
+
+// A segment whose data cannot be expressed in its 16-bit length field: refused
+// before anything is written, so no file ever carries a wrong segment length.
+class EJPEGSegmentTooLarge : public EKovraError {
+ public:
+  using EKovraError::EKovraError;
+};
+
+class EInvalidIPTCData : public EKovraError {
  public:
   using EKovraError::EKovraError;
 };
