@@ -13,6 +13,7 @@ void TExifData::Clear() {
     section.Clear();
   order_ = TExifByteOrder::LittleEndian;
   thumbnail_ = TJpegImage();
+  raw_xmp_.clear();
   modified_ = false;
 }
 

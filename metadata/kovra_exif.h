@@ -75,18 +75,46 @@ class TExifData {
   // thumbnail that must be re-encoded cannot be.
   std::vector<std::uint8_t> BuildExifPayload() const;
 
+  // Replaces the content by the JPEG file's first Exif block and keeps its
+  // first XMP segment unparsed. Only the file's head, up to the image data, is
+  // read. Raises EFileError when the file cannot be read, EInvalidJPEGHeader
+  // when it is not a JPEG, EReadError when it ends inside its header segments
+  // and EInvalidTIFFData for a broken Exif header.
+  void LoadFromJPEG(const std::filesystem::path& file);
+  // The same from a JPEG in memory, read from its start.
+  void LoadFromJPEGStream(TByteStream& jpeg);
+
+  // Writes a copy of the JPEG in source (read from its first byte) into
+  // target: SOI, the APP0 segments, the Exif APP1 segment (when the data is
+  // not empty), the XMP APP1 segment, then the rest of source without its APP0
+  // segments, its first Exif and its first XMP segment. 0xA002/0xA003 follow
+  // the frame size. Raises EInvalidJPEGHeader when source is not a JPEG and
+  // EJPEGSegmentTooLarge when a new segment would not fit; in both cases
+  // before anything is written to target.
+  void WriteToStream(TByteStream& source, TByteStream& target);
+  // Rewrites the file in place through WriteToStream, replacing it only when
+  // the whole new file is built (ReplaceFileContents); the file is untouched
+  // on any error. The rebuild is always done in memory; via_memory is kept
+  // for the callers that pass it.
+  void SaveToJPEG(const std::filesystem::path& file, bool via_memory = true);
+
   // Sets 0xA002 and 0xA003 to the frame size when the details section holds
   // either of them (SHORT in place when the old tag is one SHORT and the
   // value fits, LONG otherwise).
   void UpdatePixelDimensions(int width, int height);
 
  private:
+  // The data of the XMP APP1 segment to write; empty for none.
+  std::vector<std::uint8_t> XMPSegmentData() const;
+
   static std::size_t Index(TExifSectionKind kind) { return static_cast<std::size_t>(kind); }
 
   std::array<TExifSection, 6> sections_;
   TExifByteOrder order_ = TExifByteOrder::LittleEndian;
   TJpegImage thumbnail_;
   bool modified_ = false;
+  // The file's XMP APP1 segment data, kept as read until the packet is first asked for.
+  std::vector<std::uint8_t> raw_xmp_;
 };
 
 }  // namespace kovra
