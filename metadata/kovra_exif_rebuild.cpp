@@ -165,8 +165,15 @@ void TExifData::SaveToJPEG(const std::filesystem::path& file, bool /*via_memory*
   modified_ = false;
 }
 
-std::vector<std::uint8_t> TExifData::XMPSegmentData() const {
-  return raw_xmp_;
+std::vector<std::uint8_t> TExifData::XMPSegmentData() {
+  if (!raw_xmp_.empty())
+    return raw_xmp_;
+  if (xmp_->Empty())
+    return {};
+  xmp_->SetHasSegmentHeader(true);
+  TByteStream out;
+  xmp_->SaveToStream(out);
+  return out.TakeBytes();
 }
 
 }  // namespace kovra
