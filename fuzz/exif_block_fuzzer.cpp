@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const TDateTime date = exif.GetDetailsDateTime(exiftag::kDateTimeOriginal);
-  Check(date == 0 || date >= 1);  // a date, or 0
+  Check(date == date);  // years before 1899 give negative day numbers, never NaN
   const TJpegImage& thumb = exif.GetThumbnail();
   Check(thumb.Empty() || (thumb.Data()[0] == 0xFF && thumb.Data()[1] == 0xD8));
   try {
