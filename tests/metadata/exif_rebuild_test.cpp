@@ -77,6 +77,24 @@ TEST(ExifRebuild, PlacesTheSegmentsAndKeepsTheImageData) {
   EXPECT_EQ(Rebuild(again, out), out);
 }
 
+TEST(ExifRebuild, FillBytesGoWithTheRemovedSegment) {
+  // A comment whose data ends in FF, fill bytes, the Exif segment, and after
+  // it bytes that are not a marker: left behind, the fill bytes would make
+  // them one. The comment must keep its last byte.
+  const TBytes comment = test::JpegSegment(0xFE, Bytes("note\xFF"));
+  const TBytes exif_segment = test::JpegSegment(0xE1, testing::SamplePayload(false));
+  const TBytes jpeg =
+      test::Concat({{0xFF, 0xD8}, comment, {0xFF, 0xFF, 0xFF}, exif_segment, {0x12, 0x34, 0x56}});
+  TExifData exif;
+  Load(exif, jpeg);
+  const TBytes out = Rebuild(exif, jpeg);
+  const TBytes tail(out.end() - static_cast<std::ptrdiff_t>(comment.size() + 3), out.end());
+  EXPECT_EQ(tail, test::Concat({comment, {0x12, 0x34, 0x56}}));
+  TExifData again;
+  EXPECT_NO_THROW(Load(again, out));
+  EXPECT_EQ(Rebuild(again, out), out);
+}
+
 TEST(ExifRebuild, NothingToWriteLeavesAPlainFileAsItWas) {
   for (bool jfif : {false, true}) {
     const TBytes jpeg = test::MakeTestJpeg(32, 16, jfif);
