@@ -68,9 +68,13 @@ void TExifData::LoadFromJPEGStream(TByteStream& jpeg) {
   std::vector<std::uint8_t> xmp;
   bool have_exif = false;
   bool have_xmp = false;
-  auto parser = JPEGHeader(jpeg, {jm::kAPP1});
+  // The walk stops at the start of scan: what follows is image data, even
+  // where it happens to look like a marker.
+  auto parser = JPEGHeader(jpeg, {jm::kAPP1, jm::kSOS});
   while (parser.MoveNext()) {
     TFoundJPEGSegment& segment = parser.Current();
+    if (segment.MarkerNum == jm::kSOS)
+      break;
     if (!have_exif && IsExifPayload(segment.MarkerNum, segment.Data)) {
       exif = std::move(segment.Data);
       have_exif = true;
@@ -111,6 +115,8 @@ void TExifData::WriteToStream(TByteStream& source, TByteStream& target) {
   auto parser = JPEGHeader(source, headers);
   while (parser.MoveNext()) {
     const TFoundJPEGSegment& s = parser.Current();
+    if (s.MarkerNum == jm::kSOS)
+      break;  // image data from here on, copied as it is
     const std::size_t end = s.Offset + s.TotalSize;
     if (!frame && IsStartOfFrameMarker(s.MarkerNum) && s.Data.size() >= 6)
       frame = TImageSize{ReadU16BE(s.Data, 3), ReadU16BE(s.Data, 1)};
