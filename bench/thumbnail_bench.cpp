@@ -5,6 +5,7 @@
 // the goal is at most 1.2 x djpeg.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -78,6 +79,7 @@ void BM_DjpegScaleEighth(benchmark::State& state) {
     return;
   }
   std::size_t i = 0;
+  double cpu_seconds = 0;
   for (auto _ : state) {
     std::string file = files[i++ % files.size()].string();
     std::string args[] = {"djpeg", "-scale", "1/8", "-outfile", "/dev/null", file};
@@ -89,8 +91,15 @@ void BM_DjpegScaleEighth(benchmark::State& state) {
       return;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    cpu_seconds += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   }
+  // The child's processor time, comparable with the CPU column of the
+  // in-process benchmarks when the machine is busy.
+  state.counters["djpeg_cpu_ms"] =
+      benchmark::Counter(cpu_seconds * 1000 / static_cast<double>(state.iterations()));
 }
 
 }  // namespace

@@ -270,8 +270,9 @@ std::vector<std::uint8_t> TExifData::BuildExifPayload() const {
     out.U32(entry, chain ? start_of(TExifSectionKind::Thumbnail, false) : 0);
   }
 
-  std::vector<std::uint8_t> payload(std::begin(kExifHeader), std::end(kExifHeader));
-  payload.insert(payload.end(), tiff.begin(), tiff.end());
+  std::vector<std::uint8_t> payload(sizeof kExifHeader + tiff.size());
+  std::copy(std::begin(kExifHeader), std::end(kExifHeader), payload.begin());
+  std::copy(tiff.begin(), tiff.end(), payload.begin() + sizeof kExifHeader);
   return payload;
 }
 
