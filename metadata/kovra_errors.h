@@ -32,6 +32,8 @@ inline constexpr const char* kXMPPrefixNotSet =
 inline constexpr const char* kJPEGSegmentTooLarge =
     "JPEG segment data is too large (%d bytes, at most 65533 fit in one segment)";
 inline constexpr const char* kInvalidJPEGSegmentLength = "JPEG segment length is not valid (%d)";
+inline constexpr const char* kImageDecode = "Cannot decode JPEG image";
+inline constexpr const char* kImageEncode = "Cannot encode JPEG image";
 }  // namespace msg
 
 class EKovraError : public std::runtime_error {
@@ -113,6 +115,19 @@ class EJPEGSegmentTooLarge : public EKovraError {
 class EInvalidIPTCData : public EKovraError {
  public:
   using EKovraError::EKovraError;
+};
+
+// A JPEG image that the image codec cannot decode or encode; the text is the
+// fixed message, ": " and the codec's own explanation.
+class EImageError : public EKovraError {
+ public:
+  using EKovraError::EKovraError;
+};
+
+// An Exif block whose TIFF header is broken (byte-order mark or magic number).
+class EInvalidTIFFData : public EKovraError {
+ public:
+  EInvalidTIFFData() : EKovraError(msg::kMalformedTIFF) {}
 };
 
 // Formats a fixed message holding one "%d" with the number that broke the rule.
