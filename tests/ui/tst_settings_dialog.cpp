@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -467,6 +468,42 @@ class TestSettingsDialog : public QObject {
     });
     QCOMPARE(form.ShowIt(), int(QDialog::Accepted));
     QVERIFY(std::filesystem::exists(ConfigPath()));
+  }
+
+  // The toolkit's own texts follow the catalogue's language when the toolkit's
+  // catalogue of that language lies beside it, and go back to English after.
+  void toolkitTextsFollowTheLanguage() {
+    const QString lrelease = "/usr/lib/qt6/bin/lrelease";
+    if (!QFile::exists(lrelease))
+      QSKIP("lrelease is not installed");
+    QTemporaryDir folder;
+    QFile ts(folder.filePath("qtbase_ru.ts"));
+    QVERIFY(ts.open(QIODevice::WriteOnly));
+    ts.write(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
+        "<TS version=\"2.1\" language=\"ru_RU\"><context><name>QPlatformTheme</name>"
+        "<message><source>Cancel</source><translation>\xD0\x9E\xD1\x82\xD0\xBC\xD0\xB5"
+        "\xD0\xBD\xD0\xB0</translation></message></context></TS>\n");
+    ts.close();
+    QCOMPARE(QProcess::execute(lrelease, {"-silent", ts.fileName()}), 0);
+
+    TLanguageOutcome outcome;
+    outcome.code = "ru";
+    outcome.catalogue = folder.filePath("kovra.po").toStdString();
+    QVERIFY(ui::InstallToolkitTranslation(outcome));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Отмена"));
+    QVERIFY(!ui::InstallToolkitTranslation(TLanguageOutcome{}));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancel"));
+  }
+
+  // The build puts the shipped catalogue where the built program looks for it.
+  void catalogueBesideTheBuiltProgram() {
+    const TCatalogueSearch beside_program{std::filesystem::path(KOVRA_BINARY_DIR) / "app", "kovra",
+                                          "/nonexistent"};
+    const auto found = FindCatalogue(beside_program, "ru_RU.UTF-8");
+    QVERIFY(found.has_value());
+    QCOMPARE(found->code, std::string("ru"));
+    QCOMPARE(found->path.filename().string(), std::string("kovra.po"));
   }
 
   // Renders the dialog under the Russian interface for a look by eye.
