@@ -381,6 +381,27 @@ class TestSettingsDialog : public QObject {
     QVERIFY(Edit("edFtpURL")->isVisible());
   }
 
+  // A configuration whose every target was removed: no details, nothing to
+  // delete; a target added then is entry 0 and counts as the agency's.
+  void noTargetsShowsNoDetails() {
+    settings_->UploadSettingsList().Delete(0);
+    settings_->UploadSettingsList().Delete(0);
+    settings_->UploadSettingsList().Delete(0);
+    TfrmSettings& form = Open();
+    Child<QTabWidget>(form, "pgcSettings")->setCurrentIndex(3);
+    QCOMPARE(Targets()->count(), 0);
+    QVERIFY(!Child<QComboBox>(form, "cbxSource")->isVisible());
+    QVERIFY(!Child<QLabel>(form, "lblSource")->isVisible());
+    QVERIFY(!Edit("edFtpURL")->isVisible());
+    QVERIFY(!Child<QToolButton>(form, "btnDeleteTarget")->isEnabled());
+    QTest::mouseClick(Child<QToolButton>(form, "btnAddTarget"), Qt::LeftButton);
+    QCOMPARE(Targets()->currentRow(), 0);
+    QVERIFY(Child<QComboBox>(form, "cbxSource")->isVisible());
+    QVERIFY(!Edit("edFtpURL")->isVisible());
+    ClickOK();
+    QCOMPARE(settings_->UploadSettingsList().Count(), 1);
+  }
+
   void untickedAgencyKeepsItsConnection() {
     Open();
     Targets()->item(0)->setCheckState(Qt::Unchecked);
