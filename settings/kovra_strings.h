@@ -72,6 +72,8 @@ inline constexpr TResString CatDescTravel{"Travel"};
 inline constexpr TResString CatDescTvStills{"TV stills"};
 inline constexpr TResString CatDescWar{"War"};
 inline constexpr TResString CatDescNature{"Nature"};
+// Settings dialog: the configuration file could not be written (the reason follows).
+inline constexpr TResString SettingsNotSaved{"The settings could not be saved."};
 }  // namespace rs
 
 }  // namespace kovra

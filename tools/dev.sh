@@ -15,6 +15,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
   libimage-exiftool-perl exiv2 python3 python3-pyftpdlib xvfb xauth
   locales ca-certificates openssl
+  gettext
 )
 
 install_packages() {

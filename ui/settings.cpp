@@ -1,0 +1,603 @@
+#include "ui/settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "model/kovra_utils.h"
+#include "settings/kovra_lists.h"
+#include "ui/kovra_tr.h"
+
+namespace kovra::ui {
+
+namespace {
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+template <typename W>
+W* Named(W* widget, const char* name) {
+  widget->setObjectName(name);
+  return widget;
+}
+
+QLineEdit* MakeEdit(const char* name) {
+  return Named(new QLineEdit, name);
+}
+
+// A password edit shows one "*" per character.
+QLineEdit* MakePasswordEdit(const char* name) {
+  QLineEdit* edit = MakeEdit(name);
+  edit->setEchoMode(QLineEdit::Password);
+  edit->setStyleSheet("lineedit-password-character: 42");
+  return edit;
+}
+
+QLabel* MakeLabel(const char* name, const char* english, QWidget* buddy) {
+  auto* label = Named(new QLabel(TrQ(english)), name);
+  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  label->setBuddy(buddy);
+  return label;
+}
+
+QFormLayout* MakeForm() {
+  auto* form = new QFormLayout;
+  form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  return form;
+}
+
+QComboBox* MakeList(const char* name, bool typing = false) {
+  auto* combo = Named(new QComboBox, name);
+  combo->setEditable(typing);
+  if (typing)
+    combo->setInsertPolicy(QComboBox::NoInsert);
+  return combo;
+}
+
+void Fill(QComboBox* combo, const TComboList& list) {
+  const QSignalBlocker blocker(combo);
+  combo->clear();
+  for (const auto& item : list.Items)
+    combo->addItem(Q(item));
+  combo->setCurrentIndex(list.Selected);
+}
+
+// The toolkit colour (0x00BBGGRR) as a widget colour and back.
+QColor ToQColor(TColor c) {
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+struct TNamedColor {
+  const char* name;
+  TColor color;
+};
+// The sixteen standard colours a colour box offers.
+constexpr TNamedColor kStandardColors[] = {
+    {"Black", 0x000000},  {"Maroon", 0x000080},  {"Green", 0x008000}, {"Olive", 0x008080},
+    {"Navy", 0x800000},   {"Purple", 0x800080},  {"Teal", 0x808000},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},     {"Lime", 0x00FF00},  {"Yellow", 0x00FFFF},
+    {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},  {"White", 0xFFFFFF},
+};
+
+QIcon Swatch(TColor color) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(ToQColor(color));
+  QPainter painter(&pixmap);
+  painter.setPen(Qt::black);
+  painter.drawRect(0, 0, 15, 15);
+  return QIcon(pixmap);
+}
+
+// Fills a colour box with the standard colours and selects color; a colour
+// outside them is offered as one more item, so that OK keeps it.
+void FillColorBox(QComboBox* combo, TColor color) {
+  combo->clear();
+  for (const auto& c : kStandardColors)
+    combo->addItem(Swatch(c.color), TrQ(c.name), c.color);
+  int index = combo->findData(color);
+  if (index < 0) {
+    combo->addItem(Swatch(color), TrQ("Custom"), color);
+    index = combo->count() - 1;
+  }
+  combo->setCurrentIndex(index);
+}
+
+TColor SelectedColor(const QComboBox* combo, TColor fallback) {
+  return combo->currentIndex() < 0 ? fallback : combo->currentData().toInt();
+}
+
+// The add and delete pictures of the target buttons.
+QIcon SignIcon(bool plus) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setPen(QPen(QColor(40, 40, 40), 2));
+  painter.drawLine(3, 8, 13, 8);
+  if (plus)
+    painter.drawLine(8, 3, 8, 13);
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+TfrmSettings::TfrmSettings(TKovraSettings& settings, std::filesystem::path config_path,
+                           QWidget* parent)
+    : QDialog(parent),
+      settings_(settings),
+      config_path_(std::move(config_path)),
+      FTargets(TKovraSiteSettingsList::CreateWithDefaultsFrom(settings.UploadSettingsList())) {
+  setObjectName("frmSettings");
+  setWindowTitle(TrQ("Settings"));
+  FTargets.InitValueIfEmpty();
+  ilsSettings = {SignIcon(true), SignIcon(false)};
+  ShowError = [this](const QString& title, const QString& text) {
+    QMessageBox::critical(this, title, text);
+  };
+
+  pgcSettings = Named(new QTabWidget, "pgcSettings");
+  pgcSettings->addTab(BuildPersonalTab(), TrQ("Personal"));
+  pgcSettings->addTab(BuildDefaultsTab(), TrQ("Defaults"));
+  pgcSettings->addTab(BuildInterfaceTab(), TrQ("Interface"));
+  pgcSettings->addTab(BuildUploadTab(), TrQ("Upload"));
+
+  btnCancel = Named(new QPushButton(TrQ("Cancel")), "btnCancel");
+  btnOK = Named(new QPushButton(TrQ("OK")), "btnOK");
+  btnOK->setDefault(true);
+  connect(btnOK, &QPushButton::clicked, this, &TfrmSettings::btnOKClick);
+  connect(btnCancel, &QPushButton::clicked, this, &TfrmSettings::btnCancelClick);
+  auto* bar = new QHBoxLayout;
+  bar->addWidget(btnCancel);
+  bar->addStretch();
+  bar->addWidget(btnOK);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(pgcSettings);
+  layout->addLayout(bar);
+
+  resize(600, 595);
+  setMinimumSize(600, 595);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame(QPoint(0, 0), size());
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}
+
+TfrmSettings::~TfrmSettings() = default;
+
+QWidget* TfrmSettings::BuildPersonalTab() {
+  auto* tab = Named(new QWidget, "tabPersonal");
+  auto* layout = new QVBoxLayout(tab);
+
+  auto author_group = [&](const char* name, const char* caption, QLineEdit*& first,
+                          QLineEdit*& last, const char* first_name, const char* last_name,
+                          const char* first_label, const char* last_label) {
+    auto* group = Named(new QGroupBox(TrQ(caption)), name);
+    auto* form = MakeForm();
+    first = MakeEdit(first_name);
+    last = MakeEdit(last_name);
+    form->addRow(MakeLabel(first_label, "Name:", first), first);
+    form->addRow(MakeLabel(last_label, "Last name:", last), last);
+    group->setLayout(form);
+    layout->addWidget(group);
+  };
+  author_group("gbxAuthorEng", "Author in english", edNameEng, edLastNameEng, "edNameEng",
+               "edLastNameEng", "lblNameEng", "lblLastNameEng");
+  author_group("gbxAuthorNat", "Author in national language", edNameNat, edLastNameNat, "edNameNat",
+               "edLastNameNat", "lblNameNat", "lblLastNameNat");
+
+  auto* upload = Named(new QGroupBox(TrQ("Upload settings")), "gbxUpload");
+  auto* form = MakeForm();
+  edPhotocode = MakeEdit("edPhotocode");
+  edFtpNextNum = MakeEdit("edFtpNextNum");
+  lblFtpNextNum = MakeLabel("lblFtpNextNum", "Next number:", edFtpNextNum);
+  form->addRow(MakeLabel("lblPhotocode", "Photocode:", edPhotocode), edPhotocode);
+  form->addRow(lblFtpNextNum, edFtpNextNum);
+  upload->setLayout(form);
+  layout->addWidget(upload);
+  layout->addStretch();
+  return tab;
+}
+
+QWidget* TfrmSettings::BuildDefaultsTab() {
+  auto* tab = Named(new QWidget, "tabDefaults");
+  auto* form = MakeForm();
+  cbxDefaultCountry = MakeList("cbxDefaultCountry");
+  cbxDefaultCategory = MakeList("cbxDefaultCategory");
+  chkUseInstructions = Named(new QCheckBox(TrQ("Fill Instructions fields")), "chkUseInstructions");
+  edInstructionsEng = MakeEdit("edInstructionsEng");
+  edInstructionsNat = MakeEdit("edInstructionsNat");
+  form->addRow(MakeLabel("lblDefaultCountry", "Country:", cbxDefaultCountry), cbxDefaultCountry);
+  form->addRow(MakeLabel("lblDefaultCategory", "Category:", cbxDefaultCategory),
+               cbxDefaultCategory);
+  form->addRow(QString(), chkUseInstructions);
+  form->addRow(MakeLabel("lblInstructionsEng", "Instructions in english:", edInstructionsEng),
+               edInstructionsEng);
+  form->addRow(
+      MakeLabel("lblInstructionsNat", "Instructions in national language:", edInstructionsNat),
+      edInstructionsNat);
+  auto* layout = new QVBoxLayout(tab);
+  layout->addLayout(form);
+  layout->addStretch();
+  return tab;
+}
+
+QWidget* TfrmSettings::BuildInterfaceTab() {
+  auto* tab = Named(new QWidget, "tabInterface");
+  auto* form = MakeForm();
+  cbxLanguage = MakeList("cbxLanguage");
+  cbxCheckedColor = MakeList("cbxCheckedColor");
+  cbxFocusedColor = MakeList("cbxFocusedColor");
+  cbxThumbnailSize = MakeList("cbxThumbnailSize", true);
+  form->addRow(MakeLabel("lblLanguage", "Language:", cbxLanguage), cbxLanguage);
+  form->addRow(MakeLabel("lblCheckedColor", "Checked color:", cbxCheckedColor), cbxCheckedColor);
+  form->addRow(MakeLabel("lblFocusedColor", "Focused color:", cbxFocusedColor), cbxFocusedColor);
+  form->addRow(MakeLabel("lblThumbnailSize", "Thumbnail size:", cbxThumbnailSize),
+               cbxThumbnailSize);
+  chkSaveThumbnails =
+      Named(new QCheckBox(TrQ("Save generated thumbnails into image file")), "chkSaveThumbnails");
+  chkUseTriggerSelection =
+      Named(new QCheckBox(TrQ("Use \"checkbox\" style selection")), "chkUseTriggerSelection");
+  chkReplaceDate = Named(new QCheckBox(TrQ("Replace date created on paste")), "chkReplaceDate");
+  chkSpaceAsDelimiter =
+      Named(new QCheckBox(TrQ("Use space as keywords delimiter")), "chkSpaceAsDelimiter");
+  for (QCheckBox* check :
+       {chkSaveThumbnails, chkUseTriggerSelection, chkReplaceDate, chkSpaceAsDelimiter})
+    form->addRow(QString(), check);
+  auto* layout = new QVBoxLayout(tab);
+  layout->addLayout(form);
+  layout->addStretch();
+  return tab;
+}
+
+QWidget* TfrmSettings::BuildUploadTab() {
+  auto* tab = Named(new QWidget, "tabUpload");
+  auto* layout = new QVBoxLayout(tab);
+
+  auto* saved = Named(new QGroupBox(TrQ("Settings for uploaded images")), "gbxSaveUploaded");
+  auto* saved_form = MakeForm();
+  chkConfirmUploading =
+      Named(new QCheckBox(TrQ("Ask confirmation before uploading")), "chkConfirmUploading");
+  chkSaveUploadedFile = Named(new QCheckBox(TrQ("Save uploaded files")), "chkSaveUploadedFile");
+  edFolderToSaveUploadedFile = MakeEdit("edFolderToSaveUploadedFile");
+  // The check boxes take the whole width: the long label of the folder edit
+  // would leave them too little room.
+  saved_form->addRow(chkConfirmUploading);
+  saved_form->addRow(chkSaveUploadedFile);
+  saved_form->addRow(
+      MakeLabel("lblFolderToSaveUploadedFile",
+                "Name of subfolder to save uploaded files:", edFolderToSaveUploadedFile),
+      edFolderToSaveUploadedFile);
+  saved->setLayout(saved_form);
+  layout->addWidget(saved);
+
+  layout->addWidget(BuildTargetsGroup(), 1);
+
+  auto* zentaro = Named(new QGroupBox(TrQ("Zentaro settings")), "gbxZentaro");
+  auto* zentaro_form = MakeForm();
+  chkZentaroInUse = Named(new QCheckBox(TrQ("Upload to Zentaro")), "chkZentaroInUse");
+  edZentaroAddress = MakeEdit("edZentaroAddress");
+  edZentaroLogin = MakeEdit("edZentaroLogin");
+  edZentaroPassword = MakePasswordEdit("edZentaroPassword");
+  chkZentaroEmbedIntoCollection =
+      Named(new QCheckBox(TrQ("Embed into collection")), "chkZentaroEmbedIntoCollection");
+  zentaro_form->addRow(QString(), chkZentaroInUse);
+  zentaro_form->addRow(MakeLabel("lblZentaroAddress", "URL:", edZentaroAddress), edZentaroAddress);
+  zentaro_form->addRow(MakeLabel("lblZentaroLogin", "Login:", edZentaroLogin), edZentaroLogin);
+  zentaro_form->addRow(MakeLabel("lblZentaroPassword", "Password:", edZentaroPassword),
+                       edZentaroPassword);
+  zentaro_form->addRow(QString(), chkZentaroEmbedIntoCollection);
+  zentaro->setLayout(zentaro_form);
+  layout->addWidget(zentaro);
+  return tab;
+}
+
+QGroupBox* TfrmSettings::BuildTargetsGroup() {
+  auto* group = Named(new QGroupBox(TrQ("Ftp server settings")), "gbxFtp");
+
+  clbTargets = Named(new QListWidget, "clbTargets");
+  btnAddTarget = Named(new QToolButton, "btnAddTarget");
+  btnAddTarget->setIcon(ilsSettings[0]);
+  btnAddTarget->setToolTip(TrQ("Add target"));
+  btnAddTarget->setAutoRaise(true);
+  btnDeleteTarget = Named(new QToolButton, "btnDeleteTarget");
+  btnDeleteTarget->setIcon(ilsSettings[1]);
+  btnDeleteTarget->setToolTip(TrQ("Delete target"));
+  btnDeleteTarget->setAutoRaise(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnAddTarget);
+  buttons->addWidget(btnDeleteTarget);
+  buttons->addStretch();
+  auto* left = new QVBoxLayout;
+  left->addWidget(clbTargets);
+  left->addLayout(buttons);
+
+  cbxSource = MakeList("cbxSource");
+  lblSource = MakeLabel("lblSource", "Source:", cbxSource);
+  edTargetName = MakeEdit("edTargetName");
+  edFtpURL = MakeEdit("edFtpURL");
+  edFtpPort = MakeEdit("edFtpPort");
+  edFtpUser = MakeEdit("edFtpUser");
+  edFtpPassword = MakePasswordEdit("edFtpPassword");
+  target_labels_ = {
+      MakeLabel("lblTargetName", "Name:", edTargetName), MakeLabel("lblFtpURL", "URL:", edFtpURL),
+      MakeLabel("lblFtpPort", "Port:", edFtpPort), MakeLabel("lblFtpUser", "User:", edFtpUser),
+      MakeLabel("lblFtpPassword", "Password:", edFtpPassword)};
+  auto* right = MakeForm();
+  right->addRow(lblSource, cbxSource);
+  const std::array<QLineEdit*, 5> edits{edTargetName, edFtpURL, edFtpPort, edFtpUser,
+                                        edFtpPassword};
+  for (std::size_t i = 0; i < edits.size(); ++i)
+    right->addRow(target_labels_[i], edits[i]);
+
+  auto* layout = new QHBoxLayout(group);
+  layout->addLayout(left, 1);
+  layout->addLayout(right, 2);
+
+  connect(clbTargets, &QListWidget::currentRowChanged, this, &TfrmSettings::clbTargetsClick);
+  connect(edTargetName, &QLineEdit::textChanged, this, &TfrmSettings::edTargetNameChange);
+  connect(cbxSource, &QComboBox::currentIndexChanged, this, &TfrmSettings::cbxSourceChange);
+  connect(btnAddTarget, &QToolButton::clicked, this, &TfrmSettings::btnAddTargetClick);
+  connect(btnDeleteTarget, &QToolButton::clicked, this, &TfrmSettings::btnDeleteTargetClick);
+  return group;
+}
+
+int TfrmSettings::ShowIt() {
+  FillControls();
+  return exec();
+}
+
+void TfrmSettings::FillControls() {
+  Fill(cbxSource, FillComboBox(SourcesArray));
+
+  {
+    const QSignalBlocker blocker(clbTargets);
+    clbTargets->clear();
+    for (int i = 0; i < FTargets.Count(); ++i) {
+      auto* item = new QListWidgetItem(Q(FTargets.Items(i).UploadName), clbTargets);
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(FTargets.Items(i).UploadActive ? Qt::Checked : Qt::Unchecked);
+    }
+    clbTargets->setCurrentRow(FTargets.Count() > 0 ? 0 : -1);
+  }
+  FCurrentTarget = clbTargets->currentRow();
+  ShowTargetSettings(FCurrentTarget);
+
+  const TKovraAuthorSettings& author = settings_.AuthorSettingsList().Items(0);
+  edFtpNextNum->setText(QString::number(author.DailyCounter));
+  edNameEng->setText(Q(author.AuthorNameEng));
+  edLastNameEng->setText(Q(author.AuthorFamilyEng));
+  edNameNat->setText(Q(author.AuthorNameNat));
+  edLastNameNat->setText(Q(author.AuthorFamilyNat));
+  edPhotocode->setText(Q(author.Photocode));
+  chkZentaroInUse->setChecked(author.ZentaroInUse);
+  edZentaroAddress->setText(Q(author.ZentaroAddress));
+  edZentaroLogin->setText(Q(author.ZentaroLogin));
+  edZentaroPassword->setText(Q(author.ZentaroPassword));
+  chkZentaroEmbedIntoCollection->setChecked(author.ZentaroEmbedIntoCollection);
+
+  TComboList languages = FillComboBox(LanguagesArray);
+  languages.Selected = std::max(FindByCode(settings_.Language(), LanguagesArray), 0);
+  Fill(cbxLanguage, languages);
+
+  Fill(cbxDefaultCategory, FillCategoryList(settings_.DefaultCategory()));
+  Fill(cbxDefaultCountry, FillCountryList(settings_.Language(), settings_.DefaultCountry()));
+
+  chkUseInstructions->setChecked(settings_.UseDefaultInstructions());
+  edInstructionsEng->setText(Q(settings_.DefaultInstructionsEng()));
+  edInstructionsNat->setText(Q(settings_.DefaultInstructionsNat()));
+  FillColorBox(cbxCheckedColor, settings_.CheckedColor());
+  FillColorBox(cbxFocusedColor, settings_.FocusedColor());
+  Fill(cbxThumbnailSize, FillThumbSizesList(settings_.ThumbHeight(), settings_.ThumbWidth()));
+  chkSaveThumbnails->setChecked(settings_.SaveThumb());
+  chkUseTriggerSelection->setChecked(settings_.UseTriggerSelection());
+  chkReplaceDate->setChecked(settings_.ReplaceDate());
+  chkSpaceAsDelimiter->setChecked(settings_.SpaceAsDelimiter());
+  chkConfirmUploading->setChecked(settings_.ConfirmUploading());
+  chkSaveUploadedFile->setChecked(settings_.SaveUploadedFile());
+  edFolderToSaveUploadedFile->setText(Q(settings_.FolderToSaveUploadedFile()));
+
+  // The counter is still filled when hidden, so OK writes it back unchanged.
+  const bool admin = CheckAdminMode();
+  lblFtpNextNum->setVisible(admin);
+  edFtpNextNum->setVisible(admin);
+}
+
+void TfrmSettings::showEvent(QShowEvent* event) {
+  pgcSettings->setCurrentIndex(0);
+  QDialog::showEvent(event);
+}
+
+void TfrmSettings::SetTargetRowsVisible(bool visible) {
+  for (QLabel* label : target_labels_)
+    label->setVisible(visible);
+  for (QLineEdit* edit : {edTargetName, edFtpURL, edFtpPort, edFtpUser, edFtpPassword})
+    edit->setVisible(visible);
+}
+
+void TfrmSettings::ShowTargetSettings(int index) {
+  const QSignalBlocker source_blocker(cbxSource);
+  if (index < 0 || index >= FTargets.Count()) {
+    for (QLineEdit* edit : {edTargetName, edFtpURL, edFtpPort, edFtpUser, edFtpPassword})
+      edit->clear();
+    cbxSource->setCurrentIndex(-1);
+    SetTargetRowsVisible(false);
+    lblSource->setVisible(false);
+    cbxSource->setVisible(false);
+    btnDeleteTarget->setEnabled(false);
+    return;
+  }
+  const TKovraSiteSettings& target = FTargets.Items(index);
+  edTargetName->setText(Q(target.UploadName));
+  edFtpURL->setText(Q(target.UploadUrl));
+  edFtpPort->setText(Q(target.UploadPort));
+  edFtpUser->setText(Q(target.UploadUser));
+  edFtpPassword->setText(Q(target.UploadPassword));
+  cbxSource->setCurrentIndex(FindByCode(target.UploadSource, SourcesArray));
+  lblSource->setVisible(true);
+  cbxSource->setVisible(true);
+  // The agency target shows only its source and tick: its connection values
+  // are the build's and are neither shown nor edited here.
+  const bool agency = index == 0;
+  SetTargetRowsVisible(!agency);
+  cbxSource->setEnabled(!agency);
+  btnDeleteTarget->setEnabled(!agency);
+}
+
+void TfrmSettings::SaveToTargetSettings(int index) {
+  if (index < 0 || index >= FTargets.Count())
+    return;
+  TKovraSiteSettings& target = FTargets.Items(index);
+  target.UploadName = edTargetName->text().toStdString();
+  target.UploadUrl = edFtpURL->text().toStdString();
+  target.UploadPort = edFtpPort->text().toStdString();
+  target.UploadUser = edFtpUser->text().toStdString();
+  target.UploadPassword = edFtpPassword->text().toStdString();
+  const int source = cbxSource->currentIndex();
+  target.UploadSource = source >= 0 && source < static_cast<int>(SourcesArray.size())
+                            ? std::string(SourcesArray[static_cast<std::size_t>(source)].Code)
+                            : std::string();
+}
+
+void TfrmSettings::clbTargetsClick() {
+  SaveToTargetSettings(FCurrentTarget);
+  FCurrentTarget = clbTargets->currentRow();
+  ShowTargetSettings(FCurrentTarget);
+}
+
+void TfrmSettings::edTargetNameChange(const QString& text) {
+  if (QListWidgetItem* item = clbTargets->currentItem())
+    item->setText(text);
+}
+
+void TfrmSettings::cbxSourceChange(int index) {
+  if (index < 0 || !edTargetName->text().isEmpty())
+    return;
+  const QString name = cbxSource->itemText(index);
+  edTargetName->setText(name);
+  if (QListWidgetItem* item = clbTargets->currentItem())
+    item->setText(name);
+}
+
+void TfrmSettings::btnAddTargetClick() {
+  SaveToTargetSettings(FCurrentTarget);
+  FTargets.Add(std::make_unique<TKovraSiteSettings>());
+  const QSignalBlocker blocker(clbTargets);
+  auto* item = new QListWidgetItem(QString(), clbTargets);
+  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+  item->setCheckState(Qt::Unchecked);
+  clbTargets->setCurrentRow(clbTargets->count() - 1);
+  FCurrentTarget = clbTargets->currentRow();
+  ShowTargetSettings(FCurrentTarget);
+}
+
+void TfrmSettings::btnDeleteTargetClick() {
+  const int index = clbTargets->currentRow();
+  if (index < 1)
+    return;
+  FTargets.Delete(index);
+  const QSignalBlocker blocker(clbTargets);
+  delete clbTargets->takeItem(index);
+  clbTargets->setCurrentRow(index - 1);
+  FCurrentTarget = clbTargets->currentRow();
+  ShowTargetSettings(FCurrentTarget);
+}
+
+void TfrmSettings::StoreIntoSettings() {
+  if (clbTargets->currentRow() > 0)
+    SaveToTargetSettings(clbTargets->currentRow());
+  for (int i = 0; i < FTargets.Count() && i < clbTargets->count(); ++i)
+    FTargets.Items(i).UploadActive = clbTargets->item(i)->checkState() == Qt::Checked;
+  settings_.UploadSettingsList().Assign(FTargets);
+
+  TKovraAuthorSettings& author = settings_.AuthorSettingsList().Items(0);
+  // A counter that is not a whole number keeps the previous one.
+  bool is_number = false;
+  const int counter = edFtpNextNum->text().trimmed().toInt(&is_number);
+  if (is_number)
+    author.DailyCounter = counter;
+  author.AuthorNameEng = edNameEng->text().toStdString();
+  author.AuthorNameNat = edNameNat->text().toStdString();
+  author.AuthorFamilyEng = edLastNameEng->text().toStdString();
+  author.AuthorFamilyNat = edLastNameNat->text().toStdString();
+  author.Photocode = edPhotocode->text().toStdString();
+  author.ZentaroAddress = edZentaroAddress->text().toStdString();
+  author.ZentaroLogin = edZentaroLogin->text().toStdString();
+  author.ZentaroPassword = edZentaroPassword->text().toStdString();
+  author.ZentaroInUse = chkZentaroInUse->isChecked();
+  author.ZentaroEmbedIntoCollection = chkZentaroEmbedIntoCollection->isChecked();
+
+  settings_.SetDefaultCountry(
+      cbxDefaultCountry->currentIndex() < 0 ? "" : cbxDefaultCountry->currentText().toStdString());
+  const int category = cbxDefaultCategory->currentIndex() < 0
+                           ? -1
+                           : FindCategorieByName(cbxDefaultCategory->currentText().toStdString());
+  settings_.SetDefaultCategory(
+      category < 0 ? "" : std::string(CategoriesArray[static_cast<std::size_t>(category)].Code));
+
+  settings_.SetUseDefaultInstructions(chkUseInstructions->isChecked());
+  settings_.SetDefaultInstructionsEng(edInstructionsEng->text().toStdString());
+  settings_.SetDefaultInstructionsNat(edInstructionsNat->text().toStdString());
+
+  const int language = cbxLanguage->currentIndex() < 0
+                           ? -1
+                           : FindByName(cbxLanguage->currentText().toStdString(), LanguagesArray);
+  settings_.SetLanguage(
+      language < 0 ? "en" : std::string(LanguagesArray[static_cast<std::size_t>(language)].Code));
+
+  settings_.SetCheckedColor(SelectedColor(cbxCheckedColor, settings_.CheckedColor()));
+  settings_.SetFocusedColor(SelectedColor(cbxFocusedColor, settings_.FocusedColor()));
+
+  // A typed size selects nothing and gives the first size.
+  int size = cbxThumbnailSize->currentIndex();
+  if (size < 0 || size >= static_cast<int>(ThumbSizesArray.size()) ||
+      cbxThumbnailSize->currentText() != cbxThumbnailSize->itemText(size))
+    size = 0;
+  settings_.SetThumbHeight(ThumbSizesArray[static_cast<std::size_t>(size)].Height);
+  settings_.SetThumbWidth(ThumbSizesArray[static_cast<std::size_t>(size)].Width);
+
+  settings_.SetSaveThumb(chkSaveThumbnails->isChecked());
+  settings_.SetUseTriggerSelection(chkUseTriggerSelection->isChecked());
+  settings_.SetReplaceDate(chkReplaceDate->isChecked());
+  settings_.SetSpaceAsDelimiter(chkSpaceAsDelimiter->isChecked());
+  settings_.SetConfirmUploading(chkConfirmUploading->isChecked());
+  settings_.SetSaveUploadedFile(chkSaveUploadedFile->isChecked());
+  settings_.SetFolderToSaveUploadedFile(edFolderToSaveUploadedFile->text().toStdString());
+}
+
+void TfrmSettings::btnOKClick() {
+  StoreIntoSettings();
+  try {
+    SaveSettings(settings_, config_path_);
+  } catch (const std::exception& e) {
+    // The dialog stays open so that the user can retry or cancel; the values
+    // are in the settings already and are written again at the end of the run.
+    ShowError(TrQ("Settings"),
+              TrQ(rs::SettingsNotSaved) + "\n\n" + QString::fromStdString(e.what()));
+    return;
+  }
+  accept();
+}
+
+void TfrmSettings::btnCancelClick() {
+  reject();
+}
+
+}  // namespace kovra::ui

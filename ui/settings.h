@@ -1,0 +1,130 @@
+// The settings dialog: the author's identity, defaults for new metadata, the
+// appearance, the upload options, the FTP upload targets and the DAM service
+// account. Nothing reaches the settings until OK, which stores everything and
+// writes the configuration file.
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+
+#include "settings/kovra_settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace kovra::ui {
+
+class TfrmSettings : public QDialog {
+  Q_OBJECT
+
+ public:
+  // settings: the object edited (the program's GlobalSettings); config_path:
+  // the file OK writes. The target list is copied now; the rest is read by ShowIt.
+  TfrmSettings(TKovraSettings& settings, std::filesystem::path config_path,
+               QWidget* parent = nullptr);
+  ~TfrmSettings() override;
+
+  // Fills every control from the settings and shows the dialog modally.
+  // Returns QDialog::Accepted after a successful OK.
+  int ShowIt();
+  // The filling step of ShowIt, for callers that show the dialog themselves.
+  void FillControls();
+
+  // Moves one target's details between the working copy and the detail controls.
+  void ShowTargetSettings(int index);
+  void SaveToTargetSettings(int index);
+
+  // The dialog's working copy of the upload targets.
+  const TKovraSiteSettingsList& Targets() const { return FTargets; }
+
+  // Tells the user that OK could not write the configuration file; a message
+  // box unless replaced (tests record the text instead).
+  std::function<void(const QString& title, const QString& text)> ShowError;
+
+ private slots:
+  void clbTargetsClick();
+  void edTargetNameChange(const QString& text);
+  void cbxSourceChange(int index);
+  void btnAddTargetClick();
+  void btnDeleteTargetClick();
+  void btnOKClick();
+  void btnCancelClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QWidget* BuildPersonalTab();
+  QWidget* BuildDefaultsTab();
+  QWidget* BuildInterfaceTab();
+  QWidget* BuildUploadTab();
+  QGroupBox* BuildTargetsGroup();
+  void StoreIntoSettings();
+  void SetTargetRowsVisible(bool visible);
+
+  TKovraSettings& settings_;
+  std::filesystem::path config_path_;
+  TKovraSiteSettingsList FTargets;
+  int FCurrentTarget = -1;
+  std::array<QIcon, 2> ilsSettings;
+
+  QTabWidget* pgcSettings = nullptr;
+  QPushButton* btnOK = nullptr;
+  QPushButton* btnCancel = nullptr;
+  // Personal
+  QLineEdit* edNameEng = nullptr;
+  QLineEdit* edLastNameEng = nullptr;
+  QLineEdit* edNameNat = nullptr;
+  QLineEdit* edLastNameNat = nullptr;
+  QLineEdit* edPhotocode = nullptr;
+  QLabel* lblFtpNextNum = nullptr;
+  QLineEdit* edFtpNextNum = nullptr;
+  // Defaults
+  QComboBox* cbxDefaultCountry = nullptr;
+  QComboBox* cbxDefaultCategory = nullptr;
+  QCheckBox* chkUseInstructions = nullptr;
+  QLineEdit* edInstructionsEng = nullptr;
+  QLineEdit* edInstructionsNat = nullptr;
+  // Interface
+  QComboBox* cbxLanguage = nullptr;
+  QComboBox* cbxCheckedColor = nullptr;
+  QComboBox* cbxFocusedColor = nullptr;
+  QComboBox* cbxThumbnailSize = nullptr;
+  QCheckBox* chkSaveThumbnails = nullptr;
+  QCheckBox* chkUseTriggerSelection = nullptr;
+  QCheckBox* chkReplaceDate = nullptr;
+  QCheckBox* chkSpaceAsDelimiter = nullptr;
+  // Upload
+  QCheckBox* chkConfirmUploading = nullptr;
+  QCheckBox* chkSaveUploadedFile = nullptr;
+  QLineEdit* edFolderToSaveUploadedFile = nullptr;
+  QListWidget* clbTargets = nullptr;
+  QToolButton* btnAddTarget = nullptr;
+  QToolButton* btnDeleteTarget = nullptr;
+  QLabel* lblSource = nullptr;
+  QComboBox* cbxSource = nullptr;
+  std::array<QLabel*, 5> target_labels_{};  // name, URL, port, user, password
+  QLineEdit* edTargetName = nullptr;
+  QLineEdit* edFtpURL = nullptr;
+  QLineEdit* edFtpPort = nullptr;
+  QLineEdit* edFtpUser = nullptr;
+  QLineEdit* edFtpPassword = nullptr;
+  QCheckBox* chkZentaroInUse = nullptr;
+  QLineEdit* edZentaroAddress = nullptr;
+  QLineEdit* edZentaroLogin = nullptr;
+  QLineEdit* edZentaroPassword = nullptr;
+  QCheckBox* chkZentaroEmbedIntoCollection = nullptr;
+};
+
+}  // namespace kovra::ui
