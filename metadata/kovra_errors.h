@@ -20,6 +20,9 @@ inline constexpr const char* kInvalidXMPPacket = "XMP packet is not valid";
 inline constexpr const char* kEmptyPassphrase = "Empty passphrase is not allowed in constructor";
 inline constexpr const char* kInvalidBase64 = "Base64 text is not valid";
 inline constexpr const char* kNoRandomBytes = "The system gave no random bytes";
+inline constexpr const char* kJPEGSegmentTooLarge =
+    "JPEG segment data is too large (%d bytes, at most 65533 fit in one segment)";
+inline constexpr const char* kInvalidJPEGSegmentLength = "JPEG segment length is not valid (%d)";
 }  // namespace msg
 
 class EKovraError : public std::runtime_error {
@@ -49,6 +52,32 @@ class EEmptyPassphrase : public EKovraError {
 class EInvalidBase64 : public EKovraError {
  public:
   EInvalidBase64() : EKovraError(msg::kInvalidBase64) {}
+};
+
+// A stream that does not start with the JPEG start-of-image marker.
+class EInvalidJPEGHeader : public EKovraError {
+ public:
+  EInvalidJPEGHeader() : EKovraError(msg::kInvalidJPEGHeader) {}
+  explicit EInvalidJPEGHeader(const std::string& text) : EKovraError(text) {}
+};
+
+// Broken marker structure found while copying a JPEG file's segments.
+class EInvalidImage : public EKovraError {
+ public:
+  EInvalidImage() : EKovraError(msg::kMarkerExpected) {}
+  explicit EInvalidImage(const std::string& text) : EKovraError(text) {}
+};
+
+// A segment whose data cannot be expressed in its 16-bit length field: refused
+// before anything is written, so no file ever carries a wrong segment length.
+class EJPEGSegmentTooLarge : public EKovraError {
+ public:
+  using EKovraError::EKovraError;
+};
+
+class EInvalidIPTCData : public EKovraError {
+ public:
+  using EKovraError::EKovraError;
 };
 
 // Formats a fixed message holding one "%d" with the number that broke the rule.
