@@ -23,6 +23,8 @@ inline constexpr const char* kNoRandomBytes = "The system gave no random bytes";
 inline constexpr const char* kJPEGSegmentTooLarge =
     "JPEG segment data is too large (%d bytes, at most 65533 fit in one segment)";
 inline constexpr const char* kInvalidJPEGSegmentLength = "JPEG segment length is not valid (%d)";
+inline constexpr const char* kImageDecode = "Cannot decode JPEG image";
+inline constexpr const char* kImageEncode = "Cannot encode JPEG image";
 }  // namespace msg
 
 class EKovraError : public std::runtime_error {
@@ -76,6 +78,13 @@ class EJPEGSegmentTooLarge : public EKovraError {
 };
 
 class EInvalidIPTCData : public EKovraError {
+ public:
+  using EKovraError::EKovraError;
+};
+
+// A JPEG image that the image codec cannot decode or encode; the text is the
+// fixed message, ": " and the codec's own explanation.
+class EImageError : public EKovraError {
  public:
   using EKovraError::EKovraError;
 };
