@@ -25,6 +25,12 @@ inline constexpr const char* kJPEGSegmentTooLarge =
 inline constexpr const char* kInvalidJPEGSegmentLength = "JPEG segment length is not valid (%d)";
 inline constexpr const char* kImageDecode = "Cannot decode JPEG image";
 inline constexpr const char* kImageEncode = "Cannot encode JPEG image";
+inline constexpr const char* kXMPStructureValue =
+    "Cannot assign a single value to a structure property";
+inline constexpr const char* kXMPNoSubProperties = "Property type does not support sub-properties";
+inline constexpr const char* kXMPUnnamedSubProperty = "Sub-properties must be named";
+inline constexpr const char* kXMPPrefixNotSet =
+    "The schema's PreferredPrefix property must be set before a new item can be added";
 }  // namespace msg
 
 class EKovraError : public std::runtime_error {
@@ -87,6 +93,32 @@ class EInvalidIPTCData : public EKovraError {
 class EImageError : public EKovraError {
  public:
   using EKovraError::EKovraError;
+};
+
+// An XMP segment that holds well-formed XML but no usable packet.
+class EInvalidXMPPacket : public EKovraError {
+ public:
+  EInvalidXMPPacket() : EKovraError(msg::kInvalidXMPPacket) {}
+};
+
+// An XMP tree operation that the property's kind or the schema's state does not allow.
+class EInvalidXMPOperation : public EKovraError {
+ public:
+  explicit EInvalidXMPOperation(const char* fixed) : EKovraError(fixed) {}
+};
+
+// Text that is not well-formed XML: the message is the XML parser's own, and
+// the position is where the parser gave up (1-based; 0 when unknown).
+class EXMLParseError : public EKovraError {
+ public:
+  EXMLParseError(const std::string& parserMessage, int line, int column)
+      : EKovraError(parserMessage), line_(line), column_(column) {}
+  int Line() const { return line_; }
+  int Column() const { return column_; }
+
+ private:
+  int line_;
+  int column_;
 };
 
 // Formats a fixed message holding one "%d" with the number that broke the rule.
