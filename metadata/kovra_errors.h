@@ -95,6 +95,12 @@ class EImageError : public EKovraError {
   using EKovraError::EKovraError;
 };
 
+// An Exif block whose TIFF header is broken (byte-order mark or magic number).
+class EInvalidTIFFData : public EKovraError {
+ public:
+  EInvalidTIFFData() : EKovraError(msg::kMalformedTIFF) {}
+};
+
 // An XMP segment that holds well-formed XML but no usable packet.
 class EInvalidXMPPacket : public EKovraError {
  public:

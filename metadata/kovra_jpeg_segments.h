@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "metadata/kovra_stream.h"
+#include "metadata/kovra_xmp_namespaces.h"  // kXMPSegmentHeaderSize
 
 namespace kovra {
 
@@ -152,7 +153,6 @@ inline bool IsXMPSegment(const TFoundJPEGSegment& s) {
 }
 
 // The header of an XMP APP1 segment: the namespace text and a zero byte.
-inline constexpr std::size_t kXMPSegmentHeaderSize = 29;
 std::span<const std::uint8_t> XMPSegmentHeader();
 
 }  // namespace kovra
