@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "metadata/kovra_exif.h"
 #include "metadata/kovra_file.h"
 #include "metadata/kovra_image.h"
 
@@ -33,7 +34,8 @@ std::vector<std::filesystem::path> Corpus() {
 }
 
 // What adding a photo without an Exif thumbnail costs: read the file, decode
-// at the reduced scale, average down to the fitted size and encode at 75.
+// at the reduced scale, let the Exif block average it down to the fitted size
+// and encode it at 75, then build the Exif payload that a save would write.
 void BM_KovraThumbnail(benchmark::State& state) {
   const auto files = Corpus();
   if (files.empty()) {
@@ -44,15 +46,29 @@ void BM_KovraThumbnail(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     const auto jpeg = kovra::ReadWholeFile(files[i++ % files.size()]);
-    const kovra::TPicture picture = kovra::DecodeJpegForThumbnail(jpeg, 160, 120);
-    const kovra::TImageSize size =
-        kovra::FitThumbnailSize(picture.source_width, picture.source_height, 160, 120);
-    const auto thumb =
-        kovra::EncodeJpeg(kovra::ResizePicture(picture, size.width, size.height), 75);
+    kovra::TExifData exif;
+    exif.CreateThumbnail(kovra::DecodeJpegForThumbnail(jpeg, 160, 120), 160, 120);
+    const auto payload = exif.BuildExifPayload();
     bytes += jpeg.size();
-    benchmark::DoNotOptimize(thumb.data());
+    benchmark::DoNotOptimize(payload.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+// For scale: the same thumbnail from a full-size decode, which the program never does.
+void BM_FullDecodeThumbnail(benchmark::State& state) {
+  const auto files = Corpus();
+  if (files.empty()) {
+    state.SkipWithError("no corpus; run bench/make_corpus.sh");
+    return;
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto jpeg = kovra::ReadWholeFile(files[i++ % files.size()]);
+    kovra::TExifData exif;
+    exif.CreateThumbnail(kovra::DecodeJpeg(jpeg), 160, 120);
+    benchmark::DoNotOptimize(exif.GetThumbnail().Data().data());
+  }
 }
 
 void BM_DjpegScaleEighth(benchmark::State& state) {
@@ -80,5 +96,6 @@ void BM_DjpegScaleEighth(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_KovraThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_FullDecodeThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 BENCHMARK(BM_DjpegScaleEighth)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK_MAIN();

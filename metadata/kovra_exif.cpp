@@ -1,11 +1,12 @@
 #include "metadata/kovra_exif.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
 namespace kovra {
 
-TExifData::TExifData() = default;
+TExifData::TExifData() : xmp_(std::make_unique<TXMPPacket>()) {}
 TExifData::~TExifData() = default;
 
 void TExifData::Clear() {
@@ -14,6 +15,7 @@ void TExifData::Clear() {
   order_ = TExifByteOrder::LittleEndian;
   thumbnail_ = TJpegImage();
   raw_xmp_.clear();
+  xmp_->Clear();
   modified_ = false;
 }
 
@@ -91,6 +93,15 @@ void TExifData::CreateThumbnail(const TPicture& source, int max_width, int max_h
                                        TJpegImage::kGeneratedQuality));
 }
 
+TXMPPacket& TExifData::XMPPacket() {
+  if (!raw_xmp_.empty()) {
+    TByteStream segment(raw_xmp_);
+    xmp_->TryLoadFromStream(segment);  // false: no rdf:RDF, the packet stays empty
+    raw_xmp_.clear();
+  }
+  return *xmp_;
+}
+
 void TExifData::UpdatePixelDimensions(int width, int height) {
   TExifSection& details = Section(TExifSectionKind::Details);
   if (!details.Find(exiftag::kPixelXDimension) && !details.Find(exiftag::kPixelYDimension))
@@ -105,6 +116,13 @@ void TExifData::UpdatePixelDimensions(int width, int height) {
   };
   update(exiftag::kPixelXDimension, width);
   update(exiftag::kPixelYDimension, height);
+  // An unparsed segment is written back as read, so only a parsed packet follows.
+  if (raw_xmp_.empty()) {
+    xmp_->UpdateProperty(TXMPKnownNamespace::Exif, "PixelXDimension", TXMPPropertyKind::Simple,
+                         std::to_string(std::max(0, width)));
+    xmp_->UpdateProperty(TXMPKnownNamespace::Exif, "PixelYDimension", TXMPPropertyKind::Simple,
+                         std::to_string(std::max(0, height)));
+  }
 }
 
 }  // namespace kovra

@@ -17,6 +17,7 @@
 #include "metadata/kovra_exif_thumbnail.h"
 #include "metadata/kovra_image.h"
 #include "metadata/kovra_stream.h"
+#include "metadata/kovra_xmp_packet.h"
 #include "model/kovra_dates.h"
 
 namespace kovra {
@@ -35,8 +36,8 @@ class TExifData {
   TExifData(const TExifData&) = delete;
   TExifData& operator=(const TExifData&) = delete;
 
-  // Empties every section, the thumbnail and the kept XMP; the byte order
-  // returns to little-endian.
+  // Empties every section, the thumbnail, the kept XMP segment and the
+  // packet; the byte order returns to little-endian. XMPWritePolicy stays.
   void Clear();
   // True when no section holds a tag and there is no thumbnail.
   bool Empty() const;
@@ -67,6 +68,18 @@ class TExifData {
   void SetThumbnail(TJpegImage image);
 
   bool RemovePaddingTagsOnSave = true;
+
+  // The XMP packet that travels with the block. The file's XMP segment is
+  // kept unparsed until the packet is first asked for; that first request
+  // parses it (a segment without rdf:RDF leaves the packet empty) and drops
+  // the kept segment. Text that is not well-formed XML raises EXMLParseError
+  // and the segment stays kept, so a later save still writes it unchanged.
+  TXMPPacket& XMPPacket();
+  // True until the kept segment has been parsed.
+  bool HasUnparsedXMP() const { return !raw_xmp_.empty(); }
+  // The packet's UpdatePolicy: how mirrored Exif values reach the packet.
+  TXMPWritePolicy XMPWritePolicy() const { return xmp_->UpdatePolicy(); }
+  void SetXMPWritePolicy(TXMPWritePolicy policy) { xmp_->SetUpdatePolicy(policy); }
 
   // The Exif APP1 payload as it will be written: "Exif" 00 00 and the TIFF
   // structure in this block's byte order, with the decisions of the writer
@@ -100,12 +113,13 @@ class TExifData {
 
   // Sets 0xA002 and 0xA003 to the frame size when the details section holds
   // either of them (SHORT in place when the old tag is one SHORT and the
-  // value fits, LONG otherwise).
+  // value fits, LONG otherwise); a parsed XMP packet's exif:PixelXDimension
+  // and exif:PixelYDimension follow under its UpdatePolicy.
   void UpdatePixelDimensions(int width, int height);
 
  private:
   // The data of the XMP APP1 segment to write; empty for none.
-  std::vector<std::uint8_t> XMPSegmentData() const;
+  std::vector<std::uint8_t> XMPSegmentData();
 
   static std::size_t Index(TExifSectionKind kind) { return static_cast<std::size_t>(kind); }
 
@@ -115,6 +129,7 @@ class TExifData {
   bool modified_ = false;
   // The file's XMP APP1 segment data, kept as read until the packet is first asked for.
   std::vector<std::uint8_t> raw_xmp_;
+  std::unique_ptr<TXMPPacket> xmp_;
 };
 
 }  // namespace kovra

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <utility>
 
 #include "metadata/kovra_errors.h"
@@ -67,9 +68,13 @@ void TExifData::LoadFromJPEGStream(TByteStream& jpeg) {
   std::vector<std::uint8_t> xmp;
   bool have_exif = false;
   bool have_xmp = false;
-  auto parser = JPEGHeader(jpeg, {jm::kAPP1});
+  // The walk stops at the start of scan: what follows is image data, even
+  // where it happens to look like a marker.
+  auto parser = JPEGHeader(jpeg, {jm::kAPP1, jm::kSOS});
   while (parser.MoveNext()) {
     TFoundJPEGSegment& segment = parser.Current();
+    if (segment.MarkerNum == jm::kSOS)
+      break;
     if (!have_exif && IsExifPayload(segment.MarkerNum, segment.Data)) {
       exif = std::move(segment.Data);
       have_exif = true;
@@ -93,19 +98,42 @@ void TExifData::WriteToStream(TByteStream& source, TByteStream& target) {
   if (!HasJPEGHeader(source))
     throw EInvalidJPEGHeader();
 
-  // The frame size, for the pixel-dimension tags.
-  const TExifSection& details = Section(TExifSectionKind::Details);
-  if (details.Find(exiftag::kPixelXDimension) || details.Find(exiftag::kPixelYDimension)) {
-    auto frames = JPEGHeader(source, TJPEGMarkers::All());
-    while (frames.MoveNext()) {
-      const TFoundJPEGSegment& s = frames.Current();
-      if (IsStartOfFrameMarker(s.MarkerNum) && s.Data.size() >= 6) {
-        UpdatePixelDimensions(ReadU16BE(s.Data, 3), ReadU16BE(s.Data, 1));
-        break;
-      }
+  // One walk over the header segments: the frame size, the APP0 segments and
+  // the first Exif and XMP segments. Each removed span starts where the
+  // segment before it ended, so the fill bytes in front of a removed marker go
+  // with it: left behind they would turn whatever follows into a marker.
+  TJPEGMarkers headers;
+  for (int code = 0; code < 256; ++code)
+    if (code != jm::kEOI)  // no search of the image data for its end
+      headers.Add(static_cast<std::uint8_t>(code));
+  std::vector<TSpan> app0;
+  std::vector<TSpan> removed;
+  std::optional<TImageSize> frame;
+  bool seen_exif = false;
+  bool seen_xmp = false;
+  std::size_t previous_end = 2;
+  auto parser = JPEGHeader(source, headers);
+  while (parser.MoveNext()) {
+    const TFoundJPEGSegment& s = parser.Current();
+    if (s.MarkerNum == jm::kSOS)
+      break;  // image data from here on, copied as it is
+    const std::size_t end = s.Offset + s.TotalSize;
+    if (!frame && IsStartOfFrameMarker(s.MarkerNum) && s.Data.size() >= 6)
+      frame = TImageSize{ReadU16BE(s.Data, 3), ReadU16BE(s.Data, 1)};
+    if (s.MarkerNum == jm::kAPP0) {
+      app0.push_back({s.Offset, end});
+      removed.push_back({previous_end, end});
+    } else if (!seen_exif && IsExifPayload(s.MarkerNum, s.Data)) {
+      seen_exif = true;
+      removed.push_back({previous_end, end});
+    } else if (!seen_xmp && IsXMPSegment(s)) {
+      seen_xmp = true;
+      removed.push_back({previous_end, end});
     }
-    source.Seek(0);
+    previous_end = end;
   }
+  if (frame)
+    UpdatePixelDimensions(frame->width, frame->height);
 
   // Everything new is built and checked before the first byte is written.
   std::vector<std::uint8_t> exif_payload;
@@ -116,26 +144,6 @@ void TExifData::WriteToStream(TByteStream& source, TByteStream& target) {
     if (payload->size() > kMaxJPEGSegmentData)
       throw EJPEGSegmentTooLarge(
           FormatMessage(msg::kJPEGSegmentTooLarge, static_cast<long long>(payload->size())));
-
-  std::vector<TSpan> app0;
-  std::vector<TSpan> removed;
-  bool seen_exif = false;
-  bool seen_xmp = false;
-  auto parser = JPEGHeader(source, {jm::kAPP0, jm::kAPP1});
-  while (parser.MoveNext()) {
-    const TFoundJPEGSegment& s = parser.Current();
-    const TSpan span{s.Offset, s.Offset + s.TotalSize};
-    if (s.MarkerNum == jm::kAPP0) {
-      app0.push_back(span);
-      removed.push_back(span);
-    } else if (!seen_exif && IsExifPayload(s.MarkerNum, s.Data)) {
-      seen_exif = true;
-      removed.push_back(span);
-    } else if (!seen_xmp && IsXMPSegment(s)) {
-      seen_xmp = true;
-      removed.push_back(span);
-    }
-  }
 
   const auto bytes = source.Bytes();
   const auto copy = [&](std::size_t from, std::size_t to) {
@@ -165,8 +173,15 @@ void TExifData::SaveToJPEG(const std::filesystem::path& file, bool /*via_memory*
   modified_ = false;
 }
 
-std::vector<std::uint8_t> TExifData::XMPSegmentData() const {
-  return raw_xmp_;
+std::vector<std::uint8_t> TExifData::XMPSegmentData() {
+  if (!raw_xmp_.empty())
+    return raw_xmp_;
+  if (xmp_->Empty())
+    return {};
+  xmp_->SetHasSegmentHeader(true);
+  TByteStream out;
+  xmp_->SaveToStream(out);
+  return out.TakeBytes();
 }
 
 }  // namespace kovra

@@ -77,6 +77,43 @@ TEST(ExifRebuild, PlacesTheSegmentsAndKeepsTheImageData) {
   EXPECT_EQ(Rebuild(again, out), out);
 }
 
+TEST(ExifRebuild, FillBytesGoWithTheRemovedSegment) {
+  // A comment whose data ends in FF, fill bytes, the Exif segment, and after
+  // it bytes that are not a marker: left behind, the fill bytes would make
+  // them one. The comment must keep its last byte.
+  const TBytes comment = test::JpegSegment(0xFE, Bytes("note\xFF"));
+  const TBytes exif_segment = test::JpegSegment(0xE1, testing::SamplePayload(false));
+  const TBytes jpeg =
+      test::Concat({{0xFF, 0xD8}, comment, {0xFF, 0xFF, 0xFF}, exif_segment, {0x12, 0x34, 0x56}});
+  TExifData exif;
+  Load(exif, jpeg);
+  const TBytes out = Rebuild(exif, jpeg);
+  const TBytes tail(out.end() - static_cast<std::ptrdiff_t>(comment.size() + 3), out.end());
+  EXPECT_EQ(tail, test::Concat({comment, {0x12, 0x34, 0x56}}));
+  TExifData again;
+  EXPECT_NO_THROW(Load(again, out));
+  EXPECT_EQ(Rebuild(again, out), out);
+}
+
+TEST(ExifRebuild, MarkerLookalikesInTheImageDataAreImageData) {
+  // Bytes right behind the scan header that read like an APP0 and an Exif
+  // APP1: neither is loaded nor moved, the image data stays as it is.
+  const TBytes plain = Plain(16, 16);
+  const auto segments = test::WalkSegments(plain);
+  const auto& sos = segments.back();
+  ASSERT_EQ(sos.code, 0xDA);
+  const std::size_t scan = sos.offset + 4 + sos.data.size();
+  const TBytes jpeg = test::InsertSegments(
+      plain, scan,
+      {test::JpegSegment(0xE0, "JFIF"), test::JpegSegment(0xE1, testing::SamplePayload(true))});
+  TExifData exif;
+  Load(exif, jpeg);
+  EXPECT_TRUE(exif.Empty());
+  exif.CreateThumbnail(testing::TestPicture(40, 30), 16, 16);
+  const TBytes out = Rebuild(exif, jpeg);
+  EXPECT_EQ(test::ScanData(out), test::ScanData(jpeg));
+}
+
 TEST(ExifRebuild, NothingToWriteLeavesAPlainFileAsItWas) {
   for (bool jfif : {false, true}) {
     const TBytes jpeg = test::MakeTestJpeg(32, 16, jfif);
@@ -206,6 +243,38 @@ TEST(ExifRebuild, TruncatedFilesRaiseReadErrors) {
       }
     }
   }
+}
+
+TEST(ExifRebuild, RealFilesLoadAndRebuildKeepingTheirImageData) {
+  for (const char* name :
+       {"app13-iptc-between-resources.jpg", "apple-makernote-bigendian.jpg", "canon-makernote.jpg",
+        "iptc-latin1-trailer.jpg", "iptc-utf8-xmp.jpg", "iptc-xmp-mwg.jpg", "iptc-xmp-trailer.jpg",
+        "nikon-makernote-bigendian.jpg", "progressive-small.jpg", "two-app13-both-iptc.jpg",
+        "xmp-without-xpacket.jpg", "xmp-xapmeta-iptc.jpg"}) {
+    SCOPED_TRACE(name);
+    const TBytes original = test::ReadFile(test::Fixture(name));
+    TExifData exif;
+    ASSERT_NO_THROW(exif.LoadFromJPEG(test::Fixture(name)));
+    EXPECT_NO_THROW(exif.XMPPacket());
+    const TBytes out = Rebuild(exif, original);
+    EXPECT_EQ(test::ScanData(out), test::ScanData(original));
+    TExifData again;
+    ASSERT_NO_THROW(Load(again, out));
+    EXPECT_EQ(again.Empty(), exif.Empty());
+    EXPECT_EQ(again.GetDetailsDateTime(exiftag::kDateTimeOriginal),
+              exif.GetDetailsDateTime(exiftag::kDateTimeOriginal));
+  }
+}
+
+TEST(ExifRebuild, ACameraFileCutInItsHeaderSegmentsIsAReadError) {
+  // The file ends inside a Huffman table, before its scan: the walk runs out
+  // of bytes, even though the Exif block in front is whole.
+  TExifData exif;
+  EXPECT_THROW(exif.LoadFromJPEG(test::Fixture("truncated-canon.jpg")), EReadError);
+  TByteStream in(test::ReadFile(test::Fixture("truncated-canon.jpg")));
+  TByteStream out;
+  EXPECT_THROW(exif.WriteToStream(in, out), EReadError);
+  EXPECT_EQ(out.Size(), 0u);
 }
 
 TEST(ExifRebuild, BrokenByteOrderMarkIsReported) {
