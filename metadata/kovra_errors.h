@@ -31,6 +31,8 @@ inline constexpr const char* kXMPNoSubProperties = "Property type does not suppo
 inline constexpr const char* kXMPUnnamedSubProperty = "Sub-properties must be named";
 inline constexpr const char* kXMPPrefixNotSet =
     "The schema's PreferredPrefix property must be set before a new item can be added";
+inline constexpr const char* kNoUploadTarget = "No upload target is configured";
+inline constexpr const char* kNoAuthor = "No author is configured";
 }  // namespace msg
 
 class EKovraError : public std::runtime_error {
