@@ -33,6 +33,9 @@ inline constexpr const char* kXMPPrefixNotSet =
     "The schema's PreferredPrefix property must be set before a new item can be added";
 inline constexpr const char* kNoUploadTarget = "No upload target is configured";
 inline constexpr const char* kNoAuthor = "No author is configured";
+// Upload: reasons the service requests record for the report.
+inline constexpr const char* kHeaderLineBreak = "A header line holds a line break";
+inline constexpr const char* kNotInt32 = "Member is not a 32-bit integer: ";
 }  // namespace msg
 
 class EKovraError : public std::runtime_error {

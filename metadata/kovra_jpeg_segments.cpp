@@ -53,12 +53,14 @@ TJPEGHeaderParser JPEGHeader(TByteStream& stream, TJPEGMarkers markers) {
 bool TJPEGHeaderParser::MoveNext() {
   if (done_ || last_marker_ == jm::kEOI)
     return false;
+  if (seen_sos_)
+    return EndAfterScan();
   stream_.Seek(next_);
   for (;;) {
     if (stream_.ReadU8() != 0xFF) {
-      // Not a marker: the entropy-coded data after a start of scan, or junk.
+      // Junk where the next marker should be: the headers end here.
       done_ = true;
-      return seen_sos_ && markers_.Contains(jm::kEOI) && FindTrailingEOI();
+      return false;
     }
     std::uint8_t code;
     do {
@@ -91,7 +93,18 @@ bool TJPEGHeaderParser::MoveNext() {
       return false;
     }
     stream_.Skip(length);
+    next_ = stream_.Position();
+    if (seen_sos_)
+      return EndAfterScan();
   }
+}
+
+bool TJPEGHeaderParser::EndAfterScan() {
+  // Everything after the start-of-scan segment is image data, even when it
+  // happens to begin with something that looks like a marker segment: the
+  // rewrites must never move or change a byte of it.
+  done_ = true;
+  return markers_.Contains(jm::kEOI) && FindTrailingEOI();
 }
 
 bool TJPEGHeaderParser::FindTrailingEOI() {

@@ -102,11 +102,11 @@ bool HasJPEGHeader(const TByteStream& stream);
 //
 // Construction reads the two bytes at the stream's position and raises
 // EInvalidJPEGHeader unless they are FF D8. MoveNext() steps to the next
-// matching segment and returns false when there is none: after EOI, or at the
-// first byte that is not FF where a marker should start (the image data after
-// the start-of-scan segment). When EOI is in the set and the walk stopped in
-// the image data, the data is searched for FF D9, which is then yielded as an
-// EOI segment. A stream that ends inside the segment headers raises
+// matching segment and returns false when there is none: after EOI, after the
+// start-of-scan segment (whatever follows it is image data), or at a byte that
+// is not FF where a marker should start. When EOI is in the set and the walk
+// reached the start of scan, the image data is searched for FF D9, which is
+// then yielded as an EOI segment. A stream that ends inside the segment headers raises
 // EReadError; a length field below 2 raises EInvalidJPEGHeader. The stream
 // must outlive the parser and must not be changed while it is in use.
 class TJPEGHeaderParser {
@@ -117,6 +117,7 @@ class TJPEGHeaderParser {
   TFoundJPEGSegment& Current() { return current_; }
 
  private:
+  bool EndAfterScan();
   bool FindTrailingEOI();
 
   TByteStream& stream_;

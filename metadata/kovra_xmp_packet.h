@@ -55,13 +55,15 @@ class TXMPPacket {
   int SchemaCount() const { return static_cast<int>(schemas_.size()); }
   // Raises std::out_of_range for an index outside 0..SchemaCount()-1.
   TXMPSchema& Schema(int index) const;
+  // Iteration yields the owning std::unique_ptr<TXMPSchema> of each schema.
   auto begin() const { return schemas_.begin(); }
   auto end() const { return schemas_.end(); }
 
   // Looks the namespace's URI up (exact match); out is nullptr when absent.
   bool FindSchema(TXMPKnownNamespace ns, TXMPSchema*& out) const;
   bool FindSchema(std::string_view uri, TXMPSchema*& out) const;
-  // The schema of that URI, or a new empty one inserted in URI order.
+  // The schema of that URI, or a new empty one inserted in URI order. The
+  // known-namespace form raises std::invalid_argument for Unknown.
   TXMPSchema& FindOrAddSchema(std::string_view uri);
   TXMPSchema& FindOrAddSchema(TXMPKnownNamespace ns);
 

@@ -304,6 +304,16 @@ class TXMPTreeBuilder {
   // The kind comes from rdf:parseType, else from the first child that says
   // something (an array or description element, or text).
   void LoadNode(TXMPProperty& property, const xmlNode* node) {
+    // Written back, every level of structure or array takes two elements; past
+    // this depth the text we write could exceed the parser's own limit, so
+    // what lies deeper is not loaded and the property stays an empty value.
+    if (depth_ >= kMaxPropertyDepth)
+      return;
+    struct TDepth {
+      explicit TDepth(int& depth) : depth_(++depth) {}
+      ~TDepth() { --depth_; }
+      int& depth_;
+    } level(depth_);
     std::string parseType;
     if (FindAttribute(node, "parseType", kRdfNamespaceURI, parseType) && parseType == "Resource") {
       property.kind_ = TXMPPropertyKind::Structure;
@@ -376,7 +386,10 @@ class TXMPTreeBuilder {
   }
 
  private:
+  static constexpr int kMaxPropertyDepth = 100;
+
   TXMPPacket& packet_;
+  int depth_ = 0;
 };
 
 bool LoadXMPTree(TXMPPacket& packet, std::string text) {

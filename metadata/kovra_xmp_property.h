@@ -23,7 +23,7 @@ class TXMPTreeBuilder;
 enum class TXMPPropertyKind : int {
   Simple = 0,
   Structure = 1,
-  AltArray = 2,        // items named by language, "x-default" first in meaning
+  AltArray = 2,        // rdf:Alt, items named by language ("x-default" the default one)
   UnorderedArray = 3,  // rdf:Bag
   OrderedArray = 4,    // rdf:Seq
 };

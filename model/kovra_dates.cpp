@@ -7,17 +7,17 @@ namespace kovra {
 
 namespace {
 
-bool IsLeap(int y) {
+constexpr bool IsLeap(int y) {
   return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
 
-int DaysInMonth(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+constexpr int DaysInMonth(int y, int m) {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
 }
 
 // Days from 0001-01-01 (day 1) using the proleptic Gregorian calendar.
-long long DayIndex(int y, int m, int d) {
+constexpr long long DayIndex(int y, int m, int d) {
   long long days = 0;
   const long long py = y - 1;
   days = py * 365 + py / 4 - py / 100 + py / 400;
@@ -26,7 +26,9 @@ long long DayIndex(int y, int m, int d) {
   return days + d;
 }
 
-const long long kEpoch = DayIndex(1899, 12, 30);
+// A constant expression, so it is ready before any other file's static
+// initialisers might call into this module.
+constexpr long long kEpoch = DayIndex(1899, 12, 30);
 
 }  // namespace
 

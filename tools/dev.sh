@@ -14,7 +14,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
   libimage-exiftool-perl exiv2 python3 python3-pyftpdlib xvfb xauth
-  locales ca-certificates
+  locales ca-certificates openssl
 )
 
 install_packages() {

@@ -101,9 +101,12 @@ TEST(AdobeBlock, HoldsIPTCDataOnlyWithTheRightTypeSizeAndFirstByte) {
     bool iptc;
   };
   const TCase cases[] = {
-      {0x0404, {0x1C, 2, 5, 0, 0}, true},  {0x0404, {0x1C, 2, 5, 0}, false},  // 4 bytes are not
-                                                                              // enough
-      {0x0404, {0x1D, 2, 5, 0, 0}, false}, {0x0405, {0x1C, 2, 5, 0, 0}, false}, {0x0404, {}, false},
+      {0x0404, {0x1C, 2, 5, 0, 0}, true},
+      {0x0404, {0x1C, 2, 5, 0}, false},  // 4 bytes are not
+                                         // enough
+      {0x0404, {0x1D, 2, 5, 0, 0}, false},
+      {0x0405, {0x1C, 2, 5, 0, 0}, false},
+      {0x0404, {}, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CreateAdobeBlock(c.type, "", c.data).HasIPTCData(), c.iptc);

@@ -160,6 +160,21 @@ TEST(IPTCRewrite, SegmentsWithoutTheAdobeHeaderAreLeftAlone) {
   EXPECT_EQ(app13[1].data, Bytes("not photoshop at all, just bytes"));
 }
 
+TEST(IPTCRewrite, NeverTouchesWhatFollowsTheStartOfScan) {
+  // Found by fuzzing: image data that begins like an Adobe APP13 segment was
+  // taken for one and rewritten.
+  const TBytes after_scan =
+      test::AdobeApp13({test::AdobeBlockBytes(0x0404, "", IptcDataset(2, 5, "inside the scan"))});
+  const TBytes jpeg = test::Concat(
+      {{0xFF, 0xD8}, test::JpegSegment(0xDA, "scan header"), after_scan, {0x12, 0xFF, 0xD9}});
+  EXPECT_TRUE(LoadedFromJpeg(jpeg).GetEmpty());
+  TIPTCData data = Headline("h");
+  const TBytes out = Rewritten(data, jpeg);
+  EXPECT_EQ(test::ScanData(out), test::ScanData(jpeg));
+  EXPECT_EQ(test::MarkerCodes(out), (std::vector<std::uint8_t>{0xED, 0xDA}));
+  EXPECT_EQ(LoadedFromJpeg(out).GetApplicationString(iptc::kHeadline), "h");
+}
+
 TEST(IPTCRewrite, ReadsTheSourceFromItsFirstByte) {
   const TBytes jpeg = test::MakeTestJpeg(8, 8);
   TByteStream in(jpeg);

@@ -60,7 +60,7 @@ TEST(IPTCData, RoundTripKeepsEveryDatasetAndItsOrder) {
                                      IptcDataset(9, 1, "last")});
   TIPTCData data = Loaded(bytes);
   EXPECT_TRUE(data.UTF8Encoded);
-  EXPECT_TRUE(data.Section(1).Sorted() == false) << "20 after 90";
+  EXPECT_FALSE(data.Section(1).Sorted()) << "20 after 90";
   EXPECT_FALSE(data.Section(2).Sorted());
   EXPECT_TRUE(data.Section(9).Sorted());
   EXPECT_FALSE(data.Section(2).Modified());

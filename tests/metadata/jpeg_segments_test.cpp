@@ -138,6 +138,24 @@ TEST(JPEGHeaderParser, SearchesTheImageDataForEndOfImageOnlyWhenAsked) {
   EXPECT_EQ(Codes(Collect(jpeg, {jm::kSOS, jm::kEOI})),
             (std::vector<std::uint8_t>{jm::kSOS, jm::kEOI}));
   EXPECT_TRUE(Collect(jpeg, {0xE5}).empty());
+
+  const TBytes no_end(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(eoi));
+  EXPECT_TRUE(Collect(no_end, {jm::kEOI}).empty()) << "image data cut before its end";
+}
+
+TEST(JPEGHeaderParser, NothingAfterTheStartOfScanIsASegment) {
+  // A scan whose image data begins with bytes that look like an APP13 segment:
+  // they are image data, and a rewrite must not touch them.
+  const TBytes jpeg = test::Concat({{0xFF, 0xD8},
+                                    test::JpegSegment(0xDA, "scan header"),
+                                    test::AdobeApp13({}),
+                                    {0x12, 0xFF, 0xD9}});
+  EXPECT_EQ(Codes(Collect(jpeg, TJPEGMarkers::All())),
+            (std::vector<std::uint8_t>{jm::kSOS, jm::kEOI}));
+  EXPECT_TRUE(Collect(jpeg, {jm::kAPP13}).empty());
+  const auto eoi = Collect(jpeg, {jm::kAPP13, jm::kEOI});
+  ASSERT_EQ(eoi.size(), 1u);
+  EXPECT_EQ(eoi[0].Offset, jpeg.size() - 2);
 }
 
 TEST(JPEGHeaderParser, EndOfImageInFrontOfTheScanEndsTheWalk) {
@@ -167,6 +185,14 @@ TEST(JPEGHeaderParser, ALengthFieldBelowTwoIsRefused) {
       EXPECT_EQ(std::string(e.what()),
                 "JPEG segment length is not valid (" + std::to_string(low) + ")");
     }
+  }
+}
+
+TEST(MarkerKinds, LengthlessAndFrameMarkersAreTheListedCodes) {
+  for (int code = 0; code < 256; ++code) {
+    const auto c = static_cast<std::uint8_t>(code);
+    EXPECT_EQ(IsLengthlessMarker(c), c == 0x00 || c == 0x01 || (c >= 0xD0 && c <= 0xD9)) << code;
+    EXPECT_EQ(IsStartOfFrameMarker(c), (c >= 0xC0 && c <= 0xC7 && c != 0xC4)) << code;
   }
 }
 

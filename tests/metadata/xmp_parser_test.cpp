@@ -451,6 +451,50 @@ TEST(XMPParser, HostileDocumentTypeDeclarationsExpandAndReadNothing) {
                EXMLParseError);
 }
 
+TEST(XMPParser, NestingIsBoundedByTheParser) {
+  // Each level is a structure; the tree and the writer recurse per level, so
+  // the parser's depth limit is what keeps a hostile packet off the stack.
+  const auto nested = [](int levels) {
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) {
+      open += "<dc:s rdf:parseType='Resource'>";
+      close += "</dc:s>";
+    }
+    return Packet("<rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/'>" + open + close +
+                  "</rdf:Description>");
+  };
+  struct TCase {
+    int levels;
+    int loaded;
+  };
+  // Our text for a structure nests twice as deep as the input may have done;
+  // loading stops where that text would no longer be readable, and the
+  // property at the cut is an empty value.
+  const TCase cases[] = {{3, 3}, {100, 100}, {101, 101}, {200, 101}};
+  for (const auto& c : cases) {
+    TXMPPacket packet;
+    ASSERT_TRUE(Load(packet, nested(c.levels)));
+    const TXMPProperty* p = &Property(packet, kDC, "s");
+    int depth = 1;
+    while (p->SubPropertyCount() > 0) {
+      p = &p->Item(0);
+      ++depth;
+    }
+    EXPECT_EQ(depth, c.loaded) << c.levels;
+    EXPECT_EQ(p->Kind(), c.levels <= 100 ? K::Structure : K::Simple);
+    TXMPPacket again;
+    EXPECT_TRUE(Load(again, SerialiseXMPTree(packet))) << c.levels;
+    EXPECT_EQ(SerialiseXMPTree(again), SerialiseXMPTree(packet)) << c.levels;
+  }
+  TXMPPacket packet;
+  try {
+    Load(packet, nested(100000));
+    FAIL();
+  } catch (const EXMLParseError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Excessive depth in document", 0), 0u) << e.what();
+  }
+}
+
 TEST(XMPParser, ElementsWithUndeclaredPrefixesAreLeftOut) {
   // Found by fuzzing: such a field was written back with its unbound prefix.
   TXMPPacket packet;

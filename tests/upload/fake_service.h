@@ -1,0 +1,117 @@
+// An in-process stand-in for the DAM service on 127.0.0.1: it records every
+// request exactly and answers each path with a canned answer.
+#pragma once
+
+#include <httplib.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "upload_test_util.h"
+
+namespace kovra::testing {
+
+struct TRecordedRequest {
+  std::string method;
+  std::string path;
+  httplib::Headers headers;  // names compared without regard to case
+  std::string body;
+
+  std::string Header(const std::string& name) const {
+    const auto found = headers.find(name);
+    return found == headers.end() ? std::string() : found->second;
+  }
+  bool HasHeader(const std::string& name) const { return headers.count(name) > 0; }
+};
+
+struct TCannedAnswer {
+  int status = 200;
+  std::string body;
+  std::string contentType = "application/json";
+  // Appends the request's body and header lines to the answer, as a careless
+  // server's error page might.
+  bool echoRequest = false;
+};
+
+class TFakeService {
+ public:
+  // Plain HTTP.
+  TFakeService() : TFakeService(std::make_unique<httplib::Server>(), "http") {}
+  // HTTPS with the given PEM certificate and key.
+  TFakeService(const std::string& certFile, const std::string& keyFile)
+      : TFakeService(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str()),
+                     "https") {}
+
+  ~TFakeService() {
+    server_->stop();
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+  }
+  TFakeService(const TFakeService&) = delete;
+  TFakeService& operator=(const TFakeService&) = delete;
+
+  bool Running() const { return port_ > 0; }
+  std::string Address() const { return scheme_ + "://127.0.0.1:" + std::to_string(port_); }
+
+  void Answer(const std::string& path, TCannedAnswer answer) {
+    std::lock_guard lock(mutex_);
+    answers_[path] = std::move(answer);
+  }
+
+  std::vector<TRecordedRequest> Requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  TFakeService(std::unique_ptr<httplib::Server> server, std::string scheme)
+      : server_(std::move(server)), scheme_(std::move(scheme)) {
+    if (!server_->is_valid()) {
+      return;
+    }
+    server_->Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
+      Serve(request, response);
+    });
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ > 0) {
+      thread_ = std::thread([this] { server_->listen_after_bind(); });
+      // stop() only reaches a server that already runs its accept loop.
+      WaitFor([this] { return server_->is_running(); });
+    }
+  }
+
+  void Serve(const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard lock(mutex_);
+    requests_.push_back({request.method, request.path, request.headers, request.body});
+    const auto found = answers_.find(request.path);
+    if (found == answers_.end()) {
+      response.status = 404;
+      response.set_content("<html>no such path</html>", "text/html");
+      return;
+    }
+    std::string body = found->second.body;
+    if (found->second.echoRequest) {
+      body += request.body;
+      for (const auto& [name, value] : request.headers) {
+        body += name + ": " + value + "\n";
+      }
+    }
+    response.status = found->second.status;
+    response.set_content(body, found->second.contentType.c_str());
+  }
+
+  std::unique_ptr<httplib::Server> server_;
+  std::string scheme_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::map<std::string, TCannedAnswer> answers_;
+  std::vector<TRecordedRequest> requests_;
+};
+
+}  // namespace kovra::testing

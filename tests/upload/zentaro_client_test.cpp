@@ -1,0 +1,613 @@
+// The DAM service requests against an in-process loopback server that
+// records what arrives and answers with canned scenarios.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "fake_service.h"
+#include "settings/kovra_process.h"
+#include "upload/kovra_web_mac.h"
+#include "upload_test_util.h"
+
+namespace kovra {
+namespace {
+
+using testing::TCannedAnswer;
+using testing::TFakeService;
+using testing::TRecordedRequest;
+
+constexpr const char* kLoginPath = "/api-token-auth/";
+constexpr const char* kCreatePath = "/api/v1/content_import/assets/create";
+constexpr const char* kCollectionPath = "/api/v1/content/assets/create_collection/";
+constexpr const char* kJsonType = "application/json; charset=UTF-8";
+constexpr const char* kUserAgent = "Mozilla 5.0 (compatible ct)";
+constexpr const char* kToken = "9944b09199c62bcf9418ad846dd0e4bbdfc6ee4b";
+
+TEST(ZentaroAddressTest, SchemeAndOneTrailingSlash) {
+  struct Case {
+    const char* typed;
+    const char* base;
+  };
+  const Case cases[] = {
+      {"dam.example.com", "https://dam.example.com"},
+      {"dam.example.com/", "https://dam.example.com"},
+      {"dam.example.com//", "https://dam.example.com/"},
+      {"http://dam.example.com:8080/", "http://dam.example.com:8080"},
+      {"https://dam.example.com/zentaro", "https://dam.example.com/zentaro"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ZentaroCorrectServiceAddress(c.typed), c.base) << c.typed;
+  }
+}
+
+TZentaroAssetFields SamplePhoto() {
+  TZentaroAssetFields photo;
+  photo.FileName = "/home/reporter/pictures/IMG_0042.jpg";
+  photo.FileNameHash = "0cc175b9c0f1b6a831c399e269772661";
+  photo.HeadlineEng = "Parade";
+  photo.HeadlineNat = "Парад";
+  photo.CaptionEng = "Soldiers \"march\" on Red Square";
+  photo.CaptionNat = "Солдаты на Красной площади";
+  photo.KeywordsEng = {"parade", "moscow"};
+  photo.KeywordsNat = {"парад"};
+  photo.CopyrightEng = "Agency";
+  photo.CopyrightNat = "Агентство";
+  photo.InstructionsEng = "Editorial usage only";
+  photo.InstructionsNat = "";
+  photo.CityEng = "Moscow";
+  photo.CityNat = "Москва";
+  photo.StateEng = "Moscow";
+  photo.StateNat = "Москва";
+  photo.Country = "Russia";
+  photo.DateCreated = EncodeDate(2026, 12, 14);
+  return photo;
+}
+
+class ZentaroClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service_.Running());
+    author_.ZentaroAddress = service_.Address() + "/";
+    author_.ZentaroLogin = "reporter";
+    author_.ZentaroPassword = "s3cret-pass";
+    author_.AuthorNameEng = "Ivan";
+    author_.AuthorFamilyEng = "Petrov";
+    author_.AuthorNameNat = "Иван";
+    author_.AuthorFamilyNat = "Петров";
+    process::OverrideClock([] { return EncodeDate(2026, 12, 15) + 0.75; });
+    process::OverrideShortDateFormat(process::TShortDateFormat{'.', "dmy"});
+  }
+  void TearDown() override {
+    process::OverrideClock({});
+    process::OverrideShortDateFormat(std::nullopt);
+  }
+
+  // A state as if the login had succeeded.
+  TKovraZentaroUpload LoggedInState() const {
+    TKovraZentaroUpload state;
+    state.Token = kToken;
+    state.LoggedIn = true;
+    return state;
+  }
+
+  static void ExpectCommonHeaders(const TRecordedRequest& request) {
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.Header("User-Agent"), kUserAgent);
+    EXPECT_EQ(request.Header("Content-Type"), kJsonType);
+  }
+
+  TFakeService service_;
+  TZentaroAuthorFields author_;
+};
+
+TEST_F(ZentaroClientTest, LoginSendsCredentialsAndKeepsTheToken) {
+  service_.Answer(kLoginPath, {200, std::string(R"({"token": ")") + kToken + "\"}"});
+  TKovraZentaroUpload state;
+  state.Token = "stale";
+
+  EXPECT_TRUE(ZentaroLogin(state, author_));
+
+  EXPECT_TRUE(state.LoggedIn);
+  EXPECT_EQ(state.Token, kToken);
+  EXPECT_EQ(state.LoginError, "");
+  const auto requests = service_.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  ExpectCommonHeaders(requests[0]);
+  EXPECT_EQ(requests[0].path, kLoginPath);
+  EXPECT_FALSE(requests[0].HasHeader("Authorization"));
+  EXPECT_FALSE(requests[0].HasHeader("Content-Disposition"));
+  EXPECT_EQ(requests[0].body,
+            "{\n"
+            "  \"username\": \"reporter\",\n"
+            "  \"password\": \"s3cret-pass\"\n"
+            "}");
+}
+
+// The status code is not examined: only the body decides.
+TEST_F(ZentaroClientTest, LoginAnswers) {
+  struct Case {
+    const char* what;
+    TCannedAnswer answer;
+    bool loggedIn;
+    // The exact error, or empty to check the JSON reader's own message.
+    std::string error;
+    const char* messageMentions;
+  };
+  const std::string page = "<html><body><h1>502 Bad Gateway</h1></body></html>";
+  const std::vector<Case> cases = {
+      {"token with an error status", {401, R"({"token": "abc"})"}, true, "", ""},
+      {"HTML error page", {502, page, "text/html"}, false, page, ""},
+      {"JSON without the token", {400, R"({"non_field_errors": ["bad"]})"}, false, "", "token"},
+      {"token of the wrong kind", {200, R"({"token": 42})"}, false, "", "string"},
+      {"not JSON at all", {500, "Internal Server Error"}, false, "", "parse"},
+      {"empty answer", {200, ""}, false, "", "parse"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    service_.Answer(kLoginPath, c.answer);
+    TKovraZentaroUpload state;
+    EXPECT_EQ(ZentaroLogin(state, author_), c.loggedIn);
+    EXPECT_EQ(state.LoggedIn, c.loggedIn);
+    if (c.loggedIn) {
+      EXPECT_EQ(state.Token, "abc");
+      EXPECT_EQ(state.LoginError, "");
+    } else if (!c.error.empty()) {
+      EXPECT_EQ(state.LoginError, c.error);
+      EXPECT_EQ(state.Token, "");
+    } else {
+      // The login reports the reader's message alone, without the body.
+      EXPECT_NE(state.LoginError.find(c.messageMentions), std::string::npos) << state.LoginError;
+      if (!c.answer.body.empty()) {
+        EXPECT_EQ(state.LoginError.find(c.answer.body), std::string::npos) << state.LoginError;
+      }
+      EXPECT_EQ(state.Token, "");
+    }
+  }
+}
+
+TEST_F(ZentaroClientTest, NoAnswerGivesTheClientsReason) {
+  const testing::TLoopbackSocket nobodyListens(false);
+  const testing::TLoopbackSocket silent(true);
+  const std::vector<std::string> addresses = {
+      "http://127.0.0.1:" + std::to_string(nobodyListens.Port()),
+      "http://127.0.0.1:" + std::to_string(silent.Port()),
+      "file:///etc/passwd",
+      "http://127.0.0.1:" + std::to_string(silent.Port()) + "/\r\nX-Injected: 1",
+  };
+  TWebTestOptions options;
+  options.Timeout = std::chrono::milliseconds(500);
+  for (const std::string& address : addresses) {
+    SCOPED_TRACE(address);
+    author_.ZentaroAddress = address;
+    TKovraZentaroUpload state;
+    EXPECT_FALSE(ZentaroLogin(state, author_, options));
+    EXPECT_FALSE(state.LoggedIn);
+    EXPECT_FALSE(state.LoginError.empty());
+    EXPECT_EQ(state.LoginError.find("root:"), std::string::npos);
+    EXPECT_EQ(state.LoginError.find(author_.ZentaroPassword), std::string::npos);
+  }
+}
+
+TEST_F(ZentaroClientTest, CreateAssetSendsTheBilingualFields) {
+  service_.Answer(kCreatePath, {201, R"({"pk": 1234, "other": "ignored"})"});
+  TKovraZentaroUpload state = LoggedInState();
+
+  TKovraZentaroAsset& asset = ZentaroCreateAsset(state, author_, SamplePhoto());
+
+  ASSERT_EQ(state.Assets.size(), 1u);
+  EXPECT_EQ(state.Assets[0].get(), &asset);
+  EXPECT_TRUE(asset.Created);
+  EXPECT_EQ(asset.Id, 1234);
+  EXPECT_EQ(asset.CreateError, "");
+  EXPECT_EQ(asset.ExternalId, "0cc175b9c0f1b6a831c399e269772661");
+  EXPECT_EQ(asset.PhotoFileName, "/home/reporter/pictures/IMG_0042.jpg");
+  const auto requests = service_.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  ExpectCommonHeaders(requests[0]);
+  EXPECT_EQ(requests[0].path, kCreatePath);
+  EXPECT_EQ(requests[0].Header("Authorization"), std::string("Token ") + kToken);
+  EXPECT_FALSE(requests[0].HasHeader("Content-Disposition"));
+  EXPECT_EQ(requests[0].body, R"({
+  "content_type": "image",
+  "external_id": "0cc175b9c0f1b6a831c399e269772661",
+  "values": {
+    "title": {
+      "en": "Parade",
+      "ru": "Парад"
+    },
+    "description": {
+      "en": "Soldiers \"march\" on Red Square",
+      "ru": "Солдаты на Красной площади"
+    },
+    "tags": [
+      "parade",
+      "moscow",
+      "парад"
+    ],
+    "creator": {
+      "en": "Ivan Petrov",
+      "ru": "Иван Петров"
+    },
+    "copyright": {
+      "en": "Agency",
+      "ru": "Агентство"
+    },
+    "instructions": {
+      "en": "Editorial usage only",
+      "ru": ""
+    },
+    "City": {
+      "en": "Moscow",
+      "ru": "Москва"
+    },
+    "State": {
+      "en": "Moscow",
+      "ru": "Москва"
+    },
+    "Country": {
+      "en": "Russia"
+    },
+    "create_date": "14.12.2026",
+    "importdate": "15.12.2026",
+    "original_filename": "IMG_0042.jpg"
+  }
+})");
+}
+
+nlohmann::json SentValues(const TRecordedRequest& request) {
+  return nlohmann::json::parse(request.body).at("values");
+}
+
+TEST_F(ZentaroClientTest, CreatorJoinsNamesWithASpaceOnlyWhenBothAreThere) {
+  struct Case {
+    const char *first, *family, *creator;
+  };
+  const Case cases[] = {
+      {"Ivan", "Petrov", "Ivan Petrov"},
+      {"Ivan", "", "Ivan"},
+      {"", "Petrov", "Petrov"},
+      {"", "", ""},
+  };
+  service_.Answer(kCreatePath, {200, R"({"pk": 1})"});
+  for (const Case& c : cases) {
+    author_.AuthorNameEng = c.first;
+    author_.AuthorFamilyEng = c.family;
+    author_.AuthorNameNat = c.first;
+    author_.AuthorFamilyNat = c.family;
+    TKovraZentaroUpload state = LoggedInState();
+    ZentaroCreateAsset(state, author_, SamplePhoto());
+    const auto creator = SentValues(service_.Requests().back()).at("creator");
+    EXPECT_EQ(creator.at("en"), c.creator);
+    EXPECT_EQ(creator.at("ru"), c.creator);
+  }
+}
+
+TEST_F(ZentaroClientTest, DatesFollowTheShortDateFormat) {
+  service_.Answer(kCreatePath, {200, R"({"pk": 1})"});
+  process::OverrideShortDateFormat(process::TShortDateFormat{'/', "mdy"});
+  struct Case {
+    TDateTime created;
+    const char* sent;
+  };
+  const Case cases[] = {
+      {EncodeDate(2026, 3, 7), "03/07/2026"},
+      {0, ""},          // not set
+      {kNullDate, ""},  // the aggregate's "different dates"
+  };
+  for (const Case& c : cases) {
+    TZentaroAssetFields photo = SamplePhoto();
+    photo.DateCreated = c.created;
+    TKovraZentaroUpload state = LoggedInState();
+    ZentaroCreateAsset(state, author_, photo);
+    const auto values = SentValues(service_.Requests().back());
+    EXPECT_EQ(values.at("create_date"), c.sent);
+    EXPECT_EQ(values.at("importdate"), "12/15/2026");
+  }
+}
+
+// The reading rule for the asset requests: an HTML page is the error; any
+// other unreadable answer gives the body, a line feed and the reader's message.
+TEST_F(ZentaroClientTest, CreateAssetFailures) {
+  struct Case {
+    TCannedAnswer answer;
+    const char* messageMentions;  // empty: the error is the page itself
+  };
+  const std::vector<Case> cases = {
+      {{500, "<!DOCTYPE html><html><title>Server Error</title></html>", "text/html"}, ""},
+      {{400, R"({"detail": "Invalid external_id"})"}, "pk"},
+      {{200, R"({"pk": "12"})"}, "Member is not a 32-bit integer: pk"},
+      {{200, R"({"pk": 1.5})"}, "Member is not a 32-bit integer: pk"},
+      {{200, R"({"pk": 4294967296})"}, "Member is not a 32-bit integer: pk"},
+      {{200, R"({"pk": -2147483649})"}, "Member is not a 32-bit integer: pk"},
+      {{200, R"([1234])"}, "array"},
+      {{200, "Service Unavailable"}, "parse"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer.body);
+    service_.Answer(kCreatePath, c.answer);
+    TKovraZentaroUpload state = LoggedInState();
+    const TKovraZentaroAsset& asset = ZentaroCreateAsset(state, author_, SamplePhoto());
+    EXPECT_EQ(state.Assets.size(), 1u) << "a failed asset is kept for the report";
+    EXPECT_FALSE(asset.Created);
+    EXPECT_EQ(asset.Id, 0);
+    if (*c.messageMentions == '\0') {
+      EXPECT_EQ(asset.CreateError, c.answer.body);
+    } else {
+      const std::string head = c.answer.body + "\n";
+      ASSERT_EQ(asset.CreateError.substr(0, head.size()), head);
+      EXPECT_NE(asset.CreateError.find(c.messageMentions, head.size()), std::string::npos)
+          << asset.CreateError;
+    }
+  }
+}
+
+TEST_F(ZentaroClientTest, ExtremeIdsAreKept) {
+  for (const std::int32_t pk : {INT32_MIN, INT32_MAX, 0}) {
+    service_.Answer(kCreatePath, {200, "{\"pk\": " + std::to_string(pk) + "}"});
+    TKovraZentaroUpload state = LoggedInState();
+    const TKovraZentaroAsset& asset = ZentaroCreateAsset(state, author_, SamplePhoto());
+    EXPECT_TRUE(asset.Created);
+    EXPECT_EQ(asset.Id, pk);
+  }
+}
+
+TEST_F(ZentaroClientTest, UploadSendsTheBytesUnderTheAssetsAddress) {
+  const std::string jpeg("\xFF\xD8\xFF\xE0\0\x10JFIF\0\r\n\xFF\xD9", 16);
+  service_.Answer("/api/v1/content_import/assets/upload/1234", {200, R"({"pk": 98765})"});
+  TKovraZentaroUpload state = LoggedInState();
+  TKovraZentaroAsset asset;
+  asset.PhotoFileName = "/home/reporter/pictures/IMG_0042.jpg";
+  asset.Created = true;
+  asset.Id = 1234;
+  TByteStream stream(std::vector<std::uint8_t>(jpeg.begin(), jpeg.end()));
+  stream.Seek(stream.Size());
+
+  EXPECT_TRUE(ZentaroUploadFileFromStream(state, author_, asset, stream));
+
+  EXPECT_TRUE(asset.Uploaded);
+  EXPECT_EQ(asset.UploadedId, 98765);
+  EXPECT_EQ(asset.UploadError, "");
+  const auto requests = service_.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  ExpectCommonHeaders(requests[0]);
+  EXPECT_EQ(requests[0].path, "/api/v1/content_import/assets/upload/1234");
+  EXPECT_EQ(requests[0].Header("Content-Disposition"), "attachment; filename=\"IMG_0042.jpg\"");
+  EXPECT_EQ(requests[0].Header("Authorization"), std::string("Token ") + kToken);
+  EXPECT_EQ(requests[0].body, jpeg);
+}
+
+// Several megabytes, the size of a real photo, arrive whole and in order.
+TEST_F(ZentaroClientTest, LargeUploadArrivesWhole) {
+  std::vector<std::uint8_t> bytes(6 << 20);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<std::uint8_t>((i * 131) ^ (i >> 13));
+  }
+  service_.Answer("/api/v1/content_import/assets/upload/3", {200, R"({"pk": 4})"});
+  TKovraZentaroUpload state = LoggedInState();
+  TKovraZentaroAsset asset;
+  asset.PhotoFileName = "/p/big.jpg";
+  asset.Id = 3;
+  EXPECT_TRUE(ZentaroUploadFileFromStream(state, author_, asset, TByteStream(bytes)));
+  ASSERT_EQ(service_.Requests().size(), 1u);
+  EXPECT_TRUE(service_.Requests()[0].body == std::string(bytes.begin(), bytes.end()));
+}
+
+TEST_F(ZentaroClientTest, FileNameCannotBreakTheDispositionHeader) {
+  struct Case {
+    std::string path;
+    std::string header;
+  };
+  const std::vector<Case> cases = {
+      {"/p/say \"cheese\".jpg", R"(attachment; filename="say \"cheese\".jpg")"},
+      {"/p/back\\slash.jpg", R"(attachment; filename="back\\slash.jpg")"},
+      {"/p/x.jpg\"\r\nX-Injected: 1", R"(attachment; filename="x.jpg\"X-Injected: 1")"},
+      {"/p/\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE.jpg",
+       "attachment; filename=\"\xD1\x84\xD0\xBE\xD1\x82\xD0\xBE.jpg\""},
+  };
+  service_.Answer("/api/v1/content_import/assets/upload/7", {200, R"({"pk": 1})"});
+  for (const Case& c : cases) {
+    TKovraZentaroUpload state = LoggedInState();
+    TKovraZentaroAsset asset;
+    asset.PhotoFileName = c.path;
+    asset.Id = 7;
+    EXPECT_TRUE(ZentaroUploadFileFromStream(state, author_, asset, TByteStream()));
+    const TRecordedRequest request = service_.Requests().back();
+    EXPECT_EQ(request.Header("Content-Disposition"), c.header);
+    EXPECT_FALSE(request.HasHeader("X-Injected"));
+  }
+}
+
+TEST_F(ZentaroClientTest, UploadFailureIsRecorded) {
+  service_.Answer("/api/v1/content_import/assets/upload/5", {413, R"({"detail": "too large"})"});
+  TKovraZentaroUpload state = LoggedInState();
+  TKovraZentaroAsset asset;
+  asset.PhotoFileName = "/p/a.jpg";
+  asset.Id = 5;
+  EXPECT_FALSE(ZentaroUploadFileFromStream(state, author_, asset, TByteStream()));
+  EXPECT_FALSE(asset.Uploaded);
+  EXPECT_EQ(asset.UploadError.rfind("{\"detail\": \"too large\"}\n", 0), 0u) << asset.UploadError;
+}
+
+TEST_F(ZentaroClientTest, PutUploadsOnlyIntoACreatedAsset) {
+  struct Case {
+    TCannedAnswer create;
+    bool uploaded;
+    std::size_t requests;
+  };
+  const std::vector<Case> cases = {
+      {{200, R"({"pk": 31})"}, true, 2},
+      {{400, R"({"detail": "no"})"}, false, 1},
+  };
+  service_.Answer("/api/v1/content_import/assets/upload/31", {200, R"({"pk": 310})"});
+  for (const Case& c : cases) {
+    service_.Answer(kCreatePath, c.create);
+    const std::size_t before = service_.Requests().size();
+    TKovraZentaroUpload state = LoggedInState();
+    EXPECT_EQ(ZentaroPutFileFromStream(state, author_, SamplePhoto(), TByteStream()), c.uploaded);
+    ASSERT_EQ(state.Assets.size(), 1u);
+    EXPECT_EQ(state.Assets[0]->Uploaded, c.uploaded);
+    EXPECT_EQ(service_.Requests().size() - before, c.requests);
+  }
+}
+
+TEST_F(ZentaroClientTest, CollectionGathersTheUploadedAssetsInOrder) {
+  service_.Answer(kCollectionPath,
+                  {200, R"({"collection_id": 77, "count_before_add": 0, "count_after_add": 2})"});
+  TKovraZentaroUpload state = LoggedInState();
+  state.CollectionName = "Created by Kovra 1.5 program at 14.12.2026 09:05";
+  for (const auto& [id, uploaded] : {std::pair{13, true}, {11, false}, {12, true}}) {
+    auto& asset = *state.Assets.emplace_back(std::make_unique<TKovraZentaroAsset>());
+    asset.Created = true;
+    asset.Id = id;
+    asset.Uploaded = uploaded;
+  }
+
+  ZentaroEmbedIntoCollection(state, author_);
+
+  EXPECT_TRUE(state.Embedded);
+  EXPECT_EQ(state.CollectionId, 77);
+  EXPECT_EQ(state.CountBeforeAdd, 0);
+  EXPECT_EQ(state.CountAfterAdd, 2);
+  EXPECT_EQ(state.CollectionError, "");
+  const auto requests = service_.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  ExpectCommonHeaders(requests[0]);
+  EXPECT_EQ(requests[0].path, kCollectionPath);
+  EXPECT_EQ(requests[0].Header("Authorization"), std::string("Token ") + kToken);
+  EXPECT_EQ(requests[0].body, R"({
+  "params": {
+    "title": "Created by Kovra 1.5 program at 14.12.2026 09:05"
+  },
+  "identify": {
+    "id__in": [
+      13,
+      12
+    ]
+  }
+})");
+}
+
+TEST_F(ZentaroClientTest, CollectionAnswerWithoutAMemberIsNotACollection) {
+  const std::vector<std::string> answers = {
+      R"({"count_before_add": 0, "count_after_add": 1})",
+      R"({"collection_id": 5, "count_before_add": 0})",
+      R"({"collection_id": "5", "count_before_add": 0, "count_after_add": 1})",
+  };
+  for (const std::string& answer : answers) {
+    SCOPED_TRACE(answer);
+    service_.Answer(kCollectionPath, {400, answer});
+    TKovraZentaroUpload state = LoggedInState();
+    ZentaroEmbedIntoCollection(state, author_);
+    EXPECT_FALSE(state.Embedded);
+    EXPECT_EQ(state.CollectionId, 0);
+    EXPECT_EQ(state.CollectionError.rfind(answer + "\n", 0), 0u) << state.CollectionError;
+    EXPECT_GT(state.CollectionError.size(), answer.size() + 1);
+  }
+}
+
+// A server that echoes the request into its error page must not put the
+// password or the token into the report.
+TEST_F(ZentaroClientTest, SecretsNeverReachAnErrorText) {
+  service_.Answer(kLoginPath, {403, "<html>Denied: ", "text/html", true});
+  service_.Answer(kCreatePath, {500, "<html>Failed: ", "text/html", true});
+  service_.Answer(kCollectionPath, {400, "{\"request\": ", "application/json", true});
+
+  TKovraZentaroUpload login;
+  EXPECT_FALSE(ZentaroLogin(login, author_));
+  TKovraZentaroUpload state = LoggedInState();
+  const TKovraZentaroAsset& asset = ZentaroCreateAsset(state, author_, SamplePhoto());
+  state.Assets.back()->Uploaded = true;
+  ZentaroEmbedIntoCollection(state, author_);
+
+  const std::vector<std::string> errors = {login.LoginError, asset.CreateError,
+                                           state.CollectionError};
+  for (const std::string& text : errors) {
+    const std::string* error = &text;
+    EXPECT_NE(error->find("***"), std::string::npos) << *error;
+    EXPECT_EQ(error->find(author_.ZentaroPassword), std::string::npos) << *error;
+    EXPECT_EQ(error->find(kToken), std::string::npos) << *error;
+  }
+}
+
+TEST_F(ZentaroClientTest, TokenWithALineBreakIsNeverSentAsAHeader) {
+  service_.Answer(kLoginPath, {200, R"({"token": "abc\r\nX-Injected: 1"})"});
+  service_.Answer(kCreatePath, {200, R"({"pk": 1})"});
+  TKovraZentaroUpload state;
+  ZentaroLogin(state, author_);
+  const TKovraZentaroAsset& asset = ZentaroCreateAsset(state, author_, SamplePhoto());
+  EXPECT_FALSE(asset.Created);
+  EXPECT_EQ(asset.CreateError, "A header line holds a line break");
+  for (const TRecordedRequest& request : service_.Requests()) {
+    EXPECT_NE(request.path, kCreatePath);
+  }
+}
+
+// Certificates for a loopback TLS server, made by the openssl command.
+class TTestCertificate {
+ public:
+  explicit TTestCertificate(const std::string& subjectAltName) {
+    const auto dir = dir_.Path();
+    cert_ = (dir / "cert.pem").string();
+    key_ = (dir / "key.pem").string();
+    const std::string command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+        " -subj /CN=kovra-test -addext subjectAltName=" +
+        subjectAltName + " -keyout '" + key_ + "' -out '" + cert_ + "' >/dev/null 2>&1";
+    made_ = std::system(command.c_str()) == 0;
+  }
+  bool Made() const { return made_; }
+  const std::string& Cert() const { return cert_; }
+  const std::string& Key() const { return key_; }
+
+ private:
+  testing::TTempDir dir_;
+  std::string cert_, key_;
+  bool made_ = false;
+};
+
+TEST(ZentaroTlsTest, PeerAndHostNameAreVerified) {
+  struct Case {
+    const char* what;
+    const char* subjectAltName;
+    bool trustTheCertificate;
+    bool loggedIn;
+  };
+  const Case cases[] = {
+      {"unknown issuer", "IP:127.0.0.1", false, false},
+      {"trusted, matching address", "IP:127.0.0.1", true, true},
+      {"trusted, other host name", "DNS:elsewhere.invalid", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TTestCertificate certificate(c.subjectAltName);
+    ASSERT_TRUE(certificate.Made());
+    TFakeService service(certificate.Cert(), certificate.Key());
+    ASSERT_TRUE(service.Running());
+    service.Answer(kLoginPath, {200, R"({"token": "tls-token"})"});
+    TZentaroAuthorFields author;
+    author.ZentaroAddress = service.Address();
+    author.ZentaroLogin = "reporter";
+    author.ZentaroPassword = "s3cret-pass";
+    TWebTestOptions options;
+    if (c.trustTheCertificate) {
+      options.CaFile = certificate.Cert();
+    }
+
+    TKovraZentaroUpload state;
+    EXPECT_EQ(ZentaroLogin(state, author, options), c.loggedIn);
+    if (c.loggedIn) {
+      EXPECT_EQ(state.Token, "tls-token");
+      EXPECT_EQ(service.Requests().size(), 1u);
+    } else {
+      EXPECT_FALSE(state.LoginError.empty());
+      EXPECT_TRUE(service.Requests().empty()) << "nothing may be sent to an unverified peer";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kovra

@@ -1,0 +1,348 @@
+// The Zentaro REST requests. Each one is a POST with a fixed set of header
+// lines; the answer is read by one rule (see ReadAnswer) and the outcome is
+// recorded in the run's state, never raised.
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "metadata/kovra_errors.h"
+#include "settings/kovra_process.h"
+#include "upload/kovra_curl.h"
+#include "upload/kovra_web_mac.h"
+
+namespace kovra {
+
+namespace {
+
+using TOrderedJson = nlohmann::ordered_json;
+
+constexpr std::chrono::milliseconds kRequestTimeout{30000};
+constexpr const char* kUserAgent = "Mozilla 5.0 (compatible ct)";
+constexpr const char* kContentType = "application/json; charset=UTF-8";
+constexpr const char* kLoginPath = "/api-token-auth/";
+constexpr const char* kCreatePath = "/api/v1/content_import/assets/create";
+constexpr const char* kUploadPath = "/api/v1/content_import/assets/upload/";
+constexpr const char* kCollectionPath = "/api/v1/content/assets/create_collection/";
+
+// Replaces every occurrence of a non-empty secret, so that a server echoing
+// the request back in its error page does not put a password or the token
+// into the report.
+std::string Redact(std::string text, const std::vector<const std::string*>& secrets) {
+  for (const std::string* secret : secrets) {
+    if (secret->empty()) {
+      continue;
+    }
+    for (std::size_t at = text.find(*secret); at != std::string::npos;
+         at = text.find(*secret, at + 3)) {
+      text.replace(at, secret->size(), "***");
+    }
+  }
+  return text;
+}
+
+std::string SafeError(const std::string& text, const TKovraZentaroUpload& state,
+                      const TZentaroAuthorFields& author) {
+  return Redact(text, {&author.ZentaroPassword, &state.Token});
+}
+
+// The JSON text of a request body: two-space indentation, members in the
+// order they were added. Bytes that are not UTF-8 become U+FFFD instead of
+// failing the request.
+std::string BodyText(const TOrderedJson& body) {
+  return body.dump(2, ' ', false, TOrderedJson::error_handler_t::replace);
+}
+
+std::span<const std::uint8_t> AsBytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::vector<curl::THttpHeader> CommonHeaders() {
+  return {{"User-Agent", kUserAgent}, {"Content-Type", kContentType}};
+}
+
+curl::THttpHeader AuthorizationHeader(const TKovraZentaroUpload& state) {
+  return {"Authorization", "Token " + state.Token};
+}
+
+curl::THttpAnswer Post(const TZentaroAuthorFields& author, const std::string& path,
+                       std::vector<curl::THttpHeader> headers, std::span<const std::uint8_t> body,
+                       const TWebTestOptions& options) {
+  curl::THttpPost request;
+  request.url = ZentaroCorrectServiceAddress(author.ZentaroAddress) + path;
+  request.headers = std::move(headers);
+  request.body = body;
+  request.timeout = options.Timeout.count() > 0 ? options.Timeout : kRequestTimeout;
+  request.caFile = options.CaFile;
+  return curl::HttpPost(request);
+}
+
+enum class EJsonErrorForm { kBodyAndMessage, kMessageOnly };
+
+// The one rule for every answer: no answer gives the client's reason; an
+// answer starting with "<" is an HTML page and is the reason as a whole;
+// otherwise it is JSON and take() pulls the expected members out of it, its
+// exceptions giving the reason. Returns the reason, or nothing on success.
+std::optional<std::string> ReadAnswer(const curl::THttpAnswer& answer, EJsonErrorForm form,
+                                      const std::function<void(const nlohmann::json&)>& take) {
+  if (!answer.arrived) {
+    return answer.error;
+  }
+  if (!answer.body.empty() && answer.body.front() == '<') {
+    return answer.body;
+  }
+  try {
+    take(nlohmann::json::parse(answer.body));
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    if (form == EJsonErrorForm::kMessageOnly) {
+      return std::string(e.what());
+    }
+    return answer.body + "\n" + e.what();
+  }
+}
+
+std::int32_t MemberInt32(const nlohmann::json& answer, const char* name) {
+  const nlohmann::json& value = answer.at(name);
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+      return static_cast<std::int32_t>(number);
+    }
+  } else if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    if (number >= std::numeric_limits<std::int32_t>::min() &&
+        number <= std::numeric_limits<std::int32_t>::max()) {
+      return static_cast<std::int32_t>(number);
+    }
+  }
+  throw std::runtime_error(std::string(msg::kNotInt32) + name);
+}
+
+std::string FileNameOnly(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string JoinName(const std::string& first, const std::string& family) {
+  if (first.empty() || family.empty()) {
+    return first + family;
+  }
+  return first + " " + family;
+}
+
+// A date below 1 is "not set", and a value past the last representable day
+// (the aggregate's null date) is no date either; both are sent as empty text.
+std::string ShortDateOrEmpty(TDateTime date) {
+  static const TDateTime kPastLastDay = EncodeDate(9999, 12, 31) + 1;
+  if (!(date >= 1 && date < kPastLastDay)) {
+    return {};
+  }
+  return process::FormatShortDate(date);
+}
+
+TOrderedJson Bilingual(const std::string& eng, const std::string& nat) {
+  TOrderedJson pair = TOrderedJson::object();
+  pair["en"] = eng;
+  pair["ru"] = nat;
+  return pair;
+}
+
+TOrderedJson CreateAssetBody(const TKovraZentaroAsset& asset, const TZentaroAuthorFields& author,
+                             const TZentaroAssetFields& photo) {
+  TOrderedJson tags = TOrderedJson::array();
+  for (const std::string& keyword : photo.KeywordsEng) {
+    tags.push_back(keyword);
+  }
+  for (const std::string& keyword : photo.KeywordsNat) {
+    tags.push_back(keyword);
+  }
+  TOrderedJson country = TOrderedJson::object();
+  country["en"] = photo.Country;
+
+  TOrderedJson values = TOrderedJson::object();
+  values["title"] = Bilingual(photo.HeadlineEng, photo.HeadlineNat);
+  values["description"] = Bilingual(photo.CaptionEng, photo.CaptionNat);
+  values["tags"] = std::move(tags);
+  values["creator"] = Bilingual(JoinName(author.AuthorNameEng, author.AuthorFamilyEng),
+                                JoinName(author.AuthorNameNat, author.AuthorFamilyNat));
+  values["copyright"] = Bilingual(photo.CopyrightEng, photo.CopyrightNat);
+  values["instructions"] = Bilingual(photo.InstructionsEng, photo.InstructionsNat);
+  values["City"] = Bilingual(photo.CityEng, photo.CityNat);
+  values["State"] = Bilingual(photo.StateEng, photo.StateNat);
+  values["Country"] = std::move(country);
+  values["create_date"] = ShortDateOrEmpty(photo.DateCreated);
+  values["importdate"] = process::FormatShortDate(DateOf(process::Now()));
+  values["original_filename"] = FileNameOnly(photo.FileName);
+
+  TOrderedJson body = TOrderedJson::object();
+  body["content_type"] = "image";
+  body["external_id"] = asset.ExternalId;
+  body["values"] = std::move(values);
+  return body;
+}
+
+// The file name inside a quoted header parameter: backslash and quote are
+// escaped, control characters (CR and LF among them) dropped, so the name
+// can neither end the parameter nor start a new header line.
+std::string QuotedParameter(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+    }
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+}  // namespace
+
+bool ZentaroLogin(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
+                  const TWebTestOptions& options) {
+  state.Token.clear();
+  state.LoggedIn = false;
+  state.LoginError.clear();
+  try {
+    TOrderedJson body = TOrderedJson::object();
+    body["username"] = author.ZentaroLogin;
+    body["password"] = author.ZentaroPassword;
+    const std::string text = BodyText(body);
+    const curl::THttpAnswer answer =
+        Post(author, kLoginPath, CommonHeaders(), AsBytes(text), options);
+    std::string token;
+    const auto error = ReadAnswer(
+        answer, EJsonErrorForm::kMessageOnly,
+        [&](const nlohmann::json& json) { token = json.at("token").get<std::string>(); });
+    if (error) {
+      state.LoginError = SafeError(*error, state, author);
+      return false;
+    }
+    state.Token = std::move(token);
+    state.LoggedIn = true;
+    return true;
+  } catch (const std::exception& e) {
+    state.LoginError = SafeError(e.what(), state, author);
+    return false;
+  }
+}
+
+TKovraZentaroAsset& ZentaroCreateAsset(TKovraZentaroUpload& state,
+                                       const TZentaroAuthorFields& author,
+                                       const TZentaroAssetFields& photo,
+                                       const TWebTestOptions& options) {
+  TKovraZentaroAsset& asset = *state.Assets.emplace_back(std::make_unique<TKovraZentaroAsset>());
+  asset.PhotoFileName = photo.FileName;
+  asset.ExternalId = photo.FileNameHash;
+  try {
+    const std::string text = BodyText(CreateAssetBody(asset, author, photo));
+    std::vector<curl::THttpHeader> headers = CommonHeaders();
+    headers.push_back(AuthorizationHeader(state));
+    const curl::THttpAnswer answer = Post(author, kCreatePath, headers, AsBytes(text), options);
+    std::int32_t id = 0;
+    const auto error =
+        ReadAnswer(answer, EJsonErrorForm::kBodyAndMessage,
+                   [&](const nlohmann::json& json) { id = MemberInt32(json, "pk"); });
+    if (error) {
+      asset.CreateError = SafeError(*error, state, author);
+    } else {
+      asset.Id = id;
+      asset.Created = true;
+    }
+  } catch (const std::exception& e) {
+    asset.CreateError = SafeError(e.what(), state, author);
+  }
+  return asset;
+}
+
+bool ZentaroUploadFileFromStream(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
+                                 TKovraZentaroAsset& asset, const TByteStream& stream,
+                                 const TWebTestOptions& options) {
+  try {
+    std::vector<curl::THttpHeader> headers = CommonHeaders();
+    headers.push_back(
+        {"Content-Disposition",
+         "attachment; filename=" + QuotedParameter(FileNameOnly(asset.PhotoFileName))});
+    headers.push_back(AuthorizationHeader(state));
+    const curl::THttpAnswer answer =
+        Post(author, kUploadPath + std::to_string(asset.Id), headers, stream.Bytes(), options);
+    std::int32_t id = 0;
+    const auto error =
+        ReadAnswer(answer, EJsonErrorForm::kBodyAndMessage,
+                   [&](const nlohmann::json& json) { id = MemberInt32(json, "pk"); });
+    if (error) {
+      asset.UploadError = SafeError(*error, state, author);
+      return false;
+    }
+    asset.UploadedId = id;
+    asset.Uploaded = true;
+    return true;
+  } catch (const std::exception& e) {
+    asset.UploadError = SafeError(e.what(), state, author);
+    return false;
+  }
+}
+
+bool ZentaroPutFileFromStream(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
+                              const TZentaroAssetFields& photo, const TByteStream& stream,
+                              const TWebTestOptions& options) {
+  TKovraZentaroAsset& asset = ZentaroCreateAsset(state, author, photo, options);
+  if (!asset.Created) {
+    return false;
+  }
+  return ZentaroUploadFileFromStream(state, author, asset, stream, options);
+}
+
+void ZentaroEmbedIntoCollection(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
+                                const TWebTestOptions& options) {
+  state.Embedded = false;
+  try {
+    TOrderedJson ids = TOrderedJson::array();
+    for (const auto& asset : state.Assets) {
+      if (asset->Uploaded) {
+        ids.push_back(asset->Id);
+      }
+    }
+    TOrderedJson params = TOrderedJson::object();
+    params["title"] = state.CollectionName;
+    TOrderedJson identify = TOrderedJson::object();
+    identify["id__in"] = std::move(ids);
+    TOrderedJson body = TOrderedJson::object();
+    body["params"] = std::move(params);
+    body["identify"] = std::move(identify);
+
+    const std::string text = BodyText(body);
+    std::vector<curl::THttpHeader> headers = CommonHeaders();
+    headers.push_back(AuthorizationHeader(state));
+    const curl::THttpAnswer answer = Post(author, kCollectionPath, headers, AsBytes(text), options);
+    std::int32_t collectionId = 0, before = 0, after = 0;
+    const auto error =
+        ReadAnswer(answer, EJsonErrorForm::kBodyAndMessage, [&](const nlohmann::json& json) {
+          collectionId = MemberInt32(json, "collection_id");
+          before = MemberInt32(json, "count_before_add");
+          after = MemberInt32(json, "count_after_add");
+        });
+    if (error) {
+      state.CollectionError = SafeError(*error, state, author);
+      return;
+    }
+    state.CollectionId = collectionId;
+    state.CountBeforeAdd = before;
+    state.CountAfterAdd = after;
+    state.Embedded = true;
+  } catch (const std::exception& e) {
+    state.CollectionError = SafeError(e.what(), state, author);
+  }
+}
+
+}  // namespace kovra
