@@ -70,7 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TExifData again;
   TByteStream back(rebuilt);
-  again.LoadFromJPEGStream(back);  // what we wrote must load
+  try {
+    again.LoadFromJPEGStream(back);  // what we wrote must load
+  } catch (const EInvalidTIFFData&) {
+    // An empty block writes no Exif segment, so a later, broken one that the
+    // first load passed over becomes the first.
+    Check(exif.Empty());
+    return 0;
+  }
   Check(again.ByteOrder() == exif.ByteOrder() || exif.Empty());
   if (!thumb.Empty() && thumb.Data().size() <= kMaxThumbnailBytes)
     Check(std::ranges::equal(again.GetThumbnail().Data(), thumb.Data()));

@@ -22,6 +22,9 @@
 
 namespace kovra {
 
+// IFD0, the Exif sub-directory, interoperability, GPS, IFD1 and the maker
+// note. The maker note section stays empty: the MakerNote tag of the details
+// section is kept as bytes and its contents are never interpreted.
 enum class TExifSectionKind { General, Details, Interop, GPS, Thumbnail, MakerNote };
 
 // The six bytes that open an Exif APP1 payload.
@@ -84,8 +87,8 @@ class TExifData {
   // The Exif APP1 payload as it will be written: "Exif" 00 00 and the TIFF
   // structure in this block's byte order, with the decisions of the writer
   // (padding dropped, pointer tags, thumbnail, maker note placement) applied
-  // to a copy; the data itself is not changed. Raises EImageError only when a
-  // thumbnail that must be re-encoded cannot be.
+  // to a copy; the data itself is not changed. An oversized thumbnail that
+  // cannot be decoded for re-encoding is written as it is.
   std::vector<std::uint8_t> BuildExifPayload() const;
 
   // Replaces the content by the JPEG file's first Exif block and keeps its
@@ -100,8 +103,9 @@ class TExifData {
   // Writes a copy of the JPEG in source (read from its first byte) into
   // target: SOI, the APP0 segments, the Exif APP1 segment (when the data is
   // not empty), the XMP APP1 segment, then the rest of source without its APP0
-  // segments, its first Exif and its first XMP segment. 0xA002/0xA003 follow
-  // the frame size. Raises EInvalidJPEGHeader when source is not a JPEG and
+  // segments, its first Exif and its first XMP segment (all looked for in
+  // front of the start of scan only; the image data is copied unchanged).
+  // 0xA002/0xA003 follow the frame size. Raises EInvalidJPEGHeader when source is not a JPEG and
   // EJPEGSegmentTooLarge when a new segment would not fit; in both cases
   // before anything is written to target.
   void WriteToStream(TByteStream& source, TByteStream& target);

@@ -34,10 +34,10 @@ std::uint32_t ElementSize(std::uint16_t type) {
 
 namespace {
 void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v, TExifByteOrder order) {
-  if (order == TExifByteOrder::BigEndian)
-    out.insert(out.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
-  else
-    out.insert(out.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+  const auto high = static_cast<std::uint8_t>(v >> 8);
+  const auto low = static_cast<std::uint8_t>(v);
+  out.push_back(order == TExifByteOrder::BigEndian ? high : low);
+  out.push_back(order == TExifByteOrder::BigEndian ? low : high);
 }
 void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v, TExifByteOrder order) {
   if (order == TExifByteOrder::BigEndian) {

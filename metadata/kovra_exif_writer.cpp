@@ -196,8 +196,13 @@ std::vector<std::uint8_t> TExifData::BuildExifPayload() const {
       blocks.push_back(
           {kind, false, DirectorySize(section, note, kind == TExifSectionKind::Details)});
   }
+  // The loader wants 20 bytes at the thumbnail's offset before it looks for a
+  // JPEG there; a (useless, but read) tiny thumbnail gets zeros behind it so
+  // that it survives the next load.
+  constexpr std::size_t kThumbnailProbe = 20;
   if (write_thumbnail)
-    blocks.push_back({TExifSectionKind::Thumbnail, true, thumb_bytes.size()});
+    blocks.push_back(
+        {TExifSectionKind::Thumbnail, true, std::max(thumb_bytes.size(), kThumbnailProbe)});
 
   std::size_t cursor = 8;
   std::size_t total = 8;

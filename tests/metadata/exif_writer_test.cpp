@@ -222,7 +222,14 @@ TEST(ExifWriter, OversizedThumbnailIsShrunkOnce) {
   EXPECT_EQ(w, 160);
   EXPECT_EQ(h, 120);
 
-  // A thumbnail at the limit is written byte for byte.
+  // A tiny thumbnail (here just SOI and EOI) still loads back.
+  TExifData tiny;
+  tiny.SetThumbnail(TJpegImage::FromData({0xFF, 0xD8, 0xFF, 0xD9}));
+  back.LoadFromExifPayload(tiny.BuildExifPayload());
+  EXPECT_TRUE(std::ranges::equal(back.GetThumbnail().Data(),
+                                 std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xD9}));
+
+  // A thumbnail within the limit is written byte for byte.
   TExifData small;
   small.SetThumbnail(TJpegImage::FromData(SampleThumbnail()));
   back.LoadFromExifPayload(small.BuildExifPayload());
