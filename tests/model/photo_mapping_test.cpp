@@ -518,8 +518,8 @@ TEST_F(PhotoMapping, HeadRewriteEqualsWholeRewrite) {
     return TBytes(jpeg.begin(),
                   jpeg.begin() + static_cast<std::ptrdiff_t>(sos.offset + 4 + sos.data.size()));
   }();
-  // Stuffed FF 00 pairs right after the scan header walk further than the
-  // head keeps; the rewrite must then fall back to the whole file.
+  // Stuffed FF 00 pairs right after the scan header look like markers to a
+  // walk that went on past the scan; they must be copied as image data.
   TBytes stuffed = sos_end;
   for (int i = 0; i < 40; ++i) {
     stuffed.push_back(0xFF);
@@ -536,8 +536,9 @@ TEST_F(PhotoMapping, HeadRewriteEqualsWholeRewrite) {
       {"with IPTC", test::InsertAfterSoi(jpeg, {IptcSegment({test::IptcDataset(2, 5, "x")})}),
        false},
       {"stuffed bytes after the scan header", stuffed, false},
-      // The segment walk reads past the end of such a file either way.
-      {"ends right after the scan header", sos_end, true},
+      // Nothing behind the scan header: the head is the whole file.
+      {"ends right after the scan header", sos_end, false},
+      {"cut inside its headers", TBytes(jpeg.begin(), jpeg.begin() + 30), true},
   };
   for (const auto& c : cases) {
     TPhoto a(*settings), b(*settings);
