@@ -17,23 +17,25 @@ inline constexpr const char* kInvalidIPTCRecord = "Invalid IPTC record number (%
 inline constexpr const char* kInvalidIPTCTagSize = "Invalid IPTC tag size field (%d)";
 inline constexpr const char* kMalformedTIFF = "Malformed TIFF data";
 inline constexpr const char* kInvalidXMPPacket = "XMP packet is not valid";
-// Upload: reasons the service requests record for the report.
-inline constexpr const char* kHeaderLineBreak = "A header line holds a line break";
-inline constexpr const char* kNotInt32 = "Member is not a 32-bit integer: ";
 inline constexpr const char* kEmptyPassphrase = "Empty passphrase is not allowed in constructor";
 inline constexpr const char* kInvalidBase64 = "Base64 text is not valid";
 inline constexpr const char* kNoRandomBytes = "The system gave no random bytes";
+inline constexpr const char* kJPEGSegmentTooLarge =
+    "JPEG segment data is too large (%d bytes, at most 65533 fit in one segment)";
+inline constexpr const char* kInvalidJPEGSegmentLength = "JPEG segment length is not valid (%d)";
+inline constexpr const char* kImageDecode = "Cannot decode JPEG image";
+inline constexpr const char* kImageEncode = "Cannot encode JPEG image";
 inline constexpr const char* kXMPStructureValue =
     "Cannot assign a single value to a structure property";
 inline constexpr const char* kXMPNoSubProperties = "Property type does not support sub-properties";
 inline constexpr const char* kXMPUnnamedSubProperty = "Sub-properties must be named";
 inline constexpr const char* kXMPPrefixNotSet =
     "The schema's PreferredPrefix property must be set before a new item can be added";
-inline constexpr const char* kJPEGSegmentTooLarge =
-    "JPEG segment data is too large (%d bytes, at most 65533 fit in one segment)";
-inline constexpr const char* kInvalidJPEGSegmentLength = "JPEG segment length is not valid (%d)";
-inline constexpr const char* kImageDecode = "Cannot decode JPEG image";
-inline constexpr const char* kImageEncode = "Cannot encode JPEG image";
+inline constexpr const char* kNoUploadTarget = "No upload target is configured";
+inline constexpr const char* kNoAuthor = "No author is configured";
+// Upload: reasons the service requests record for the report.
+inline constexpr const char* kHeaderLineBreak = "A header line holds a line break";
+inline constexpr const char* kNotInt32 = "Member is not a 32-bit integer: ";
 }  // namespace msg
 
 class EKovraError : public std::runtime_error {
@@ -63,32 +65,6 @@ class EEmptyPassphrase : public EKovraError {
 class EInvalidBase64 : public EKovraError {
  public:
   EInvalidBase64() : EKovraError(msg::kInvalidBase64) {}
-};
-
-// An XMP segment that holds well-formed XML but no usable packet.
-class EInvalidXMPPacket : public EKovraError {
- public:
-  EInvalidXMPPacket() : EKovraError(msg::kInvalidXMPPacket) {}
-};
-
-// An XMP tree operation that the property's kind or the schema's state does not allow.
-class EInvalidXMPOperation : public EKovraError {
- public:
-  explicit EInvalidXMPOperation(const char* fixed) : EKovraError(fixed) {}
-};
-
-// Text that is not well-formed XML: the message is the XML parser's own, and
-// the position is where the parser gave up (1-based; 0 when unknown).
-class EXMLParseError : public EKovraError {
- public:
-  EXMLParseError(const std::string& parserMessage, int line, int column)
-      : EKovraError(parserMessage), line_(line), column_(column) {}
-  int Line() const { return line_; }
-  int Column() const { return column_; }
-
- private:
-  int line_;
-  int column_;
 };
 
 // A stream that does not start with the JPEG start-of-image marker.
@@ -128,6 +104,32 @@ class EImageError : public EKovraError {
 class EInvalidTIFFData : public EKovraError {
  public:
   EInvalidTIFFData() : EKovraError(msg::kMalformedTIFF) {}
+};
+
+// An XMP segment that holds well-formed XML but no usable packet.
+class EInvalidXMPPacket : public EKovraError {
+ public:
+  EInvalidXMPPacket() : EKovraError(msg::kInvalidXMPPacket) {}
+};
+
+// An XMP tree operation that the property's kind or the schema's state does not allow.
+class EInvalidXMPOperation : public EKovraError {
+ public:
+  explicit EInvalidXMPOperation(const char* fixed) : EKovraError(fixed) {}
+};
+
+// Text that is not well-formed XML: the message is the XML parser's own, and
+// the position is where the parser gave up (1-based; 0 when unknown).
+class EXMLParseError : public EKovraError {
+ public:
+  EXMLParseError(const std::string& parserMessage, int line, int column)
+      : EKovraError(parserMessage), line_(line), column_(column) {}
+  int Line() const { return line_; }
+  int Column() const { return column_; }
+
+ private:
+  int line_;
+  int column_;
 };
 
 // Formats a fixed message holding one "%d" with the number that broke the rule.
