@@ -17,6 +17,9 @@ inline constexpr const char* kInvalidIPTCRecord = "Invalid IPTC record number (%
 inline constexpr const char* kInvalidIPTCTagSize = "Invalid IPTC tag size field (%d)";
 inline constexpr const char* kMalformedTIFF = "Malformed TIFF data";
 inline constexpr const char* kInvalidXMPPacket = "XMP packet is not valid";
+inline constexpr const char* kEmptyPassphrase = "Empty passphrase is not allowed in constructor";
+inline constexpr const char* kInvalidBase64 = "Base64 text is not valid";
+inline constexpr const char* kNoRandomBytes = "The system gave no random bytes";
 }  // namespace msg
 
 class EKovraError : public std::runtime_error {
@@ -34,6 +37,18 @@ class EReadError : public EKovraError {
 class EFileError : public EKovraError {
  public:
   using EKovraError::EKovraError;
+};
+
+// The settings cipher was given an empty key.
+class EEmptyPassphrase : public EKovraError {
+ public:
+  EEmptyPassphrase() : EKovraError(msg::kEmptyPassphrase) {}
+};
+
+// A Base64 text that cannot be decoded (misplaced padding, a lone last character).
+class EInvalidBase64 : public EKovraError {
+ public:
+  EInvalidBase64() : EKovraError(msg::kInvalidBase64) {}
 };
 
 // Formats a fixed message holding one "%d" with the number that broke the rule.
