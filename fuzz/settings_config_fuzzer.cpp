@@ -1,0 +1,55 @@
+// Feeds the configuration reader. The first byte picks what the rest is:
+// 'I' an inner document, which is encrypted with the fuzzer's fixed per-user
+// key and wrapped in a version-3 file so that the target and author readers
+// are reached; anything else a whole configuration file. The rest is also
+// given to the Base64 decoder and the unscrambler.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "metadata/kovra_errors.h"
+#include "metadata/kovra_stream.h"
+#include "settings/kovra_coder.h"
+#include "settings/kovra_process.h"
+#include "settings/kovra_settings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kovra;
+  if (size < 1 || size > 1024 * 1024)
+    return 0;
+  static const bool pinned = [] {
+    process::OverrideEnv("TMPDIR", "/tmp/");
+    process::OverrideEnv("USER", "fuzz");
+    return true;
+  }();
+  (void)pinned;
+  const std::span<const std::uint8_t> rest(data + 1, size - 1);
+  const std::string text(rest.begin(), rest.end());
+
+  TKovraSettings settings("en");
+  if (data[0] == 'I') {
+    TByteStream plain(rest);
+    TByteStream cipher;
+    Encrypt(plain, cipher);
+    const std::string file = "<Kovra><Config ver=\"3\"><EncyptedSettings>" +
+                             EncodeStreamBase64(cipher) + "</EncyptedSettings></Config></Kovra>";
+    ReadSettingsFromConfigBytes(
+        settings, std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()));
+  } else {
+    ReadSettingsFromConfigBytes(settings, rest);
+  }
+  settings.LoadEmptyItemsFromDefaults();
+  if (settings.AuthorSettingsList().Count() == 0)
+    __builtin_trap();  // the defaults must always leave one author
+
+  TByteStream decoded;
+  try {
+    DecodeStreamBase64(text, decoded, false);
+  } catch (const EInvalidBase64&) {
+  }
+  const std::string out = GoOut(text);
+  if (GoOut(GoIn(out)) != out)
+    __builtin_trap();
+  return 0;
+}

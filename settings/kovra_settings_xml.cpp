@@ -1,0 +1,225 @@
+#include "settings/kovra_settings_xml.h"
+
+#include <libxml/parser.h>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "settings/kovra_coder.h"
+#include "settings/kovra_process.h"
+
+namespace kovra {
+
+namespace {
+
+const xmlChar* X(const char* text) {
+  return reinterpret_cast<const xmlChar*>(text);
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && blank(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i]))
+      return false;
+  }
+  return true;
+}
+
+std::optional<int> Digits(std::string_view text, std::size_t min, std::size_t max) {
+  if (text.size() < min || text.size() > max)
+    return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9')
+      return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
+TXmlDoc ParseXml(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > INT_MAX)
+    return nullptr;
+  return TXmlDoc(xmlReadMemory(reinterpret_cast<const char*>(bytes.data()),
+                               static_cast<int>(bytes.size()), nullptr, nullptr,
+                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+}
+
+TXmlDoc NewXmlDoc(const char* root_name) {
+  TXmlDoc doc(xmlNewDoc(X("1.0")));
+  xmlDocSetRootElement(doc.get(), xmlNewDocNode(doc.get(), nullptr, X(root_name), nullptr));
+  return doc;
+}
+
+std::string SerializeXml(xmlDoc* doc, bool indent) {
+  xmlChar* memory = nullptr;
+  int size = 0;
+  xmlDocDumpFormatMemoryEnc(doc, &memory, &size, "UTF-8", indent ? 1 : 0);
+  std::string text(reinterpret_cast<const char*>(memory), static_cast<std::size_t>(size));
+  xmlFree(memory);
+  return text;
+}
+
+xmlNode* FindChildElement(const xmlNode* parent, std::string_view key) {
+  if (parent == nullptr)
+    return nullptr;
+  for (xmlNode* child = parent->children; child != nullptr; child = child->next) {
+    if (child->type == XML_ELEMENT_NODE && key == reinterpret_cast<const char*>(child->name))
+      return child;
+  }
+  return nullptr;
+}
+
+std::string ElementText(const xmlNode* element) {
+  std::string text;
+  for (const xmlNode* child = element->children; child != nullptr; child = child->next) {
+    // Entity references stay unexpanded: a crafted entity cannot blow the text up.
+    if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) &&
+        child->content != nullptr)
+      text += reinterpret_cast<const char*>(child->content);
+  }
+  return text;
+}
+
+std::optional<std::string> FindParameterText(const xmlNode* parent, std::string_view key) {
+  const xmlNode* element = FindChildElement(parent, key);
+  if (element == nullptr)
+    return std::nullopt;
+  return ElementText(element);
+}
+
+std::optional<bool> TryParseBool(std::string_view text) {
+  const auto t = Trimmed(text);
+  if (EqualsIgnoringCase(t, "true"))
+    return true;
+  if (EqualsIgnoringCase(t, "false"))
+    return false;
+  std::string_view number = t;
+  if (number.starts_with('+'))
+    number.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                            std::chars_format::fixed);
+  if (number.empty() || error != std::errc() || end != number.data() + number.size() ||
+      !std::isfinite(value))
+    return std::nullopt;
+  return value != 0;
+}
+
+std::optional<std::int32_t> TryParseInteger(std::string_view text) {
+  std::string_view t = Trimmed(text);
+  if (t.starts_with('+') && t.size() > 1 && t[1] != '-')
+    t.remove_prefix(1);
+  std::int32_t value = 0;
+  const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+  if (t.empty() || error != std::errc() || end != t.data() + t.size())
+    return std::nullopt;
+  return value;
+}
+
+std::string BoolToStr(bool value) {
+  return value ? "-1" : "0";
+}
+
+TWindowState StrToWinState(std::string_view text) {
+  if (text == "Maximized")
+    return TWindowState::Maximized;
+  if (text == "FullScreen")
+    return TWindowState::FullScreen;
+  return TWindowState::Normal;
+}
+
+std::string WinStateToStr(TWindowState state) {
+  switch (state) {
+    case TWindowState::Maximized:
+      return "Maximized";
+    case TWindowState::FullScreen:
+      return "FullScreen";
+    default:
+      return "Normal";
+  }
+}
+
+std::string DateToConfigText(TDateTime date) {
+  const auto parts = DecodeDateTime(DateOf(date));
+  const char sep = process::ShortDateFormat().separator;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d%c%02d%c%04d", parts.day, sep, parts.month, sep,
+                parts.year);
+  return text;
+}
+
+std::optional<TDateTime> ConfigTextToDate(std::string_view text) {
+  const char sep = process::ShortDateFormat().separator;
+  const auto first = text.find(sep);
+  if (first == std::string_view::npos)
+    return std::nullopt;
+  const auto second = text.find(sep, first + 1);
+  if (second == std::string_view::npos)
+    return std::nullopt;
+  const auto day = Digits(text.substr(0, first), 1, 2);
+  const auto month = Digits(text.substr(first + 1, second - first - 1), 1, 2);
+  const auto year = Digits(text.substr(second + 1), 4, 4);
+  if (!day || !month || !year)
+    return std::nullopt;
+  TDateParts parts;
+  parts.year = *year;
+  parts.month = *month;
+  parts.day = *day;
+  return TryEncodeDateTime(parts);
+}
+
+std::string GetStringParameter(const xmlNode* parent, std::string_view key,
+                               const std::string& default_value) {
+  return FindParameterText(parent, key).value_or(default_value);
+}
+
+std::string GetEncodedStringParameter(const xmlNode* parent, std::string_view key,
+                                      const std::string& default_value) {
+  const auto text = FindParameterText(parent, key);
+  return text ? GoOut(*text) : default_value;
+}
+
+std::int32_t GetIntegerParameter(const xmlNode* parent, std::string_view key,
+                                 std::int32_t default_value) {
+  const auto text = FindParameterText(parent, key);
+  return text ? TryParseInteger(*text).value_or(default_value) : default_value;
+}
+
+bool GetBoolParameter(const xmlNode* parent, std::string_view key, bool default_value) {
+  const auto text = FindParameterText(parent, key);
+  return text ? TryParseBool(*text).value_or(default_value) : default_value;
+}
+
+TDateTime GetDateParameter(const xmlNode* parent, std::string_view key, TDateTime default_value) {
+  const auto text = FindParameterText(parent, key);
+  const auto date = text ? ConfigTextToDate(*text) : std::nullopt;
+  return DateOf(date.value_or(default_value));
+}
+
+xmlNode* AppendParameterNode(xmlDoc* doc, xmlNode* parent, const char* key,
+                             const std::string& value) {
+  xmlNode* element = xmlNewDocNode(doc, nullptr, X(key), nullptr);
+  // An empty value gets no text node, so container elements stay free of
+  // stray text and the writer can indent them.
+  if (!value.empty())
+    xmlAddChild(element, xmlNewDocTextLen(doc, X(value.c_str()), static_cast<int>(value.size())));
+  return xmlAddChild(parent, element);
+}
+
+}  // namespace kovra

@@ -1,0 +1,76 @@
+// The parameter layer of the configuration file: XML documents read and written
+// with libxml2, one parameter per element (the key is the element's name, the
+// value its text), and the text encodings of Booleans, integers, window states
+// and dates.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "model/kovra_dates.h"
+#include "settings/kovra_settings_items.h"
+
+namespace kovra {
+
+struct TXmlDocFree {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using TXmlDoc = std::unique_ptr<xmlDoc, TXmlDocFree>;
+
+// Parses a document from memory without network access, without loading
+// external DTDs and without substituting entities; null when the bytes are not
+// a well-formed document. libxml2 prints nothing.
+TXmlDoc ParseXml(std::span<const std::uint8_t> bytes);
+// A new empty document holding only its root element.
+TXmlDoc NewXmlDoc(const char* root_name);
+// The document as UTF-8 with an XML declaration (indented when asked).
+std::string SerializeXml(xmlDoc* doc, bool indent);
+
+// The first child element of parent named key (case-sensitive), or null.
+xmlNode* FindChildElement(const xmlNode* parent, std::string_view key);
+// The text of an element: its text and CDATA children joined (empty when none).
+std::string ElementText(const xmlNode* element);
+// The parameter's text, or nullopt when parent has no element named key.
+std::optional<std::string> FindParameterText(const xmlNode* parent, std::string_view key);
+
+// Value encodings. Each Try* gives nullopt when the text does not parse.
+// Booleans: a number is true when it is not 0, else "true"/"false" in any case.
+std::optional<bool> TryParseBool(std::string_view text);
+// A 32-bit signed decimal integer; surrounding blanks are allowed.
+std::optional<std::int32_t> TryParseInteger(std::string_view text);
+std::string BoolToStr(bool value);  // "-1" or "0"
+// "Maximized" and "FullScreen" (exact case) give those states, all else Normal.
+TWindowState StrToWinState(std::string_view text);
+// Minimized is stored as "Normal".
+std::string WinStateToStr(TWindowState state);
+// Day, month (two digits each) and four-digit year joined by the locale's date
+// separator, whatever order the locale itself uses.
+std::string DateToConfigText(TDateTime date);
+// The whole day of such a text, or nullopt when it is not a valid date.
+std::optional<TDateTime> ConfigTextToDate(std::string_view text);
+
+// The parameter helpers: the value of parent's element named key, or the
+// default when the element is missing or its text does not parse.
+std::string GetStringParameter(const xmlNode* parent, std::string_view key,
+                               const std::string& default_value);
+// Unscrambled; a present but empty element gives empty text.
+std::string GetEncodedStringParameter(const xmlNode* parent, std::string_view key,
+                                      const std::string& default_value);
+std::int32_t GetIntegerParameter(const xmlNode* parent, std::string_view key,
+                                 std::int32_t default_value);
+bool GetBoolParameter(const xmlNode* parent, std::string_view key, bool default_value);
+// Whole days of the parsed date, or whole days of the default.
+TDateTime GetDateParameter(const xmlNode* parent, std::string_view key, TDateTime default_value);
+
+// Appends <key>value</key> to parent (<key/> for an empty value) and returns
+// the new element.
+xmlNode* AppendParameterNode(xmlDoc* doc, xmlNode* parent, const char* key,
+                             const std::string& value);
+
+}  // namespace kovra

@@ -1,0 +1,700 @@
+#include "settings/kovra_settings.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "kovra_build_config.h"
+#include "metadata/kovra_errors.h"
+#include "metadata/kovra_file.h"
+#include "settings/kovra_coder.h"
+#include "settings/kovra_process.h"
+#include "settings/kovra_settings_xml.h"
+
+namespace kovra {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+  const auto bytes = ReadWholeFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteText(const fs::path& path, std::string_view text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Base64 of the inner document encrypted with the key of a layout version.
+std::string EncryptedSection(std::string_view inner, int version) {
+  const std::vector<std::uint8_t> plain(inner.begin(), inner.end());
+  TByteStream cipher;
+  cipher.Write(BlowfishEncrypt(SettingsKey(version), plain));
+  return EncodeStreamBase64(cipher);
+}
+
+std::string DecryptedInner(const fs::path& path) {
+  const auto doc = ParseXml(ReadWholeFile(path));
+  const xmlNode* config = FindChildElement(xmlDocGetRootElement(doc.get()), "Config");
+  TByteStream cipher;
+  DecodeStreamBase64(*FindParameterText(config, "EncyptedSettings"), cipher);
+  TByteStream plain;
+  Decrypt(cipher, plain, 3);
+  std::string text(plain.Bytes().begin(), plain.Bytes().end());
+  return text.substr(0, text.find('\0'));
+}
+
+std::string ConfigV(int version, std::string_view keys) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Kovra><Config ver=\"" +
+         std::to_string(version) + "\">" + std::string(keys) + "</Config></Kovra>\n";
+}
+
+// Every test runs against its own folder as home and XDG_CONFIG_HOME, with a
+// pinned clock, account and date format.
+class ConfigFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kovra-config-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    process::OverrideEnv("HOME", (root_ / "home").string());
+    process::OverrideEnv("XDG_CONFIG_HOME", (root_ / "xdg").string());
+    process::OverrideEnv("TMPDIR", "/tmp/");
+    process::OverrideEnv("USER", "anna");
+    SetClock(kToday + 0.4);
+    process::OverrideShortDateFormat(process::TShortDateFormat{'.', "dmy"});
+    path_ = ConfigFileFullNameFor("kovra");
+    old_path_ = GetOldConfigFileName();
+  }
+  void TearDown() override {
+    process::ClearEnvOverrides();
+    process::OverrideClock(nullptr);
+    process::OverrideShortDateFormat(std::nullopt);
+    std::error_code ignored;
+    fs::permissions(root_, fs::perms::owner_all, ignored);
+    fs::remove_all(root_, ignored);
+  }
+  void SetClock(TDateTime now) {
+    process::OverrideClock([now] { return now; });
+  }
+  // Loads a fresh settings object from the test's files.
+  std::unique_ptr<TKovraSettings> Load(TLoadSettingsReport* report = nullptr) {
+    auto settings = std::make_unique<TKovraSettings>("en");
+    auto r = LoadSettings(*settings, path_, old_path_);
+    if (report)
+      *report = r;
+    return settings;
+  }
+
+  // A member, not a global: day numbers need the dates module initialised.
+  const TDateTime kToday = EncodeDate(2026, 12, 15);
+  fs::path root_, path_, old_path_;
+};
+
+TEST_F(ConfigFileTest, FileLocation) {
+  const struct {
+    std::optional<std::string> xdg, home;
+    fs::path expected;
+  } cases[] = {
+      {"/x/conf", "/home/anna", "/x/conf/kovra/kovra.cfg"},
+      {"", "/home/anna", "/home/anna/.config/kovra/kovra.cfg"},
+      {std::nullopt, "/home/anna", "/home/anna/.config/kovra/kovra.cfg"},
+      {"relative/conf", "/home/anna", "/home/anna/.config/kovra/kovra.cfg"},
+  };
+  for (const auto& c : cases) {
+    process::OverrideEnv("XDG_CONFIG_HOME", c.xdg);
+    process::OverrideEnv("HOME", c.home);
+    EXPECT_EQ(ConfigFileFullNameFor("kovra"), c.expected);
+  }
+  EXPECT_EQ(ConfigFileFullNameFor("kovra-beta"), "/home/anna/.config/kovra-beta/kovra-beta.cfg");
+  EXPECT_EQ(GetOldConfigFileName(), "/home/anna/Kovra.conf");
+
+  // Without HOME in the environment the account's home folder is used.
+  process::OverrideEnv("HOME", std::nullopt);
+  process::OverrideEnv("XDG_CONFIG_HOME", std::nullopt);
+  const passwd* account = getpwuid(getuid());
+  ASSERT_NE(account, nullptr);
+  EXPECT_EQ(GetOldConfigFileName(), fs::path(account->pw_dir) / "Kovra.conf");
+  EXPECT_EQ(ConfigFileFullNameFor("kovra"), fs::path(account->pw_dir) / ".config/kovra/kovra.cfg");
+}
+
+TEST_F(ConfigFileTest, NoFileGivesDefaultsAndWritesNothing) {
+  TLoadSettingsReport report;
+  const auto s = Load(&report);
+  EXPECT_EQ(s->ColCount(), 3);
+  EXPECT_EQ(s->UploadSettingsList().Count(), 1);
+  EXPECT_TRUE(report.backup_path.empty());
+  EXPECT_TRUE(report.error.empty());
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(ConfigFileTest, SaveAndReloadKeepsEverySetting) {
+  TKovraSettings s("en");
+  s.SetLanguage("ru");
+  s.SetLastLoadedFolder("/photos/Зима");
+  s.SetDefaultCategory("SPO");
+  s.SetDefaultCountry("Cote d'Ivoire");
+  s.SetUseDefaultInstructions(false);
+  s.SetDefaultInstructionsEng("No <archive> & no resale");
+  s.SetDefaultInstructionsNat("Только для прессы");
+  s.SetCheckedColor(0x00FF8040);
+  s.SetFocusedColor(-1);
+  s.SetColCount(5);
+  s.SetMainTop(10);
+  s.SetMainLeft(-20);
+  s.SetMainWidth(1600);
+  s.SetMainHeight(900);
+  s.SetSplitHorz(412);
+  s.SetSplitVert(233);
+  s.SetWindowState(TWindowState::FullScreen);
+  s.SetSpaceAsDelimiter(true);
+  s.SetUseTriggerSelection(true);
+  s.SetSaveUploadedFile(false);
+  s.SetConfirmUploading(false);
+  s.SetFolderToSaveUploadedFile("sent copies");
+  s.SetThumbWidth(320);
+  s.SetThumbHeight(240);
+  s.SetSaveThumb(false);
+  s.SetReplaceDate(true);
+  TKovraSiteSettings agency{true, "Halvane", "pa$$ word", "2121", "hlv", "ftp.agency.test", "anna"};
+  TKovraSiteSettings other{false, "Мой сервер", "пароль", "", "other", "127.0.0.1", ""};
+  s.UploadSettingsList().Add(std::make_unique<TKovraSiteSettings>(agency));
+  s.UploadSettingsList().Add(std::make_unique<TKovraSiteSettings>(other));
+  TKovraAuthorSettings first{kToday, 17,   "Petrova",          "Петрова", "Anna",   "Анна",
+                             "AP1",  true, "https://dam.test", "anna",    "s3cret", true};
+  TKovraAuthorSettings second;
+  second.CounterDate = kToday;
+  second.DailyCounter = 3;
+  second.AuthorNameEng = "Boris";
+  s.AuthorSettingsList().Add(std::make_unique<TKovraAuthorSettings>(first));
+  s.AuthorSettingsList().Add(std::make_unique<TKovraAuthorSettings>(second));
+  s.LoadEmptyItemsFromDefaults();
+  SaveSettings(s, path_);
+
+  const auto r = Load();
+  EXPECT_EQ(r->Language(), "ru");
+  EXPECT_EQ(r->LastLoadedFolder(), "/photos/Зима");
+  EXPECT_EQ(r->DefaultCategory(), "SPO");
+  EXPECT_EQ(r->DefaultCountry(), "Cote d'Ivoire");
+  EXPECT_FALSE(r->UseDefaultInstructions());
+  EXPECT_EQ(r->DefaultInstructionsEng(), "No <archive> & no resale");
+  EXPECT_EQ(r->DefaultInstructionsNat(), "Только для прессы");
+  EXPECT_EQ(r->CheckedColor(), 0x00FF8040);
+  EXPECT_EQ(r->FocusedColor(), -1);
+  EXPECT_EQ(r->ColCount(), 5);
+  EXPECT_EQ(r->MainTop(), 10);
+  EXPECT_EQ(r->MainLeft(), -20);
+  EXPECT_EQ(r->MainWidth(), 1600);
+  EXPECT_EQ(r->MainHeight(), 900);
+  EXPECT_EQ(r->SplitHorz(), 412);
+  EXPECT_EQ(r->SplitVert(), 233);
+  EXPECT_EQ(r->WindowState(), TWindowState::FullScreen);
+  EXPECT_TRUE(r->SpaceAsDelimiter());
+  EXPECT_TRUE(r->UseTriggerSelection());
+  EXPECT_FALSE(r->SaveUploadedFile());
+  EXPECT_FALSE(r->ConfirmUploading());
+  EXPECT_EQ(r->FolderToSaveUploadedFile(), "sent copies");
+  EXPECT_EQ(r->ThumbWidth(), 320);
+  EXPECT_EQ(r->ThumbHeight(), 240);
+  EXPECT_FALSE(r->SaveThumb());
+  EXPECT_TRUE(r->ReplaceDate());
+  ASSERT_EQ(r->UploadSettingsList().Count(), 2);
+  EXPECT_EQ(r->UploadSettingsList().Items(0), agency);
+  EXPECT_EQ(r->UploadSettingsList().Items(1), other);
+  ASSERT_EQ(r->AuthorSettingsList().Count(), 2);
+  EXPECT_EQ(r->AuthorSettingsList().Items(0), first);
+  EXPECT_EQ(r->AuthorSettingsList().Items(1), second);
+}
+
+TEST_F(ConfigFileTest, WindowStateMinimizedComesBackNormal) {
+  const struct {
+    TWindowState saved, loaded;
+  } cases[] = {{TWindowState::Normal, TWindowState::Normal},
+               {TWindowState::Minimized, TWindowState::Normal},
+               {TWindowState::Maximized, TWindowState::Maximized}};
+  for (const auto& c : cases) {
+    TKovraSettings s("en");
+    s.SetWindowState(c.saved);
+    s.LoadEmptyItemsFromDefaults();
+    SaveSettings(s, path_);
+    EXPECT_EQ(Load()->WindowState(), c.loaded);
+  }
+}
+
+TEST_F(ConfigFileTest, WrittenLayout) {
+  TKovraSettings s("en");
+  s.LoadEmptyItemsFromDefaults();
+  s.AuthorSettingsList().Items(0).Photocode = "AP1";
+  s.AuthorSettingsList().Items(0).CounterDate = kToday;
+  SaveSettings(s, path_);
+
+  const auto doc = ParseXml(ReadWholeFile(path_));
+  ASSERT_TRUE(doc);
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  EXPECT_STREQ(reinterpret_cast<const char*>(root->name), "Kovra");
+  const xmlNode* config = FindChildElement(root, "Config");
+  ASSERT_NE(config, nullptr);
+  xmlChar* ver = xmlGetProp(config, reinterpret_cast<const xmlChar*>("ver"));
+  EXPECT_STREQ(reinterpret_cast<const char*>(ver), "3");
+  xmlFree(ver);
+  std::vector<std::string> keys;
+  for (const xmlNode* n = config->children; n; n = n->next)
+    if (n->type == XML_ELEMENT_NODE)
+      keys.emplace_back(reinterpret_cast<const char*>(n->name));
+  const std::vector<std::string> expected_keys = {"EncyptedSettings",
+                                                  "Language",
+                                                  "FolderToSaveUploadedFile",
+                                                  "LastLoadedFolder",
+                                                  "DefaultCategory",
+                                                  "DefaultCountry",
+                                                  "UseDefaultInstructions",
+                                                  "DefaultInstructionsEng",
+                                                  "DefaultInstructionsNat",
+                                                  "CheckedColor",
+                                                  "FocusedColor",
+                                                  "ColCount",
+                                                  "MainTop",
+                                                  "MainLeft",
+                                                  "MainWidth",
+                                                  "MainHeight",
+                                                  "SplitHorz",
+                                                  "SplitVert",
+                                                  "WindowState",
+                                                  "UseTriggerSelection",
+                                                  "SaveUploadedFile",
+                                                  "ConfirmUploading",
+                                                  "SpaceAsDelimiter",
+                                                  "ThumbWidth",
+                                                  "ThumbHeight",
+                                                  "SaveThumb",
+                                                  "ReplaceDate"};
+  EXPECT_EQ(keys, expected_keys);
+  EXPECT_EQ(FindParameterText(config, "CheckedColor"), "12632256");
+  EXPECT_EQ(FindParameterText(config, "UseDefaultInstructions"), "-1");
+  EXPECT_EQ(FindParameterText(config, "ReplaceDate"), "0");
+  EXPECT_EQ(FindParameterText(config, "WindowState"), "Normal");
+  const std::string base64 = *FindParameterText(config, "EncyptedSettings");
+  EXPECT_EQ(base64.find_first_of("\r\n "), std::string::npos);
+
+  // The inner document, in clear.
+  const std::string inner = DecryptedInner(path_);
+  const auto inner_doc =
+      ParseXml(std::span(reinterpret_cast<const std::uint8_t*>(inner.data()), inner.size()));
+  ASSERT_TRUE(inner_doc) << inner;
+  const xmlNode* inner_root = xmlDocGetRootElement(inner_doc.get());
+  EXPECT_STREQ(reinterpret_cast<const char*>(inner_root->name), "EncryptedSettings");
+  const xmlNode* target =
+      FindChildElement(FindChildElement(inner_root, "UploadSettingsList"), "UploadSettings");
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(FindParameterText(target, "UploadName"), "Halvane");
+  EXPECT_EQ(FindParameterText(target, "UploadUrl"), GoIn(build::kAgencyUrl));
+  EXPECT_EQ(FindParameterText(target, "VariantPart")->size(), 38u);
+  const xmlNode* author =
+      FindChildElement(FindChildElement(inner_root, "AuthorSettingsList"), "AuthorSettings");
+  ASSERT_NE(author, nullptr);
+  EXPECT_EQ(FindParameterText(author, "Photocode"), GoIn("AP1"));
+  EXPECT_EQ(FindParameterText(author, "CounterDate"), "15.12.2026");
+  EXPECT_EQ(FindParameterText(author, "DailyCounter"), "1");
+  EXPECT_EQ(inner.find("AP1"), std::string::npos);  // the photocode is scrambled
+}
+
+TEST_F(ConfigFileTest, EverySaveChangesTheEncryptedSection) {
+  TKovraSettings s("en");
+  s.LoadEmptyItemsFromDefaults();
+  SaveSettings(s, path_);
+  const std::string first = ReadText(path_);
+  SaveSettings(s, path_);
+  EXPECT_NE(ReadText(path_), first);
+}
+
+TEST_F(ConfigFileTest, FileIsOwnerOnlyEvenWhenItWasNot) {
+  WriteText(path_, "old");
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read);
+  TKovraSettings s("en");
+  s.LoadEmptyItemsFromDefaults();
+  SaveSettings(s, path_);
+  EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(ConfigFileTest, Version1ReadsTheOlderKeys) {
+  WriteText(path_, ConfigV(1,
+                           "<Language>ru</Language><FolderToSaveUploadedFile>out"
+                           "</FolderToSaveUploadedFile><DefaultCategory>SPO</DefaultCategory>"
+                           "<WINDOW_STATE>Maximized</WINDOW_STATE><CHECKED_COLOR>255"
+                           "</CHECKED_COLOR><FOCUSED_COLOR>65280</FOCUSED_COLOR><COL_COUNT>6"
+                           "</COL_COUNT><THUMB_WIDTH>320</THUMB_WIDTH><THUMB_HEIGHT>240"
+                           "</THUMB_HEIGHT><SAVE_THUMB>0</SAVE_THUMB><SPACE_AS_DELIMITER>TRUE"
+                           "</SPACE_AS_DELIMITER><SaveUploadedFile>false</SaveUploadedFile>"
+                           "<REPLACE_DATE>-1</REPLACE_DATE>"
+                           // Keys of the current layout mean nothing in version 1.
+                           "<ColCount>9</ColCount><MainWidth>800</MainWidth>"
+                           "<EncyptedSettings>garbage</EncyptedSettings>"));
+  TLoadSettingsReport report;
+  const auto s = Load(&report);
+  EXPECT_TRUE(report.backup_path.empty());
+  EXPECT_EQ(s->Language(), "ru");
+  EXPECT_EQ(s->FolderToSaveUploadedFile(), "out");
+  EXPECT_EQ(s->DefaultCategory(), "SPO");
+  EXPECT_EQ(s->DefaultCountry(), "Russia");
+  EXPECT_EQ(s->WindowState(), TWindowState::Maximized);
+  EXPECT_EQ(s->CheckedColor(), 255);
+  EXPECT_EQ(s->FocusedColor(), 65280);
+  EXPECT_EQ(s->ColCount(), 6);
+  EXPECT_EQ(s->ThumbWidth(), 320);
+  EXPECT_EQ(s->ThumbHeight(), 240);
+  EXPECT_FALSE(s->SaveThumb());
+  EXPECT_TRUE(s->SpaceAsDelimiter());
+  EXPECT_FALSE(s->SaveUploadedFile());
+  EXPECT_TRUE(s->ReplaceDate());
+  EXPECT_EQ(s->MainWidth(), 0);
+  EXPECT_EQ(s->UploadSettingsList().Count(), 1);  // the built-in agency target
+  EXPECT_EQ(s->AuthorSettingsList().Items(0).DailyCounter, 1);
+}
+
+TEST_F(ConfigFileTest, Version2ReadsTheSectionWithTheSharedKey) {
+  const std::string inner =
+      "<?xml version=\"1.0\"?><EncryptedSettings><UploadSettingsList>"
+      "<UploadSettings><UploadUrl>" +
+      GoIn("ftp.one.test") + "</UploadUrl></UploadSettings>" +
+      "<Anything><UploadName>Two</UploadName><UploadSource>other</UploadSource>"
+      "<UploadActive>-1</UploadActive>"
+      "<UploadPassword>" +
+      GoIn("pw") +
+      "</UploadPassword></Anything></UploadSettingsList><AuthorSettingsList><AuthorSettings>"
+      "<AuthorNameEng>Anna</AuthorNameEng><Photocode>" +
+      GoIn("AP") +
+      "</Photocode><DailyCounter>4</DailyCounter><CounterDate>15.12.2026</CounterDate>"
+      "</AuthorSettings></AuthorSettingsList></EncryptedSettings>";
+  WriteText(path_, ConfigV(2, "<EncyptedSettings>" + EncryptedSection(inner, 2) +
+                                  "</EncyptedSettings><COL_COUNT>4</COL_COUNT>"));
+  const auto s = Load();
+  EXPECT_EQ(s->ColCount(), 4);
+  ASSERT_EQ(s->UploadSettingsList().Count(), 2);
+  const auto& one = s->UploadSettingsList().Items(0);
+  EXPECT_EQ(one.UploadName, "Zentaro");  // no name and source stored
+  EXPECT_EQ(one.UploadSource, "zentaro");
+  EXPECT_FALSE(one.UploadActive);
+  EXPECT_EQ(one.UploadUrl, "ftp.one.test");
+  const auto& two = s->UploadSettingsList().Items(1);
+  EXPECT_EQ(two.UploadName, "Two");
+  EXPECT_TRUE(two.UploadActive);
+  EXPECT_EQ(two.UploadPassword, "pw");
+  EXPECT_EQ(two.UploadUrl, "");
+  ASSERT_EQ(s->AuthorSettingsList().Count(), 1);
+  EXPECT_EQ(s->AuthorSettingsList().Items(0).AuthorNameEng, "Anna");
+  EXPECT_EQ(s->AuthorSettingsList().Items(0).Photocode, "AP");
+  EXPECT_EQ(s->AuthorSettingsList().Items(0).DailyCounter, 4);
+
+  // The next save writes version 3 with the per-user key, readable again.
+  SaveSettings(*s, path_);
+  EXPECT_NE(ReadText(path_).find("<Config ver=\"3\">"), std::string::npos);
+  EXPECT_EQ(Load()->UploadSettingsList().Items(1).UploadPassword, "pw");
+}
+
+TEST_F(ConfigFileTest, OuterKeysOfTheCurrentLayout) {
+  const struct {
+    const char* keys;
+    std::function<void(const TKovraSettings&)> check;
+  } cases[] = {
+      {"<Language></Language>", [](const auto& s) { EXPECT_EQ(s.Language(), ""); }},
+      {"<Language/>", [](const auto& s) { EXPECT_EQ(s.Language(), ""); }},
+      {"", [](const auto& s) { EXPECT_EQ(s.Language(), "en"); }},
+      {"<DefaultCountry></DefaultCountry>",
+       [](const auto& s) { EXPECT_EQ(s.DefaultCountry(), ""); }},
+      {"<DefaultInstructionsNat> x </DefaultInstructionsNat>",
+       [](const auto& s) { EXPECT_EQ(s.DefaultInstructionsNat(), " x "); }},
+      {"<UseTriggerSelection>1</UseTriggerSelection>",
+       [](const auto& s) { EXPECT_TRUE(s.UseTriggerSelection()); }},
+      {"<UseTriggerSelection>-1</UseTriggerSelection>",
+       [](const auto& s) { EXPECT_TRUE(s.UseTriggerSelection()); }},
+      {"<UseTriggerSelection>TRUE</UseTriggerSelection>",
+       [](const auto& s) { EXPECT_TRUE(s.UseTriggerSelection()); }},
+      {"<UseTriggerSelection>yes</UseTriggerSelection>",
+       [](const auto& s) { EXPECT_FALSE(s.UseTriggerSelection()); }},
+      {"<SaveThumb>yes</SaveThumb>", [](const auto& s) { EXPECT_TRUE(s.SaveThumb()); }},
+      {"<SaveThumb>0</SaveThumb>", [](const auto& s) { EXPECT_FALSE(s.SaveThumb()); }},
+      {"<ColCount>abc</ColCount>", [](const auto& s) { EXPECT_EQ(s.ColCount(), 3); }},
+      {"<ColCount>99999999999</ColCount>", [](const auto& s) { EXPECT_EQ(s.ColCount(), 3); }},
+      {"<ColCount>7</ColCount><ColCount>8</ColCount>",
+       [](const auto& s) { EXPECT_EQ(s.ColCount(), 7); }},
+      {"<Unknown>1</Unknown><ThumbWidth>640</ThumbWidth>",
+       [](const auto& s) { EXPECT_EQ(s.ThumbWidth(), 640); }},
+      {"<WindowState>maximized</WindowState>",
+       [](const auto& s) { EXPECT_EQ(s.WindowState(), TWindowState::Normal); }},
+      {"<COL_COUNT>9</COL_COUNT>", [](const auto& s) { EXPECT_EQ(s.ColCount(), 3); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    WriteText(path_, ConfigV(3, c.keys));
+    c.check(*Load());
+  }
+}
+
+TEST_F(ConfigFileTest, TargetsWithoutAuthorsGiveTheDefaultAuthorOnly) {
+  const std::string inner =
+      "<EncryptedSettings><UploadSettingsList><UploadSettings><UploadName>A</UploadName>"
+      "</UploadSettings><UploadSettings><UploadName>B</UploadName></UploadSettings>"
+      "</UploadSettingsList><AuthorSettingsList/></EncryptedSettings>";
+  WriteText(path_,
+            ConfigV(3, "<EncyptedSettings>" + EncryptedSection(inner, 3) + "</EncyptedSettings>"));
+  const auto s = Load();
+  ASSERT_EQ(s->UploadSettingsList().Count(), 2);
+  EXPECT_EQ(s->UploadSettingsList().Items(0).UploadName, "A");
+  EXPECT_EQ(s->UploadSettingsList().Items(1).UploadName, "B");
+  ASSERT_EQ(s->AuthorSettingsList().Count(), 1);
+  EXPECT_EQ(s->AuthorSettingsList().Items(0).DailyCounter, 1);
+}
+
+TEST_F(ConfigFileTest, DailyCounterRuleOnLoading) {
+  const struct {
+    const char* date_element;
+    std::int32_t counter;
+  } cases[] = {
+      {"<CounterDate>14.12.2026</CounterDate>", 1},   // yesterday: starts again
+      {"<CounterDate>15.12.2026</CounterDate>", 17},  // today: kept
+      {"<CounterDate>16.12.2026</CounterDate>", 1},   // a future day counts as another day
+      {"", 17},                                       // missing: kept and dated today
+      {"<CounterDate>31.02.2026</CounterDate>", 17},  // not a date: as missing
+      {"<CounterDate>15/12/2026</CounterDate>", 17},  // another separator: as missing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date_element);
+    const std::string inner =
+        std::string("<EncryptedSettings><AuthorSettingsList><AuthorSettings>") + c.date_element +
+        "<DailyCounter>17</DailyCounter></AuthorSettings></AuthorSettingsList>"
+        "</EncryptedSettings>";
+    WriteText(path_, ConfigV(3, "<EncyptedSettings>" + EncryptedSection(inner, 3) +
+                                    "</EncyptedSettings>"));
+    const auto s = Load();
+    ASSERT_EQ(s->AuthorSettingsList().Count(), 1);
+    EXPECT_EQ(s->AuthorSettingsList().Items(0).DailyCounter, c.counter);
+    EXPECT_EQ(s->AuthorSettingsList().Items(0).CounterDate, kToday);
+  }
+}
+
+TEST_F(ConfigFileTest, DailyCounterSteps) {
+  const struct {
+    TDateTime counter_date;
+    std::int32_t counter;
+    TDateTime now;
+    TDateTime expected_date;
+    std::int32_t expected;
+  } cases[] = {
+      {kToday, 5, kToday + 0.9, kToday, 6},
+      {kToday - 1, 5, kToday + 0.1, kToday, 1},
+      {kToday + 0.3, 5, kToday + 0.99, kToday + 0.3, 6},  // same day, other time
+      {kToday, 5, kToday + 1.001, kToday + 1, 1},         // past midnight
+      {0, 0, kToday, kToday, 1},                          // a new author
+      {kToday, 2147483647, kToday, kToday, 2147483647},   // no overflow
+  };
+  for (const auto& c : cases) {
+    SetClock(c.now);
+    TKovraAuthorSettings a;
+    a.CounterDate = c.counter_date;
+    a.DailyCounter = c.counter;
+    StepUpDailyCounter(a);
+    EXPECT_EQ(a.DailyCounter, c.expected) << c.counter_date << " " << c.now;
+    EXPECT_EQ(a.CounterDate, c.expected_date);
+  }
+  SetClock(kToday + 0.5);
+  TKovraAuthorSettings a;
+  InitDailyCounter(a, kToday + 0.7, 9);
+  EXPECT_EQ(a.CounterDate, kToday);
+  EXPECT_EQ(a.DailyCounter, 9);
+  InitDailyCounter(a, kToday - 3, 9);
+  EXPECT_EQ(a.CounterDate, kToday);
+  EXPECT_EQ(a.DailyCounter, 1);
+}
+
+TEST_F(ConfigFileTest, CounterDateFollowsTheLocaleSeparator) {
+  process::OverrideShortDateFormat(process::TShortDateFormat{'/', "mdy"});
+  TKovraSettings s("en");
+  s.LoadEmptyItemsFromDefaults();
+  s.AuthorSettingsList().Items(0).DailyCounter = 8;
+  s.AuthorSettingsList().Items(0).CounterDate = kToday;
+  SaveSettings(s, path_);
+  EXPECT_NE(DecryptedInner(path_).find("<CounterDate>15/12/2026</CounterDate>"), std::string::npos);
+  EXPECT_EQ(Load()->AuthorSettingsList().Items(0).DailyCounter, 8);
+}
+
+TEST_F(ConfigFileTest, SectionWrittenUnderAnotherAccountIsNotRead) {
+  TKovraSettings s("en");
+  s.SetColCount(6);
+  s.UploadSettingsList().Add(std::make_unique<TKovraSiteSettings>(
+      TKovraSiteSettings{true, "Mine", "pw", "21", "other", "ftp.mine.test", "me"}));
+  s.LoadEmptyItemsFromDefaults();
+  SaveSettings(s, path_);
+  const std::string original = ReadText(path_);
+
+  const struct {
+    const char* variable;
+    std::optional<std::string> value;
+  } changes[] = {{"USER", "boris"}, {"TMPDIR", "/var/tmp/"}, {"USER", std::nullopt}};
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.variable);
+    WriteText(path_, original);
+    process::OverrideEnv("USER", "anna");
+    process::OverrideEnv("TMPDIR", "/tmp/");
+    process::OverrideEnv(change.variable, change.value);
+    TLoadSettingsReport report;
+    const auto r = Load(&report);
+    EXPECT_EQ(r->ColCount(), 6);  // the outer keys are still read
+    ASSERT_EQ(r->UploadSettingsList().Count(), 1);
+    EXPECT_EQ(r->UploadSettingsList().Items(0).UploadName, "Halvane");
+    ASSERT_FALSE(report.backup_path.empty());
+    EXPECT_EQ(ReadText(report.backup_path), original);
+    EXPECT_EQ(fs::status(report.backup_path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    fs::remove(report.backup_path);
+  }
+}
+
+TEST_F(ConfigFileTest, UnreadableFilesAreKeptBeforeDefaultsApply) {
+  const std::string valid_inner =
+      "<EncryptedSettings><UploadSettingsList><UploadSettings><UploadName>Kept</UploadName>"
+      "</UploadSettings></UploadSettingsList></EncryptedSettings>";
+  const struct {
+    std::string content;
+    int col_count;  // 6 when the outer keys are read
+  } cases[] = {
+      {"not xml at all", 3},
+      {"<Kovra><Config ver=\"3\"><ColCount>6</ColCount>", 3},  // truncated
+      {ConfigV(4, "<ColCount>6</ColCount>"), 3},
+      {ConfigV(0, "<ColCount>6</ColCount>"), 3},
+      {"<Kovra><Settings ver=\"3\"><ColCount>6</ColCount></Settings></Kovra>", 3},
+      {"<Kovra><Config ver=\"three\"><ColCount>6</ColCount></Config></Kovra>", 3},
+      {"<Kovra><Config><ColCount>6</ColCount></Config></Kovra>", 3},
+      // Padding in the first place of a group: the decoder refuses the section.
+      {ConfigV(3, "<EncyptedSettings>=AAA</EncyptedSettings><ColCount>6</ColCount>"), 6},
+      // Decodes, but does not decrypt to a document.
+      {ConfigV(3, "<EncyptedSettings>AAAAAAAAAAA=</EncyptedSettings><ColCount>6</ColCount>"), 6},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    WriteText(path_, c.content);
+    TLoadSettingsReport report;
+    const auto s = Load(&report);
+    EXPECT_EQ(s->ColCount(), c.col_count);
+    ASSERT_EQ(s->UploadSettingsList().Count(), 1);
+    EXPECT_EQ(s->UploadSettingsList().Items(0).UploadName, "Halvane");
+    // Each copy takes a free name, so an earlier copy is never overwritten.
+    fs::path expected = path_;
+    expected += n == 0 ? ".unreadable" : ".unreadable." + std::to_string(n);
+    EXPECT_EQ(report.backup_path, expected);
+    EXPECT_EQ(ReadText(report.backup_path), c.content);
+    EXPECT_EQ(ReadText(path_), c.content);  // nothing is written until the next save
+    ++n;
+  }
+
+  // A readable file with an empty or absent section is not unreadable.
+  for (const std::string& content :
+       {ConfigV(3, "<ColCount>6</ColCount>"),
+        ConfigV(3, "<EncyptedSettings>" + EncryptedSection(valid_inner, 3) + "</EncyptedSettings>"),
+        ConfigV(1, "")}) {
+    WriteText(path_, content);
+    TLoadSettingsReport report;
+    Load(&report);
+    EXPECT_TRUE(report.backup_path.empty()) << content;
+  }
+}
+
+TEST_F(ConfigFileTest, TruncatedFilesNeverStopTheProgram) {
+  TKovraSettings s("en");
+  s.SetColCount(6);
+  s.LoadEmptyItemsFromDefaults();
+  SaveSettings(s, path_);
+  const std::string whole = ReadText(path_);
+  // Cut anywhere before the closing tag's end (the last byte is a line feed).
+  for (std::size_t length = 0; length + 1 < whole.size(); length += 37) {
+    WriteText(path_, whole.substr(0, length));
+    fs::remove_all(path_.parent_path() / "kovra.cfg.unreadable");
+    TLoadSettingsReport report;
+    const auto r = Load(&report);
+    EXPECT_EQ(r->UploadSettingsList().Count(), 1) << length;
+    EXPECT_FALSE(report.backup_path.empty()) << length;
+    for (const auto& entry : fs::directory_iterator(path_.parent_path()))
+      if (entry.path() != path_)
+        fs::remove(entry.path());
+  }
+}
+
+TEST_F(ConfigFileTest, OldFileIsTakenOver) {
+  const struct {
+    std::string content;
+    int col_count;
+    bool kept_as_unreadable;
+  } cases[] = {{ConfigV(1, "<COL_COUNT>5</COL_COUNT>"), 5, false},
+               {ConfigV(2, "<COL_COUNT>5</COL_COUNT>"), 5, false},
+               {"<Kovra><Config ver=\"1\">", 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    fs::remove_all(path_.parent_path());
+    WriteText(old_path_, c.content);
+    TLoadSettingsReport report;
+    const auto s = Load(&report);
+    EXPECT_EQ(s->ColCount(), c.col_count);
+    EXPECT_FALSE(fs::exists(old_path_));
+    ASSERT_TRUE(fs::exists(path_));
+    EXPECT_EQ(Load()->ColCount(), c.col_count);
+    EXPECT_EQ(!report.backup_path.empty(), c.kept_as_unreadable);
+    if (c.kept_as_unreadable) {
+      EXPECT_EQ(ReadText(report.backup_path), c.content);
+    }
+  }
+}
+
+TEST_F(ConfigFileTest, OldFileBesideCurrentIsDeletedUnread) {
+  WriteText(old_path_, ConfigV(1, "<COL_COUNT>5</COL_COUNT>"));
+  WriteText(path_, ConfigV(3, "<ColCount>7</ColCount>"));
+  EXPECT_EQ(Load()->ColCount(), 7);
+  EXPECT_FALSE(fs::exists(old_path_));
+}
+
+TEST_F(ConfigFileTest, OldFileStaysWhenItsTakeoverCannotBeWritten) {
+  WriteText(old_path_, ConfigV(1, "<COL_COUNT>5</COL_COUNT>"));
+  // The configuration folder's parent is a file: no folder can be created.
+  WriteText(root_ / "xdg", "a file");
+  TLoadSettingsReport report;
+  const auto s = Load(&report);
+  EXPECT_EQ(s->ColCount(), 5);
+  EXPECT_TRUE(fs::exists(old_path_));
+  EXPECT_NE(report.error.find((root_ / "xdg" / "kovra").string()), std::string::npos)
+      << report.error;
+}
+
+TEST_F(ConfigFileTest, FailedWriteNamesThePathAndKeepsThePreviousFile) {
+  TKovraSettings s("en");
+  s.LoadEmptyItemsFromDefaults();
+  // The folder cannot be created.
+  WriteText(root_ / "blocked", "a file");
+  const fs::path below_file = root_ / "blocked" / "kovra" / "kovra.cfg";
+  try {
+    SaveSettings(s, below_file);
+    FAIL() << "no exception";
+  } catch (const EFileError& e) {
+    EXPECT_NE(std::string(e.what()).find((root_ / "blocked" / "kovra").string()), std::string::npos)
+        << e.what();
+  }
+  // The file cannot be replaced: a folder stands in its place.
+  fs::create_directories(path_ / "inside");
+  EXPECT_THROW(SaveSettings(s, path_), EFileError);
+  EXPECT_TRUE(fs::is_directory(path_ / "inside"));
+  // An existing file is untouched when the write fails.
+  const fs::path readonly_dir = root_ / "ro" / "kovra";
+  WriteText(readonly_dir / "kovra.cfg", "previous");
+  if (geteuid() != 0) {  // root writes through permissions
+    fs::permissions(readonly_dir, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(SaveSettings(s, readonly_dir / "kovra.cfg"), EFileError);
+    fs::permissions(readonly_dir, fs::perms::owner_all);
+    EXPECT_EQ(ReadText(readonly_dir / "kovra.cfg"), "previous");
+  }
+}
+
+}  // namespace
+}  // namespace kovra

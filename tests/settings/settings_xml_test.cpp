@@ -1,0 +1,181 @@
+#include "settings/kovra_settings_xml.h"
+
+#include <gtest/gtest.h>
+
+#include "settings/kovra_coder.h"
+#include "settings/kovra_process.h"
+
+namespace kovra {
+namespace {
+
+TXmlDoc Parse(std::string_view text) {
+  return ParseXml(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+TEST(ConfigEncodings, Booleans) {
+  const struct {
+    const char* text;
+    std::optional<bool> expected;
+  } cases[] = {
+      {"1", true},          {"-1", true},         {"0", false},          {"00", false},
+      {"2", true},          {"1.5", true},        {"TRUE", true},        {"true", true},
+      {"False", false},     {" -1 ", true},       {"yes", std::nullopt}, {"", std::nullopt},
+      {"on", std::nullopt}, {"1x", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TryParseBool(c.text), c.expected) << '"' << c.text << '"';
+  EXPECT_EQ(BoolToStr(true), "-1");
+  EXPECT_EQ(BoolToStr(false), "0");
+}
+
+TEST(ConfigEncodings, Integers) {
+  const struct {
+    const char* text;
+    std::optional<std::int32_t> expected;
+  } cases[] = {
+      {"0", 0},
+      {"12632256", 12632256},
+      {"-5", -5},
+      {"+7", 7},
+      {" 42 ", 42},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"2147483648", std::nullopt},  // out of 32-bit range
+      {"", std::nullopt},
+      {"3.0", std::nullopt},
+      {"0x10", std::nullopt},
+      {"+-1", std::nullopt},
+      {"12abc", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TryParseInteger(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(ConfigEncodings, WindowStates) {
+  const struct {
+    TWindowState state;
+    const char* text;
+  } written[] = {{TWindowState::Normal, "Normal"},
+                 {TWindowState::Minimized, "Normal"},
+                 {TWindowState::Maximized, "Maximized"},
+                 {TWindowState::FullScreen, "FullScreen"}};
+  for (const auto& c : written)
+    EXPECT_EQ(WinStateToStr(c.state), c.text);
+  const struct {
+    const char* text;
+    TWindowState state;
+  } read[] = {{"Maximized", TWindowState::Maximized},
+              {"FullScreen", TWindowState::FullScreen},
+              {"maximized", TWindowState::Normal},
+              {"Minimized", TWindowState::Normal},
+              {"", TWindowState::Normal},
+              {"2", TWindowState::Normal}};
+  for (const auto& c : read)
+    EXPECT_EQ(StrToWinState(c.text), c.state) << c.text;
+}
+
+TEST(ConfigEncodings, DatesUseTheLocaleSeparatorInDayMonthYearOrder) {
+  const TDateTime date = EncodeDate(2026, 3, 7) + 0.75;  // the time of day is dropped
+  const struct {
+    char separator;
+    std::string order;
+    const char* text;
+  } cases[] = {{'.', "dmy", "07.03.2026"}, {'/', "mdy", "07/03/2026"}, {'-', "ymd", "07-03-2026"}};
+  for (const auto& c : cases) {
+    process::OverrideShortDateFormat(process::TShortDateFormat{c.separator, c.order});
+    EXPECT_EQ(DateToConfigText(date), c.text);
+    EXPECT_EQ(ConfigTextToDate(c.text), EncodeDate(2026, 3, 7));
+  }
+  process::OverrideShortDateFormat(process::TShortDateFormat{'.', "dmy"});
+  const struct {
+    const char* text;
+    std::optional<TDateTime> expected;
+  } parsed[] = {
+      {"7.3.2026", EncodeDate(2026, 3, 7)},
+      {"29.02.2024", EncodeDate(2024, 2, 29)},
+      {"29.02.2026", std::nullopt},  // no such day
+      {"07/03/2026", std::nullopt},  // another separator
+      {"07.03.26", std::nullopt},
+      {"07.03.2026.", std::nullopt},
+      {"", std::nullopt},
+      {"..", std::nullopt},
+  };
+  for (const auto& c : parsed)
+    EXPECT_EQ(ConfigTextToDate(c.text), c.expected) << c.text;
+  process::OverrideShortDateFormat(std::nullopt);
+}
+
+TEST(ConfigParameters, LookupTakesTheFirstElementOfTheKey) {
+  const auto doc = Parse(
+      "<r><other>x</other><Key>first</Key><Key>second</Key><Empty/><Num>12</Num>"
+      "<Bad>twelve</Bad><Flag>TRUE</Flag><Mixed>a<!-- note -->b<![CDATA[<c>]]></Mixed>"
+      "<key>lower</key></r>");
+  ASSERT_TRUE(doc);
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  EXPECT_EQ(GetStringParameter(root, "Key", "d"), "first");
+  EXPECT_EQ(GetStringParameter(root, "Empty", "d"), "");
+  EXPECT_EQ(GetStringParameter(root, "Missing", "d"), "d");
+  EXPECT_EQ(GetStringParameter(root, "Mixed", "d"), "ab<c>");
+  EXPECT_EQ(GetIntegerParameter(root, "Num", 1), 12);
+  EXPECT_EQ(GetIntegerParameter(root, "Bad", 1), 1);
+  EXPECT_EQ(GetIntegerParameter(root, "Missing", 1), 1);
+  EXPECT_TRUE(GetBoolParameter(root, "Flag", false));
+  EXPECT_TRUE(GetBoolParameter(root, "Bad", true));
+  EXPECT_EQ(GetStringParameter(root, "KEY", "d"), "d");  // names are case-sensitive
+}
+
+TEST(ConfigParameters, EncodedAndDateParameters) {
+  const std::string doc_text = "<r><Url>" + GoIn("ftp.example.org") +
+                               "</Url><Empty></Empty><Plain>secret</Plain>"
+                               "<Day>15.12.2026</Day><BadDay>31.11.2026</BadDay></r>";
+  process::OverrideShortDateFormat(process::TShortDateFormat{'.', "dmy"});
+  const auto doc = Parse(doc_text);
+  ASSERT_TRUE(doc);
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  EXPECT_EQ(GetEncodedStringParameter(root, "Url", "d"), "ftp.example.org");
+  EXPECT_EQ(GetEncodedStringParameter(root, "Empty", "d"), "");
+  EXPECT_EQ(GetEncodedStringParameter(root, "Plain", "d"), "");  // never scrambled: lost
+  EXPECT_EQ(GetEncodedStringParameter(root, "Missing", "d"), "d");
+  const TDateTime fallback = EncodeDate(2020, 1, 2) + 0.5;
+  EXPECT_EQ(GetDateParameter(root, "Day", fallback), EncodeDate(2026, 12, 15));
+  EXPECT_EQ(GetDateParameter(root, "BadDay", fallback), EncodeDate(2020, 1, 2));
+  EXPECT_EQ(GetDateParameter(root, "Missing", fallback), EncodeDate(2020, 1, 2));
+  process::OverrideShortDateFormat(std::nullopt);
+}
+
+TEST(ConfigParameters, WrittenTextsComeBackByteForByte) {
+  const std::string values[] = {
+      "", "plain", "a & b <c> \"d\" 'e'", "Москва", " padded ", "line\nbreak\ttab\r", "]]>"};
+  auto doc = NewXmlDoc("r");
+  xmlNode* root = xmlDocGetRootElement(doc.get());
+  for (std::size_t i = 0; i < std::size(values); ++i)
+    AppendParameterNode(doc.get(), root, ("K" + std::to_string(i)).c_str(), values[i]);
+  for (bool indent : {false, true}) {
+    const auto back = Parse(SerializeXml(doc.get(), indent));
+    ASSERT_TRUE(back);
+    for (std::size_t i = 0; i < std::size(values); ++i)
+      EXPECT_EQ(GetStringParameter(xmlDocGetRootElement(back.get()), "K" + std::to_string(i), "?"),
+                values[i])
+          << i;
+  }
+}
+
+TEST(ConfigParameters, EntitiesAreNeitherExpandedNorFetched) {
+  const auto doc = Parse(
+      "<!DOCTYPE r [<!ENTITY ext SYSTEM \"file:///etc/passwd\">"
+      "<!ENTITY a \"aaaaaaaaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+      "<r><K>x&ext;y</K><L>&b;</L><M>&amp;&#65;</M></r>");
+  ASSERT_TRUE(doc);
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  EXPECT_EQ(GetStringParameter(root, "K", "d"), "xy");
+  EXPECT_EQ(GetStringParameter(root, "L", "d"), "");
+  EXPECT_EQ(GetStringParameter(root, "M", "d"), "&A");  // built-in and character references
+}
+
+TEST(ConfigParameters, MalformedDocumentsGiveNull) {
+  for (const char* text : {"", "<r>", "<r></s>", "not xml", "<r/><r/>", "<?xml version=\"1.0\"?>"})
+    EXPECT_FALSE(Parse(text)) << text;
+}
+
+}  // namespace
+}  // namespace kovra
