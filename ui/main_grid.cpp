@@ -61,7 +61,9 @@ void TfrmMain::ResizeGridCells() {
 
 const QImage& TfrmMain::CachedThumbnail(int index) {
   // Decoding is the costly part of painting: each thumbnail is decoded once.
-  TThumbCacheEntry& entry = FThumbCache.at(static_cast<std::size_t>(index));
+  if (FThumbCache.size() < static_cast<std::size_t>(FPhotos->Count()))
+    FThumbCache.resize(static_cast<std::size_t>(FPhotos->Count()));
+  TThumbCacheEntry& entry = FThumbCache[static_cast<std::size_t>(index)];
   if (!entry.decoded) {
     const std::vector<std::uint8_t> bytes = FPhotos->Thumbnail(index);
     if (!bytes.empty())

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "ui/kovra_draw_grid.h"
 #include "ui/kovra_resources.h"
 #include "ui/kovra_toolkit.h"
@@ -78,6 +80,9 @@ TfrmMain::TfrmMain(TKovraSettings& settings, std::unique_ptr<IPhotoList> photos,
   CreateTimers();
 
   RestoreGeometry();
+  // The slider edits the count and the grid always equals it: a stored value
+  // outside the slider's range is brought into it.
+  FSettings.SetColCount(std::clamp(FSettings.ColCount(), 1, 10));
   {
     // Showing the stored count is not a change of it.
     const QSignalBlocker blocker(trbColCount);

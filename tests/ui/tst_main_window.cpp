@@ -127,6 +127,26 @@ class TestMainWindow : public QObject {
     QCOMPARE(slider->value(), 3);
   }
 
+  void storedColumnCountBroughtIntoSliderRange_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("used");
+    QTest::newRow("zero") << 0 << 1;
+    QTest::newRow("beyond the slider") << 25 << 10;
+    QTest::newRow("in range") << 7 << 7;
+  }
+
+  void storedColumnCountBroughtIntoSliderRange() {
+    QFETCH(int, stored);
+    QFETCH(int, used);
+    kovra::TKovraSettings settings;
+    settings.LoadEmptyItemsFromDefaults();
+    settings.SetColCount(stored);
+    TfrmMain window(settings, std::make_unique<TFakePhotoList>());
+    QCOMPARE(settings.ColCount(), used);
+    QCOMPARE(window.Grid().ColCount(), used);
+    QCOMPARE(window.findChild<QSlider*>("trbColCount")->value(), used);
+  }
+
   void actionCaptionsAndImages() {
     TRig rig(0);
     const std::map<QString, std::pair<QString, int>> expected{
