@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -357,6 +358,11 @@ class TestMainWindow : public QObject {
     rig.settings.SetLastLoadedFolder("/start/here");
     QString asked_title;
     QString asked_folder;
+    auto* progress = rig.window->findChild<QProgressBar*>("pbrAdding");
+    QStringList progress_seen;
+    rig.photos->on_add = [&] {
+      progress_seen << (progress->isVisible() ? progress->text() : QString("hidden"));
+    };
     kovra::ui::SetFolderChooser([&](QWidget*, const QString& title, const QString& folder) {
       asked_title = title;
       asked_folder = folder;
@@ -372,6 +378,8 @@ class TestMainWindow : public QObject {
     QCOMPARE(rig.photos->added, expected);
     QCOMPARE(QString::fromStdString(rig.settings.LastLoadedFolder()), dir.path());
     QCOMPARE(rig.window->StatusText(0), QString("0/3"));
+    QCOMPARE(progress_seen, (QStringList{"0/3", "1/3", "2/3"}));
+    QVERIFY(!progress->isVisible());
     QVERIFY(rig.photos->Checked().empty());
     QVERIFY(!rig.window->IsBusy());
   }
