@@ -2,7 +2,7 @@
 // 'I' an inner document, which is encrypted with the fuzzer's fixed per-user
 // key and wrapped in a version-3 file so that the target and author readers
 // are reached; anything else a whole configuration file. The rest is also
-// given to the Base64 decoder and the unscrambler.
+// given to the Base64 decoder, the unscrambler and the XML text writer.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -48,6 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodeStreamBase64(text, decoded, false);
   } catch (const EInvalidBase64&) {
   }
+  // Whatever text a setting holds, the written document must parse again.
+  TXmlDoc doc = NewXmlDoc("r");
+  AppendParameterNode(doc.get(), xmlDocGetRootElement(doc.get()), "K", text);
+  const std::string written = SerializeXml(doc.get(), true);
+  if (!ParseXml(std::span(reinterpret_cast<const std::uint8_t*>(written.data()), written.size())))
+    __builtin_trap();
+
   const std::string out = GoOut(text);
   if (GoOut(GoIn(out)) != out)
     __builtin_trap();

@@ -20,6 +20,19 @@ inline constexpr const char* kInvalidXMPPacket = "XMP packet is not valid";
 inline constexpr const char* kEmptyPassphrase = "Empty passphrase is not allowed in constructor";
 inline constexpr const char* kInvalidBase64 = "Base64 text is not valid";
 inline constexpr const char* kNoRandomBytes = "The system gave no random bytes";
+inline constexpr const char* kJPEGSegmentTooLarge =
+    "JPEG segment data is too large (%d bytes, at most 65533 fit in one segment)";
+inline constexpr const char* kInvalidJPEGSegmentLength = "JPEG segment length is not valid (%d)";
+inline constexpr const char* kImageDecode = "Cannot decode JPEG image";
+inline constexpr const char* kImageEncode = "Cannot encode JPEG image";
+inline constexpr const char* kXMPStructureValue =
+    "Cannot assign a single value to a structure property";
+inline constexpr const char* kXMPNoSubProperties = "Property type does not support sub-properties";
+inline constexpr const char* kXMPUnnamedSubProperty = "Sub-properties must be named";
+inline constexpr const char* kXMPPrefixNotSet =
+    "The schema's PreferredPrefix property must be set before a new item can be added";
+inline constexpr const char* kNoUploadTarget = "No upload target is configured";
+inline constexpr const char* kNoAuthor = "No author is configured";
 }  // namespace msg
 
 class EKovraError : public std::runtime_error {
@@ -49,6 +62,71 @@ class EEmptyPassphrase : public EKovraError {
 class EInvalidBase64 : public EKovraError {
  public:
   EInvalidBase64() : EKovraError(msg::kInvalidBase64) {}
+};
+
+// A stream that does not start with the JPEG start-of-image marker.
+class EInvalidJPEGHeader : public EKovraError {
+ public:
+  EInvalidJPEGHeader() : EKovraError(msg::kInvalidJPEGHeader) {}
+  explicit EInvalidJPEGHeader(const std::string& text) : EKovraError(text) {}
+};
+
+// Broken marker structure found while copying a JPEG file's segments.
+class EInvalidImage : public EKovraError {
+ public:
+  EInvalidImage() : EKovraError(msg::kMarkerExpected) {}
+  explicit EInvalidImage(const std::string& text) : EKovraError(text) {}
+};
+
+// A segment whose data cannot be expressed in its 16-bit length field: refused
+// before anything is written, so no file ever carries a wrong segment length.
+class EJPEGSegmentTooLarge : public EKovraError {
+ public:
+  using EKovraError::EKovraError;
+};
+
+class EInvalidIPTCData : public EKovraError {
+ public:
+  using EKovraError::EKovraError;
+};
+
+// A JPEG image that the image codec cannot decode or encode; the text is the
+// fixed message, ": " and the codec's own explanation.
+class EImageError : public EKovraError {
+ public:
+  using EKovraError::EKovraError;
+};
+
+// An Exif block whose TIFF header is broken (byte-order mark or magic number).
+class EInvalidTIFFData : public EKovraError {
+ public:
+  EInvalidTIFFData() : EKovraError(msg::kMalformedTIFF) {}
+};
+
+// An XMP segment that holds well-formed XML but no usable packet.
+class EInvalidXMPPacket : public EKovraError {
+ public:
+  EInvalidXMPPacket() : EKovraError(msg::kInvalidXMPPacket) {}
+};
+
+// An XMP tree operation that the property's kind or the schema's state does not allow.
+class EInvalidXMPOperation : public EKovraError {
+ public:
+  explicit EInvalidXMPOperation(const char* fixed) : EKovraError(fixed) {}
+};
+
+// Text that is not well-formed XML: the message is the XML parser's own, and
+// the position is where the parser gave up (1-based; 0 when unknown).
+class EXMLParseError : public EKovraError {
+ public:
+  EXMLParseError(const std::string& parserMessage, int line, int column)
+      : EKovraError(parserMessage), line_(line), column_(column) {}
+  int Line() const { return line_; }
+  int Column() const { return column_; }
+
+ private:
+  int line_;
+  int column_;
 };
 
 // Formats a fixed message holding one "%d" with the number that broke the rule.

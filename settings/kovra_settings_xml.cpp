@@ -50,7 +50,57 @@ std::optional<int> Digits(std::string_view text, std::size_t min, std::size_t ma
   return value;
 }
 
+// Length of the well-formed UTF-8 sequence at the start of text holding a
+// character XML allows, or 0.
+std::size_t XmlCharLength(std::string_view text) {
+  const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  const auto continuation = [&](std::size_t i) { return i < text.size() && (b(i) & 0xC0) == 0x80; };
+  const std::uint8_t lead = b(0);
+  if (lead < 0x80)
+    return lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r' ? 1 : 0;
+  std::size_t length = 0;
+  std::uint32_t cp = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    cp = lead & 0x07;
+  } else {
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (!continuation(i))
+      return 0;
+    cp = cp << 6 | (b(i) & 0x3F);
+  }
+  const std::uint32_t min[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < min[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE ||
+      cp == 0xFFFF)
+    return 0;
+  return length;
+}
+
 }  // namespace
+
+std::string XmlSafeText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t length = XmlCharLength(text);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      text.remove_prefix(1);
+    } else {
+      out.append(text.substr(0, length));
+      text.remove_prefix(length);
+    }
+  }
+  return out;
+}
 
 TXmlDoc ParseXml(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > INT_MAX)
@@ -217,8 +267,10 @@ xmlNode* AppendParameterNode(xmlDoc* doc, xmlNode* parent, const char* key,
   xmlNode* element = xmlNewDocNode(doc, nullptr, X(key), nullptr);
   // An empty value gets no text node, so container elements stay free of
   // stray text and the writer can indent them.
-  if (!value.empty())
-    xmlAddChild(element, xmlNewDocTextLen(doc, X(value.c_str()), static_cast<int>(value.size())));
+  if (!value.empty()) {
+    const std::string safe = XmlSafeText(value);
+    xmlAddChild(element, xmlNewDocTextLen(doc, X(safe.c_str()), static_cast<int>(safe.size())));
+  }
   return xmlAddChild(parent, element);
 }
 

@@ -68,8 +68,14 @@ bool GetBoolParameter(const xmlNode* parent, std::string_view key, bool default_
 // Whole days of the parsed date, or whole days of the default.
 TDateTime GetDateParameter(const xmlNode* parent, std::string_view key, TDateTime default_value);
 
+// The text with every byte sequence that XML 1.0 cannot hold (broken UTF-8,
+// control characters other than tab, line feed and carriage return, U+FFFE,
+// U+FFFF) replaced by U+FFFD. One such character would otherwise make the
+// whole file unreadable at the next start.
+std::string XmlSafeText(std::string_view text);
+
 // Appends <key>value</key> to parent (<key/> for an empty value) and returns
-// the new element.
+// the new element. The value passes through XmlSafeText.
 xmlNode* AppendParameterNode(xmlDoc* doc, xmlNode* parent, const char* key,
                              const std::string& value);
 

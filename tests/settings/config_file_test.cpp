@@ -299,6 +299,22 @@ TEST_F(ConfigFileTest, WrittenLayout) {
   EXPECT_EQ(FindParameterText(author, "CounterDate"), "15.12.2026");
   EXPECT_EQ(FindParameterText(author, "DailyCounter"), "1");
   EXPECT_EQ(inner.find("AP1"), std::string::npos);  // the photocode is scrambled
+
+  const auto names = [](const xmlNode* parent) {
+    std::vector<std::string> out;
+    for (const xmlNode* n = parent->children; n; n = n->next)
+      if (n->type == XML_ELEMENT_NODE)
+        out.emplace_back(reinterpret_cast<const char*>(n->name));
+    return out;
+  };
+  EXPECT_EQ(names(target), (std::vector<std::string>{"UploadName", "UploadSource", "UploadActive",
+                                                     "UploadUrl", "UploadPort", "UploadUser",
+                                                     "UploadPassword", "VariantPart"}));
+  EXPECT_EQ(names(author),
+            (std::vector<std::string>{"Photocode", "CounterDate", "DailyCounter", "AuthorNameEng",
+                                      "AuthorNameNat", "AuthorFamilyEng", "AuthorFamilyNat",
+                                      "ZentaroInUse", "ZentaroAddress", "ZentaroLogin",
+                                      "ZentaroPassword", "ZentaroEmbedIntoCollection"}));
 }
 
 TEST_F(ConfigFileTest, EverySaveChangesTheEncryptedSection) {

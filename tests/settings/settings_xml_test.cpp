@@ -160,6 +160,32 @@ TEST(ConfigParameters, WrittenTextsComeBackByteForByte) {
   }
 }
 
+TEST(ConfigParameters, TextsXmlCannotHoldAreReplacedNotAllowedToBreakTheFile) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const struct {
+    std::string value, written;
+  } cases[] = {
+      {"Зима 2026 \xF0\x9F\x93\xB7", "Зима 2026 \xF0\x9F\x93\xB7"},  // valid UTF-8 kept
+      {"tab\tlf\ncr\r", "tab\tlf\ncr\r"},
+      {"a\x01z", "a" + fffd + "z"},                        // control character
+      {std::string("a\0z", 3), "a" + fffd + "z"},          // zero byte
+      {"a\xFFz", "a" + fffd + "z"},                        // not UTF-8 at all
+      {"a\xC3", "a" + fffd},                               // sequence cut short
+      {"a\xC0\xAFz", "a" + fffd + fffd + "z"},             // overlong form
+      {"a\xED\xA0\x80z", "a" + fffd + fffd + fffd + "z"},  // a surrogate
+      {"a\xEF\xBF\xBEz", "a" + fffd + fffd + fffd + "z"},  // U+FFFE
+      {"\x7F", "\x7F"},                                    // DEL is allowed
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(XmlSafeText(c.value), c.written) << c.value;
+    auto doc = NewXmlDoc("r");
+    AppendParameterNode(doc.get(), xmlDocGetRootElement(doc.get()), "K", c.value);
+    const auto back = Parse(SerializeXml(doc.get(), true));
+    ASSERT_TRUE(back) << c.value;
+    EXPECT_EQ(GetStringParameter(xmlDocGetRootElement(back.get()), "K", "?"), c.written);
+  }
+}
+
 TEST(ConfigParameters, EntitiesAreNeitherExpandedNorFetched) {
   const auto doc = Parse(
       "<!DOCTYPE r [<!ENTITY ext SYSTEM \"file:///etc/passwd\">"

@@ -1,0 +1,294 @@
+// kovra-cli: the photo model from the command line. It loads files exactly as
+// the program does (with the configuration's defaults), shows their fields as
+// JSON, sets fields through the photo's setters and saves as the Save command
+// does, and stores generated Exif thumbnails.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "metadata/kovra_errors.h"
+#include "metadata/kovra_file.h"
+#include "metadata/kovra_image.h"
+#include "model/kovra_dates.h"
+#include "model/kovra_photo.h"
+#include "model/kovra_utils.h"
+#include "settings/kovra_process.h"
+#include "settings/kovra_settings.h"
+#include "settings/kovra_settings_items.h"
+
+namespace kovra::cli {
+namespace {
+
+constexpr int kExitUsage = 2;
+
+const char* const kUsage =
+    "usage: kovra-cli [--config PATH] show FILE...\n"
+    "       kovra-cli [--config PATH] set [--field NAME=VALUE]... [--main-photo on|off] FILE...\n"
+    "       kovra-cli [--config PATH] thumbnail FILE...\n"
+    "fields: HeadlineEng HeadlineNat CaptionEng CaptionNat KeywordsEng KeywordsNat StateEng\n"
+    "        StateNat CityEng CityNat InstructionsEng InstructionsNat CopyrightEng CopyrightNat\n"
+    "        Country Category DateCreated (YYYY-MM-DD, empty for none)\n";
+
+struct TUsageError {
+  std::string text;
+};
+
+// The text fields, in the order show prints them. English fields are set as
+// the editor does it: characters outside ASCII are dropped first.
+struct TTextField {
+  const char* name;
+  const std::string& (TPhoto::*get)() const;
+  void (TPhoto::*set)(std::string_view);
+  bool english;
+};
+
+const TTextField kHeadFields[] = {
+    {"HeadlineEng", &TPhoto::HeadlineEng, &TPhoto::SetHeadlineEng, true},
+    {"HeadlineNat", &TPhoto::HeadlineNat, &TPhoto::SetHeadlineNat, false},
+    {"CaptionEng", &TPhoto::CaptionEng, &TPhoto::SetCaptionEng, true},
+    {"CaptionNat", &TPhoto::CaptionNat, &TPhoto::SetCaptionNat, false},
+};
+const TTextField kTailFields[] = {
+    {"StateEng", &TPhoto::StateEng, &TPhoto::SetStateEng, true},
+    {"StateNat", &TPhoto::StateNat, &TPhoto::SetStateNat, false},
+    {"CityEng", &TPhoto::CityEng, &TPhoto::SetCityEng, true},
+    {"CityNat", &TPhoto::CityNat, &TPhoto::SetCityNat, false},
+    {"InstructionsEng", &TPhoto::InstructionsEng, &TPhoto::SetInstructionsEng, true},
+    {"InstructionsNat", &TPhoto::InstructionsNat, &TPhoto::SetInstructionsNat, false},
+    {"CopyrightEng", &TPhoto::CopyrightEng, &TPhoto::SetCopyrightEng, true},
+    {"CopyrightNat", &TPhoto::CopyrightNat, &TPhoto::SetCopyrightNat, false},
+    {"Country", &TPhoto::Country, &TPhoto::SetCountry, false},
+    {"Category", &TPhoto::Category, &TPhoto::SetCategory, false},
+};
+
+const TTextField* FindTextField(std::string_view name) {
+  for (const std::span<const TTextField> table :
+       {std::span<const TTextField>(kHeadFields), std::span<const TTextField>(kTailFields)})
+    for (const TTextField& f : table)
+      if (name == f.name)
+        return &f;
+  return nullptr;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos)
+      break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string Dump(const nlohmann::ordered_json& json) {
+  // Texts read from files are not always valid UTF-8 (8-bit IPTC without a
+  // character-set mark): such bytes are shown as U+FFFD instead of failing.
+  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+nlohmann::ordered_json ShowPhoto(const TPhoto& photo, const std::string& file) {
+  nlohmann::ordered_json j;
+  j["File"] = file;
+  j["Width"] = photo.Width();
+  j["Height"] = photo.Height();
+  j["HasThumbnail"] = !photo.ExifData().GetThumbnail().Empty();
+  for (const TTextField& f : kHeadFields)
+    j[f.name] = (photo.*f.get)();
+  j["KeywordsEng"] = photo.KeywordsEng().Items();
+  j["KeywordsNat"] = photo.KeywordsNat().Items();
+  for (const TTextField& f : kTailFields)
+    j[f.name] = (photo.*f.get)();
+  if (photo.DateCreated() >= 1)
+    j["DateCreated"] = FormatIsoDate(photo.DateCreated());
+  else
+    j["DateCreated"] = nullptr;
+  j["MainPhoto"] = photo.IsZAdvisory();
+  std::string missing;
+  photo.CheckRequiredData(missing);
+  photo.CheckRestrictions(missing);
+  j["Missing"] = SplitLines(missing);
+  return j;
+}
+
+int Show(const std::vector<std::string>& files, const TKovraSettings& settings) {
+  int status = 0;
+  for (const std::string& file : files) {
+    try {
+      if (!std::filesystem::exists(file))
+        throw EFileError("File not found \"" + file + "\"");
+      TPhoto photo(file, settings);
+      std::cout << Dump(ShowPhoto(photo, file)) << '\n';
+    } catch (const std::exception& e) {
+      nlohmann::ordered_json j;
+      j["File"] = file;
+      j["Error"] = e.what();
+      std::cout << Dump(j) << '\n';
+      status = 1;
+    }
+  }
+  return status;
+}
+
+struct TEdit {
+  std::string name;
+  std::string value;
+};
+
+void ApplyEdit(TPhoto& photo, const TEdit& edit) {
+  if (edit.name == "KeywordsEng")
+    photo.SetKeywordsEng(GetEngOnly(edit.value));
+  else if (edit.name == "KeywordsNat")
+    photo.SetKeywordsNat(edit.value);
+  else if (edit.name == "DateCreated")
+    photo.SetDateCreated(edit.value.empty() ? 0 : *ParseIsoDate(edit.value));
+  else if (const TTextField* f = FindTextField(edit.name))
+    (photo.*f->set)(f->english ? GetEngOnly(edit.value) : edit.value);
+}
+
+TEdit ParseEdit(const std::string& argument) {
+  const std::size_t eq = argument.find('=');
+  if (eq == std::string::npos || eq == 0)
+    throw TUsageError{"--field needs NAME=VALUE: " + argument};
+  TEdit edit{argument.substr(0, eq), argument.substr(eq + 1)};
+  const bool known = FindTextField(edit.name) || edit.name == "KeywordsEng" ||
+                     edit.name == "KeywordsNat" || edit.name == "DateCreated";
+  if (!known)
+    throw TUsageError{"unknown field: " + edit.name};
+  if (edit.name == "DateCreated" && !edit.value.empty() && !ParseIsoDate(edit.value))
+    throw TUsageError{"DateCreated takes YYYY-MM-DD: " + edit.value};
+  return edit;
+}
+
+int Set(const std::vector<TEdit>& edits, std::optional<bool> main_photo,
+        const std::vector<std::string>& files, const TKovraSettings& settings) {
+  int status = 0;
+  for (const std::string& file : files) {
+    try {
+      if (!std::filesystem::exists(file))
+        throw EFileError("File not found \"" + file + "\"");
+      TPhoto photo(file, settings);
+      for (const TEdit& edit : edits)
+        ApplyEdit(photo, edit);
+      if (main_photo)
+        photo.SetIsZAdvisory(*main_photo);
+      if (photo.IsModified()) {
+        photo.WritePropertiesToFileData();
+        std::cout << file << ": saved\n";
+      } else {
+        std::cout << file << ": unchanged\n";
+      }
+    } catch (const std::exception& e) {
+      std::cout << file << ": error: " << e.what() << '\n';
+      status = 1;
+    }
+  }
+  return status;
+}
+
+int Thumbnail(const std::vector<std::string>& files, const TKovraSettings& settings) {
+  int status = 0;
+  for (const std::string& file : files) {
+    try {
+      if (!std::filesystem::exists(file))
+        throw EFileError("File not found \"" + file + "\"");
+      TPhoto photo(file, settings);
+      if (!photo.ExifData().GetThumbnail().Empty()) {
+        std::cout << file << ": has a thumbnail\n";
+        continue;
+      }
+      const int w = settings.ThumbWidth();
+      const int h = settings.ThumbHeight();
+      photo.CreateThumbnail(DecodeJpegForThumbnail(ReadWholeFile(file), w, h), w, h);
+      photo.SaveThumbnail();
+      std::cout << file << ": thumbnail stored\n";
+    } catch (const std::exception& e) {
+      std::cout << file << ": error: " << e.what() << '\n';
+      status = 1;
+    }
+  }
+  return status;
+}
+
+int Run(const std::vector<std::string>& args) {
+  std::optional<std::filesystem::path> config;
+  std::string command;
+  std::vector<TEdit> edits;
+  std::optional<bool> main_photo;
+  std::vector<std::string> files;
+  bool only_files = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size())
+        throw TUsageError{a + " needs a value"};
+      return args[++i];
+    };
+    if (only_files || (a.size() > 0 && a[0] != '-') || a == "-") {
+      if (command.empty())
+        command = a;
+      else
+        files.push_back(a);
+    } else if (a == "--") {
+      only_files = true;
+    } else if (a == "--config") {
+      config = value();
+    } else if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (a == "--field" && command == "set") {
+      edits.push_back(ParseEdit(value()));
+    } else if (a == "--main-photo" && command == "set") {
+      const std::string& v = value();
+      if (v != "on" && v != "off")
+        throw TUsageError{"--main-photo takes on or off"};
+      main_photo = v == "on";
+    } else {
+      throw TUsageError{"unknown option: " + a};
+    }
+  }
+  if (command != "show" && command != "set" && command != "thumbnail")
+    throw TUsageError{command.empty() ? "no command given" : "unknown command: " + command};
+  if (files.empty())
+    throw TUsageError{"no files given"};
+
+  TKovraSettings settings;
+  TLoadSettingsReport report =
+      config ? LoadSettings(settings, *config, {}) : LoadSettings(settings);
+  if (!report.error.empty())
+    std::cerr << "kovra-cli: " << report.error << '\n';
+
+  if (command == "show")
+    return Show(files, settings);
+  if (command == "set")
+    return Set(edits, main_photo, files, settings);
+  return Thumbnail(files, settings);
+}
+
+}  // namespace
+}  // namespace kovra::cli
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  kovra::process::SetArguments(args);
+  try {
+    return kovra::cli::Run(args);
+  } catch (const kovra::cli::TUsageError& e) {
+    std::cerr << "kovra-cli: " << e.text << '\n' << kovra::cli::kUsage;
+    return kovra::cli::kExitUsage;
+  } catch (const std::exception& e) {
+    std::cerr << "kovra-cli: " << e.what() << '\n';
+    return 1;
+  }
+}

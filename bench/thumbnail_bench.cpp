@@ -1,0 +1,101 @@
+// Thumbnail generation from a 24 MP photo against the libjpeg-turbo command
+// line doing the least work possible (djpeg -scale 1/8, output discarded).
+//   KOVRA_BENCH_CORPUS=/var/tmp/kovra-bench build/bench/bench/kovra_bench_thumbnail
+// The files come from bench/make_corpus.sh. Compare the two "real_time" rows:
+// the goal is at most 1.2 x djpeg.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "metadata/kovra_exif.h"
+#include "metadata/kovra_file.h"
+#include "metadata/kovra_image.h"
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::filesystem::path> Corpus() {
+  const char* env = std::getenv("KOVRA_BENCH_CORPUS");
+  const std::filesystem::path dir = env ? env : "/var/tmp/kovra-bench";
+  std::vector<std::filesystem::path> files;
+  if (std::filesystem::is_directory(dir))
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      if (entry.path().extension() == ".jpg")
+        files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// What adding a photo without an Exif thumbnail costs: read the file, decode
+// at the reduced scale, let the Exif block average it down to the fitted size
+// and encode it at 75, then build the Exif payload that a save would write.
+void BM_KovraThumbnail(benchmark::State& state) {
+  const auto files = Corpus();
+  if (files.empty()) {
+    state.SkipWithError("no corpus; run bench/make_corpus.sh");
+    return;
+  }
+  std::size_t i = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const auto jpeg = kovra::ReadWholeFile(files[i++ % files.size()]);
+    kovra::TExifData exif;
+    exif.CreateThumbnail(kovra::DecodeJpegForThumbnail(jpeg, 160, 120), 160, 120);
+    const auto payload = exif.BuildExifPayload();
+    bytes += jpeg.size();
+    benchmark::DoNotOptimize(payload.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+// For scale: the same thumbnail from a full-size decode, which the program never does.
+void BM_FullDecodeThumbnail(benchmark::State& state) {
+  const auto files = Corpus();
+  if (files.empty()) {
+    state.SkipWithError("no corpus; run bench/make_corpus.sh");
+    return;
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto jpeg = kovra::ReadWholeFile(files[i++ % files.size()]);
+    kovra::TExifData exif;
+    exif.CreateThumbnail(kovra::DecodeJpeg(jpeg), 160, 120);
+    benchmark::DoNotOptimize(exif.GetThumbnail().Data().data());
+  }
+}
+
+void BM_DjpegScaleEighth(benchmark::State& state) {
+  const auto files = Corpus();
+  if (files.empty()) {
+    state.SkipWithError("no corpus; run bench/make_corpus.sh");
+    return;
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::string file = files[i++ % files.size()].string();
+    std::string args[] = {"djpeg", "-scale", "1/8", "-outfile", "/dev/null", file};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
+                    args[4].data(), args[5].data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "djpeg", nullptr, nullptr, argv, environ) != 0) {
+      state.SkipWithError("djpeg not found (libjpeg-turbo-progs)");
+      return;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_KovraThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_FullDecodeThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+BENCHMARK(BM_DjpegScaleEighth)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK_MAIN();

@@ -1,0 +1,78 @@
+// Loads a JPEG's Exif block and XMP segment, reads the date and the thumbnail,
+// asks for the packet and rebuilds the file in memory; then checks that the
+// rebuilt file loads again with the same thumbnail and keeps the image data.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "metadata/kovra_errors.h"
+#include "metadata/kovra_exif.h"
+#include "metadata/kovra_jpeg_segments.h"
+
+namespace {
+
+using namespace kovra;
+
+#define Check(condition)                                      \
+  do {                                                        \
+    if (!(condition)) {                                       \
+      std::fprintf(stderr, "check failed: %s\n", #condition); \
+      std::abort();                                           \
+    }                                                         \
+  } while (false)
+
+// Bytes from the first start-of-scan segment on: what every rebuild must keep.
+std::vector<std::uint8_t> ImageData(std::span<const std::uint8_t> jpeg) {
+  TByteStream stream(jpeg);
+  try {
+    auto parser = JPEGHeader(stream, {jm::kSOS});
+    if (parser.MoveNext())
+      return {jpeg.begin() + static_cast<std::ptrdiff_t>(parser.Current().Offset), jpeg.end()};
+  } catch (const EKovraError&) {
+  }
+  return {};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 1024 * 1024)
+    return 0;  // a photo's head; bigger inputs only slow the search down
+  const std::span<const std::uint8_t> input(data, size);
+  TExifData exif;
+  TByteStream in(input);
+  try {
+    exif.LoadFromJPEGStream(in);
+  } catch (const EKovraError&) {
+    return 0;
+  }
+  const TDateTime date = exif.GetDetailsDateTime(exiftag::kDateTimeOriginal);
+  Check(date == date);  // years before 1899 give negative day numbers, never NaN
+  const TJpegImage& thumb = exif.GetThumbnail();
+  Check(thumb.Empty() || (thumb.Data()[0] == 0xFF && thumb.Data()[1] == 0xD8));
+  try {
+    exif.XMPPacket();
+  } catch (const EKovraError&) {
+  }
+
+  TByteStream out;
+  try {
+    exif.WriteToStream(in, out);
+  } catch (const EJPEGSegmentTooLarge&) {
+    Check(out.Size() == 0);
+    return 0;
+  } catch (const EReadError&) {
+    return 0;  // a stream cut inside its header segments
+  }
+  const auto rebuilt = out.TakeBytes();
+  Check(ImageData(rebuilt) == ImageData(input));
+
+  TExifData again;
+  TByteStream back(rebuilt);
+  again.LoadFromJPEGStream(back);  // what we wrote must load
+  Check(again.ByteOrder() == exif.ByteOrder() || exif.Empty());
+  if (!thumb.Empty() && thumb.Data().size() <= kMaxThumbnailBytes)
+    Check(std::ranges::equal(again.GetThumbnail().Data(), thumb.Data()));
+  return 0;
+}

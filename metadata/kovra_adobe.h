@@ -1,0 +1,94 @@
+// Photoshop image resources inside APP13 segments: the container in which JPEG
+// files carry their IPTC block next to other Adobe resources (thumbnails,
+// resolution info, ...), which a rewrite must keep byte for byte.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "metadata/kovra_jpeg_segments.h"
+#include "metadata/kovra_stream.h"
+
+namespace kovra {
+
+inline constexpr std::uint16_t kAdobeIPTCBlockType = 0x0404;
+inline constexpr std::size_t kAdobeNameMaxLength = 255;
+
+// One image resource block:
+//   signature (4), type (16-bit), name (length byte + bytes, padded to an even
+//   size), data size (32-bit signed), data (padded to an even size).
+class TAdobeBlock {
+ public:
+  std::array<std::uint8_t, 4> Signature{'8', 'B', 'I', 'M'};  // kept as read
+  std::uint16_t TypeID = 0;
+  std::string Name;  // bytes; at most 255 are written
+  std::vector<std::uint8_t> Data;
+
+  // Reads one block at the stream's position and leaves it after the block's
+  // padding. A negative data size reads as 0; a missing final padding byte is
+  // tolerated. Raises EReadError when the block is cut short.
+  void LoadFromStream(TByteStream& stream);
+  // Writes the block with both paddings. Raises EJPEGSegmentTooLarge when the
+  // data cannot be counted in the 32-bit size field.
+  void SaveToStream(TByteStream& stream) const;
+  // Bytes SaveToStream writes.
+  std::size_t StoredSize() const;
+
+  // A block of type 0x0404 whose data is longer than 4 bytes and starts with
+  // the IPTC tag marker 0x1C.
+  bool HasIPTCData() const;
+};
+
+// A new block with signature "8BIM" and the given data.
+TAdobeBlock CreateAdobeBlock(std::uint16_t type_id, std::string name,
+                             std::vector<std::uint8_t> data);
+// A new block whose data is the output of source.SaveToStream.
+template <SavesToStream T>
+TAdobeBlock CreateAdobeBlock(std::uint16_t type_id, std::string name, T& source) {
+  TByteStream data;
+  source.SaveToStream(data);
+  return CreateAdobeBlock(type_id, std::move(name), data.TakeBytes());
+}
+
+// A new APP13 segment: the "Photoshop 3.0" header, then the blocks in order.
+// Raises EJPEGSegmentTooLarge when they do not fit one segment.
+TUserJPEGSegment CreateAdobeApp13Segment(std::span<const TAdobeBlock> blocks);
+
+// Length of the recognised Photoshop header at the start of an APP13 segment's
+// data, or 0 when the segment is not an Adobe APP13 segment (marker ED, at
+// least 20 bytes, one of the two known headers).
+std::size_t AdobeApp13HeaderSize(std::uint8_t marker, std::span<const std::uint8_t> data);
+inline bool IsAdobeApp13(std::uint8_t marker, std::span<const std::uint8_t> data) {
+  return AdobeApp13HeaderSize(marker, data) != 0;
+}
+inline bool IsAdobeApp13(const TFoundJPEGSegment& segment) {
+  return IsAdobeApp13(segment.MarkerNum, segment.Data);
+}
+
+// Walks the blocks of an APP13 segment's data: from the end of the header, one
+// block while the position is below the data length minus 12. A segment that is
+// not an Adobe APP13 segment has no blocks. MoveNext raises EReadError when a
+// block is cut short (the blocks before it have been yielded by then). The
+// enumerator keeps its own copy of the data.
+class TAdobeBlockEnumerator {
+ public:
+  TAdobeBlockEnumerator(std::uint8_t marker, std::span<const std::uint8_t> data);
+  explicit TAdobeBlockEnumerator(const TFoundJPEGSegment& segment)
+      : TAdobeBlockEnumerator(segment.MarkerNum, segment.Data) {}
+  bool MoveNext();
+  const TAdobeBlock& Current() const { return current_; }
+
+ private:
+  TByteStream data_;
+  std::size_t end_ = 0;  // data length - 12, or 0 when there are no blocks
+  TAdobeBlock current_;
+};
+
+// All blocks of a segment (see TAdobeBlockEnumerator for the errors).
+std::vector<TAdobeBlock> AdobeBlocks(const TFoundJPEGSegment& segment);
+
+}  // namespace kovra

@@ -1,0 +1,144 @@
+// Reading an Exif payload: the TIFF header, then the directories the program
+// knows (IFD0, its Exif, GPS and interoperability sub-directories, IFD1), with
+// a walk that tolerates the damage found in real files.
+#include <algorithm>
+#include <cstring>
+
+#include "metadata/kovra_errors.h"
+#include "metadata/kovra_exif.h"
+
+namespace kovra {
+namespace {
+
+class TTiffReader {
+ public:
+  TTiffReader(std::span<const std::uint8_t> tiff, TExifByteOrder order)
+      : tiff_(tiff), order_(order) {}
+
+  std::uint16_t U16(std::size_t offset) const {
+    return order_ == TExifByteOrder::BigEndian ? ReadU16BE(tiff_, offset)
+                                               : ReadU16LE(tiff_, offset);
+  }
+  std::uint32_t U32(std::size_t offset) const {
+    return order_ == TExifByteOrder::BigEndian ? ReadU32BE(tiff_, offset)
+                                               : ReadU32LE(tiff_, offset);
+  }
+
+  // Reads the directory at offset into section and returns the offset of the
+  // next directory in its chain (0 for none). A directory that does not fit
+  // is ignored; an entry count larger than what fits is cut; an entry with an
+  // unknown type or with data outside the block is dropped, and two such
+  // entries in a row end the directory.
+  std::uint32_t ReadDirectory(std::uint32_t offset, TExifSection& section) const {
+    const std::size_t size = tiff_.size();
+    if (offset == 0 || offset > size || size - offset < 2)
+      return 0;
+    std::size_t count = U16(offset);
+    const std::size_t fits = (size - offset - 2) / 12;
+    const bool cut = count > fits;
+    if (cut)
+      count = fits;
+    int bad_in_row = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t entry = offset + 2 + 12 * i;
+      TExifTag tag;
+      if (ReadEntry(entry, tag)) {
+        bad_in_row = 0;
+        section.Add(std::move(tag));  // the first of duplicate IDs wins
+      } else if (++bad_in_row == 2) {
+        break;
+      }
+    }
+    const std::size_t next = offset + 2 + 12 * count;
+    if (cut || next + 4 > size)
+      return 0;
+    return U32(next);
+  }
+
+  // Offset of a sub-directory from a pointer tag, 0 when there is none.
+  std::uint32_t Pointer(const TExifSection& section, std::uint16_t id) const {
+    const TExifTag* tag = section.Find(id);
+    std::int64_t value = 0;
+    if (!tag || tag->count != 1 || !tag->GetInteger(0, order_, value))
+      return 0;
+    return value > 0 && value <= 0xFFFFFFFF ? static_cast<std::uint32_t>(value) : 0;
+  }
+
+ private:
+  bool ReadEntry(std::size_t entry, TExifTag& tag) const {
+    tag.id = U16(entry);
+    tag.type = U16(entry + 2);
+    tag.count = U32(entry + 4);
+    const std::uint32_t element = tiff::ElementSize(tag.type);
+    if (element == 0)
+      return false;
+    const std::uint64_t length = std::uint64_t{tag.count} * element;
+    std::size_t from = entry + 8;
+    if (length > 4) {
+      const std::uint32_t at = U32(entry + 8);
+      if (at > tiff_.size() || length > tiff_.size() - at)
+        return false;
+      from = at;
+      tag.loaded_offset = at;
+    }
+    tag.data.assign(tiff_.begin() + from, tiff_.begin() + from + length);
+    return true;
+  }
+
+  std::span<const std::uint8_t> tiff_;
+  TExifByteOrder order_;
+};
+
+}  // namespace
+
+void TExifData::LoadFromExifPayload(std::span<const std::uint8_t> payload) {
+  Clear();
+  if (payload.size() < sizeof kExifHeader + 4 ||
+      std::memcmp(payload.data(), kExifHeader, sizeof kExifHeader) != 0)
+    throw EInvalidTIFFData();
+  const auto tiff = payload.subspan(sizeof kExifHeader);
+  if (tiff[0] == 'I' && tiff[1] == 'I')
+    order_ = TExifByteOrder::LittleEndian;
+  else if (tiff[0] == 'M' && tiff[1] == 'M')
+    order_ = TExifByteOrder::BigEndian;
+  else
+    throw EInvalidTIFFData();
+  const bool le_42 = tiff[2] == 42 && tiff[3] == 0;
+  const bool be_42 = tiff[2] == 0 && tiff[3] == 42;
+  if (!le_42 && !be_42)
+    throw EInvalidTIFFData();
+  // A mark that disagrees with how 42 is written: the number is the better witness.
+  order_ = le_42 ? TExifByteOrder::LittleEndian : TExifByteOrder::BigEndian;
+
+  const TTiffReader reader(tiff, order_);
+  if (tiff.size() >= 8) {
+    const std::uint32_t thumbnail_ifd =
+        reader.ReadDirectory(reader.U32(4), Section(TExifSectionKind::General));
+    const TExifSection& general = Section(TExifSectionKind::General);
+    reader.ReadDirectory(reader.Pointer(general, exiftag::kExifIFDPointer),
+                         Section(TExifSectionKind::Details));
+    reader.ReadDirectory(reader.Pointer(general, exiftag::kGPSIFDPointer),
+                         Section(TExifSectionKind::GPS));
+    reader.ReadDirectory(
+        reader.Pointer(Section(TExifSectionKind::Details), exiftag::kInteropIFDPointer),
+        Section(TExifSectionKind::Interop));
+    reader.ReadDirectory(thumbnail_ifd, Section(TExifSectionKind::Thumbnail));
+  }
+
+  const TExifTag* start =
+      Section(TExifSectionKind::Thumbnail).Find(exiftag::kJPEGInterchangeFormat);
+  std::int64_t at = 0;
+  if (start && start->count == 1 &&
+      (start->type == tiff::kLong || start->type == tiff::kSLong || start->type == tiff::kIFD) &&
+      start->GetInteger(0, order_, at) && at >= 0 && static_cast<std::uint64_t>(at) < tiff.size() &&
+      tiff.size() - static_cast<std::size_t>(at) >= 20 && tiff[at] == 0xFF &&
+      tiff[at + 1] == 0xD8) {
+    const auto rest = tiff.subspan(static_cast<std::size_t>(at));
+    const std::size_t length = JpegDataSize(rest);
+    thumbnail_ =
+        TJpegImage::FromData(std::vector<std::uint8_t>(rest.begin(), rest.begin() + length));
+  }
+  modified_ = false;
+}
+
+}  // namespace kovra

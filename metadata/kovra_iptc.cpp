@@ -1,0 +1,468 @@
+#include "metadata/kovra_iptc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "metadata/kovra_adobe.h"
+#include "metadata/kovra_errors.h"
+#include "metadata/kovra_file.h"
+#include "metadata/kovra_jpeg_segments.h"
+
+namespace kovra {
+
+namespace {
+
+// ISO 2022 escape sequence announcing UTF-8, the value of 1:90 in a UTF-8 block.
+const std::vector<std::uint8_t> kUTF8Escape = {0x1B, 0x25, 0x47};
+constexpr std::size_t kMaxShortLength = 0x7FFF;
+constexpr std::uint16_t kExtendedLength4 = 0x8004;
+
+std::vector<std::uint8_t> ToBytes(std::string_view text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+void AppendCodePoint(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Rebuilds a text from its decoded UTF-8 characters; every byte that does not
+// start a valid, shortest-form sequence becomes U+FFFD.
+std::string DecodeUTF8(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::uint8_t lead = bytes[i];
+    std::size_t extra = 0;
+    std::uint32_t cp = 0, min = 0;
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      extra = 1, cp = lead & 0x1F, min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      extra = 2, cp = lead & 0x0F, min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      extra = 3, cp = lead & 0x07, min = 0x10000;
+    }
+    bool valid = extra != 0 && extra < bytes.size() - i;
+    for (std::size_t k = 1; valid && k <= extra; ++k) {
+      if ((bytes[i + k] & 0xC0) != 0x80)
+        valid = false;
+      else
+        cp = (cp << 6) | (bytes[i + k] & 0x3F);
+    }
+    if (valid && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
+      valid = false;
+    if (valid) {
+      AppendCodePoint(out, cp);
+      i += extra + 1;
+    } else {
+      AppendCodePoint(out, 0xFFFD);
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool ParseDigits(std::string_view text, int& value) {
+  if (text.empty())
+    return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9')
+      return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- TIPTCSection ----
+
+std::size_t TIPTCSection::Find(std::uint8_t id) const {
+  for (std::size_t i = 0; i < tags_.size(); ++i) {
+    if (tags_[i].ID == id)
+      return i;
+    if (sorted_ && tags_[i].ID > id)
+      break;
+  }
+  return npos;
+}
+
+std::size_t TIPTCSection::SortedPosition(std::uint8_t id) const {
+  std::size_t i = tags_.size();
+  while (i > 0 && tags_[i - 1].ID >= id)
+    --i;
+  return i;
+}
+
+TIPTCTag& TIPTCSection::Insert(std::size_t index, std::uint8_t id, std::vector<std::uint8_t> data) {
+  index = std::min(index, tags_.size());
+  if ((index > 0 && tags_[index - 1].ID > id) || (index < tags_.size() && tags_[index].ID < id))
+    sorted_ = false;
+  modified_ = true;
+  return *tags_.insert(tags_.begin() + static_cast<std::ptrdiff_t>(index),
+                       TIPTCTag{record_, id, std::move(data)});
+}
+
+void TIPTCSection::SetData(std::size_t index, std::vector<std::uint8_t> data) {
+  TIPTCTag& tag = tags_.at(index);
+  if (tag.Data != data) {
+    tag.Data = std::move(data);
+    modified_ = true;
+  }
+}
+
+std::size_t TIPTCSection::Remove(std::uint8_t id) {
+  std::size_t first = npos;
+  for (std::size_t i = 0; i < tags_.size(); ++i) {
+    if (tags_[i].ID == id) {
+      first = i;
+      break;
+    }
+  }
+  if (first == npos)
+    return npos;
+  std::erase_if(tags_, [id](const TIPTCTag& t) { return t.ID == id; });
+  modified_ = true;
+  return first;
+}
+
+void TIPTCSection::Clear() {
+  if (!tags_.empty())
+    modified_ = true;
+  tags_.clear();
+  sorted_ = true;
+}
+
+void TIPTCSection::FinishLoad() {
+  modified_ = false;
+  sorted_ = std::is_sorted(tags_.begin(), tags_.end(),
+                           [](const TIPTCTag& a, const TIPTCTag& b) { return a.ID < b.ID; });
+}
+
+// ---- TIPTCData ----
+
+TIPTCData::TIPTCData()
+    : sections_{TIPTCSection(1), TIPTCSection(2), TIPTCSection(3), TIPTCSection(4), TIPTCSection(5),
+                TIPTCSection(6), TIPTCSection(7), TIPTCSection(8), TIPTCSection(9)} {}
+
+TIPTCSection& TIPTCData::Section(int record) {
+  if (record < 1 || record > 9)
+    throw EInvalidIPTCData(FormatMessage(msg::kInvalidIPTCRecord, record));
+  return sections_[static_cast<std::size_t>(record - 1)];
+}
+
+const TIPTCSection& TIPTCData::Section(int record) const {
+  return const_cast<TIPTCData*>(this)->Section(record);
+}
+
+std::string TIPTCData::TagText(const TIPTCTag& tag) const {
+  return UTF8Encoded ? DecodeUTF8(tag.Data) : tag.RawString();
+}
+
+std::string TIPTCData::GetApplicationString(std::uint8_t dataset) const {
+  const TIPTCSection& app = Section(2);
+  const std::size_t i = app.Find(dataset);
+  return i == TIPTCSection::npos ? std::string() : TagText(app[i]);
+}
+
+void TIPTCData::SetApplicationString(std::uint8_t dataset, std::string_view text) {
+  TIPTCSection& app = Section(2);
+  if (text.empty()) {
+    app.Remove(dataset);
+    return;
+  }
+  const std::size_t i = app.Find(dataset);
+  if (i == TIPTCSection::npos)
+    app.AddSorted(dataset, ToBytes(text));
+  else
+    app.SetData(i, ToBytes(text));
+}
+
+std::vector<std::string> TIPTCData::GetApplicationStrings(std::uint8_t dataset) const {
+  std::vector<std::string> texts;
+  for (const auto& tag : Section(2).Tags()) {
+    if (tag.ID == dataset)
+      texts.push_back(TagText(tag));
+  }
+  return texts;
+}
+
+void TIPTCData::SetApplicationStrings(std::uint8_t dataset,
+                                      const std::vector<std::string>& values) {
+  TIPTCSection& app = Section(2);
+  std::size_t at = app.Remove(dataset);
+  if (at == TIPTCSection::npos)
+    at = app.SortedPosition(dataset);
+  for (const auto& value : values)
+    app.Insert(at++, dataset, ToBytes(value));
+}
+
+void TIPTCData::SetBylineValues(const std::vector<std::string>& lines) {
+  TIPTCSection& app = Section(2);
+  std::size_t at = TIPTCSection::npos;
+  for (std::size_t i = 0; i < app.Count(); ++i) {
+    if (app[i].ID == iptc::kByline || app[i].ID == iptc::kBylineTitle) {
+      at = i;
+      break;
+    }
+  }
+  app.Remove(iptc::kByline);
+  app.Remove(iptc::kBylineTitle);
+  if (at == TIPTCSection::npos)
+    at = app.SortedPosition(iptc::kByline);
+  for (const auto& line : lines) {
+    const std::size_t eq = line.find('=');
+    const std::string_view name = std::string_view(line).substr(0, eq);
+    const std::string_view value =
+        eq == std::string::npos ? std::string_view() : std::string_view(line).substr(eq + 1);
+    if (!name.empty())
+      app.Insert(at++, iptc::kByline, ToBytes(name));
+    if (!value.empty())
+      app.Insert(at++, iptc::kBylineTitle, ToBytes(value));
+  }
+}
+
+TDateTime TIPTCData::GetDate(std::uint32_t packed_index) const {
+  const TIPTCSection& section = Section(static_cast<int>(packed_index & 0xFF));
+  const std::size_t i = section.Find(static_cast<std::uint8_t>(packed_index >> 8));
+  if (i == TIPTCSection::npos)
+    return 0;
+  const std::string text = TagText(section[i]);
+  if (text.size() < 8)
+    return 0;
+  TDateParts parts;
+  if (!ParseDigits(std::string_view(text).substr(0, 4), parts.year) ||
+      !ParseDigits(std::string_view(text).substr(4, 2), parts.month) ||
+      !ParseDigits(std::string_view(text).substr(6, 2), parts.day))
+    return 0;
+  return TryEncodeDateTime(parts).value_or(0);
+}
+
+void TIPTCData::SetDate(std::uint32_t packed_index, TDateTime date) {
+  TIPTCSection& section = Section(static_cast<int>(packed_index & 0xFF));
+  const auto dataset = static_cast<std::uint8_t>(packed_index >> 8);
+  if (date == 0) {
+    section.Remove(dataset);
+    return;
+  }
+  // Day numbers of 1 January 0001 and 31 December 9999; anything outside
+  // (the aggregate's null date among them) has no "YYYYMMDD" form.
+  if (!(date >= -693593.0 && date < 2958466.0))
+    return;
+  const TDateParts parts = DecodeDateTime(date);
+  char text[16];
+  std::snprintf(text, sizeof text, "%.4d%.2d%.2d", parts.year, parts.month, parts.day);
+  const std::size_t i = section.Find(dataset);
+  if (i == TIPTCSection::npos)
+    section.AddSorted(dataset, ToBytes(text));
+  else
+    section.SetData(i, ToBytes(text));
+}
+
+bool TIPTCData::GetEmpty() const {
+  return std::all_of(sections_.begin(), sections_.end(),
+                     [](const TIPTCSection& s) { return s.Count() == 0; });
+}
+
+void TIPTCData::Clear() {
+  for (auto& s : sections_)
+    s.Clear();
+}
+
+void TIPTCData::ApplyCharacterSetRule() {
+  TIPTCSection& envelope = Section(1);
+  if (UTF8Encoded) {
+    const std::size_t i = envelope.Find(iptc::kCodedCharacterSet);
+    if (i == TIPTCSection::npos)
+      envelope.AddSorted(iptc::kCodedCharacterSet, kUTF8Escape);
+    else
+      envelope.SetData(i, kUTF8Escape);
+    return;
+  }
+  const auto is_utf8_mark = [](const TIPTCTag& t) {
+    return t.ID == iptc::kCodedCharacterSet && t.Data == kUTF8Escape;
+  };
+  if (std::any_of(envelope.Tags().begin(), envelope.Tags().end(), is_utf8_mark)) {
+    std::erase_if(envelope.tags_, is_utf8_mark);
+    envelope.modified_ = true;
+  }
+}
+
+void TIPTCData::SaveToStream(TByteStream& stream) {
+  ApplyCharacterSetRule();
+  for (const auto& section : sections_) {
+    for (const auto& tag : section.Tags()) {
+      const std::uint8_t head[3] = {kIPTCTagMarker, tag.Record, tag.ID};
+      stream.Write(head);
+      if (tag.Data.size() <= kMaxShortLength) {
+        stream.WriteU16BE(static_cast<std::uint16_t>(tag.Data.size()));
+      } else {
+        stream.WriteU16BE(kExtendedLength4);
+        stream.WriteU32BE(static_cast<std::uint32_t>(tag.Data.size()));
+      }
+      stream.Write(tag.Data);
+    }
+  }
+}
+
+void TIPTCData::LoadFromStream(TByteStream& stream) {
+  Clear();
+  const bool remembered = UTF8Encoded;
+  UTF8Encoded = AlwaysAssumeUTF8Encoding;
+  bool read_any = false;
+  const auto finish = [&] {
+    if (!read_any)
+      UTF8Encoded = remembered;
+    for (auto& s : sections_)
+      s.FinishLoad();
+  };
+  try {
+    while (stream.Remaining() >= 5) {
+      if (stream.ReadU8() != kIPTCTagMarker) {
+        stream.Seek(stream.Position() - 1);
+        break;
+      }
+      const std::uint8_t record = stream.ReadU8();
+      if (record == 0 || record > 9)
+        throw EInvalidIPTCData(FormatMessage(msg::kInvalidIPTCRecord, record));
+      const std::uint8_t id = stream.ReadU8();
+      const std::uint16_t field = stream.ReadU16BE();
+      std::size_t length = field;
+      if (field & 0x8000) {
+        // The IIM form gives the count of length bytes in the low 15 bits;
+        // some writers use FF FF, FF FE and FF FC for 1, 2 and 4 instead.
+        const int count = field == 0xFFFF   ? 1
+                          : field == 0xFFFE ? 2
+                          : field == 0xFFFC ? 4
+                                            : (field & 0x7FFF);
+        if (count != 1 && count != 2 && count != 4)
+          throw EInvalidIPTCData(FormatMessage(msg::kInvalidIPTCTagSize, count));
+        length = 0;
+        for (int k = 0; k < count; ++k)
+          length = (length << 8) | stream.ReadU8();
+      }
+      std::vector<std::uint8_t> data = stream.ReadBytes(length);
+      const bool utf8_mark = record == 1 && id == iptc::kCodedCharacterSet && data == kUTF8Escape;
+      sections_[record - 1u].tags_.push_back(TIPTCTag{record, id, std::move(data)});
+      read_any = true;
+      if (utf8_mark)
+        UTF8Encoded = true;
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+void TIPTCData::LoadFromJPEG(TByteStream& stream) {
+  auto segments = JPEGHeader(stream, {jm::kAPP13});
+  while (segments.MoveNext()) {
+    TAdobeBlockEnumerator blocks(segments.Current());
+    while (blocks.MoveNext()) {
+      if (blocks.Current().HasIPTCData()) {
+        TByteStream data(blocks.Current().Data);
+        LoadFromStream(data);
+        return;
+      }
+    }
+  }
+  Clear();
+}
+
+void TIPTCData::LoadFromJPEG(const std::filesystem::path& file_name) {
+  TByteStream stream(ReadWholeFile(file_name));
+  LoadFromJPEG(stream);
+}
+
+namespace {
+
+// Where a new APP13 segment goes in a file that has none: in front of the
+// first segment that is neither APP0 nor APP1. A file whose headers end
+// without one gets it after the last APP0/APP1 segment.
+std::size_t NewApp13Position(TByteStream& in) {
+  in.Seek(0);
+  auto segments = JPEGHeader(in, TJPEGMarkers::All());
+  std::size_t after_leading = 2;
+  while (segments.MoveNext()) {
+    const auto& s = segments.Current();
+    if (s.MarkerNum != jm::kAPP0 && s.MarkerNum != jm::kAPP1)
+      return s.Offset;
+    after_leading = s.Offset + s.TotalSize;
+  }
+  return after_leading;
+}
+
+}  // namespace
+
+void TIPTCData::WriteToStream(TByteStream& in, TByteStream& out) {
+  bool done = GetEmpty();
+  std::vector<std::uint8_t> block_bytes;
+  if (!done) {
+    TByteStream block;
+    SaveToStream(block);
+    block_bytes = block.TakeBytes();
+  }
+  const auto source = in.Bytes();
+  std::size_t start = 0;
+  in.Seek(0);
+  auto segments = JPEGHeader(in, {jm::kAPP13});
+  while (segments.MoveNext()) {
+    const TFoundJPEGSegment& old = segments.Current();
+    if (!IsAdobeApp13(old))
+      continue;
+    std::vector<TAdobeBlock> blocks;
+    if (!done) {
+      blocks.push_back(CreateAdobeBlock(kAdobeIPTCBlockType, "", block_bytes));
+      done = true;
+    }
+    TAdobeBlockEnumerator old_blocks(old);
+    while (old_blocks.MoveNext()) {
+      if (!old_blocks.Current().HasIPTCData())
+        blocks.push_back(old_blocks.Current());
+    }
+    const TUserJPEGSegment segment = CreateAdobeApp13Segment(blocks);
+    out.Write(source.subspan(start, old.Offset - start));
+    WriteJPEGSegmentToStream(out, segment);
+    start = old.Offset + old.TotalSize;
+  }
+  if (!done) {
+    const std::vector<TAdobeBlock> blocks = {
+        CreateAdobeBlock(kAdobeIPTCBlockType, "", std::move(block_bytes))};
+    const TUserJPEGSegment segment = CreateAdobeApp13Segment(blocks);
+    const std::size_t at = NewApp13Position(in);
+    out.Write(source.subspan(start, at - start));
+    WriteJPEGSegmentToStream(out, segment);
+    start = at;
+  }
+  out.Write(source.subspan(start));
+}
+
+void TIPTCData::SaveToJPEG(const std::filesystem::path& file_name) {
+  TByteStream in(ReadWholeFile(file_name));
+  TByteStream out;
+  WriteToStream(in, out);
+  ReplaceFileContents(file_name, out.Bytes());
+}
+
+}  // namespace kovra

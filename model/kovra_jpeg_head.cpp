@@ -1,0 +1,121 @@
+#include "model/kovra_jpeg_head.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "metadata/kovra_errors.h"
+
+namespace kovra {
+
+namespace {
+
+constexpr std::size_t kFirstChunk = 64 * 1024;
+
+bool IsLengthless(std::uint8_t code) {
+  return code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD8);
+}
+
+[[noreturn]] void Fail(const char* what, const std::filesystem::path& path, int err) {
+  throw EFileError(std::string(what) + " \"" + path.string() + "\": " + std::strerror(err));
+}
+
+struct TFd {
+  int fd = -1;
+  ~TFd() {
+    if (fd >= 0)
+      ::close(fd);
+  }
+};
+
+}  // namespace
+
+TJpegHeadScan ScanJpegHead(std::span<const std::uint8_t> bytes) {
+  const std::size_t size = bytes.size();
+  if (size < 2)
+    return {};
+  if (bytes[0] != 0xFF || bytes[1] != 0xD8)
+    return {true, 0};
+  std::size_t pos = 2;
+  for (;;) {
+    if (pos >= size)
+      return {};
+    if (bytes[pos] != 0xFF)
+      return {true, pos + 1};
+    while (pos < size && bytes[pos] == 0xFF)
+      ++pos;
+    if (pos >= size)
+      return {};
+    const std::uint8_t code = bytes[pos++];
+    if (code == 0xD9)
+      return {true, pos};
+    if (IsLengthless(code))
+      continue;
+    if (size - pos < 2)
+      return {};
+    const std::size_t length = (std::size_t{bytes[pos]} << 8) | bytes[pos + 1];
+    if (length < 2)
+      return {true, pos + 2};
+    const std::size_t end = pos + length;
+    if (code == 0xDA) {
+      if (end + kJpegHeadSlack > size)
+        return {};
+      return {true, end + kJpegHeadSlack};
+    }
+    pos = end;
+  }
+}
+
+std::vector<std::uint8_t> ReadJpegHead(const std::filesystem::path& file_name,
+                                       std::int64_t* file_size) {
+  TFd f;
+  f.fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f.fd < 0)
+    Fail("Cannot open file", file_name, errno);
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0)
+    Fail("Cannot read file", file_name, errno);
+  if (file_size)
+    *file_size = st.st_size;
+
+  std::vector<std::uint8_t> bytes;
+  std::size_t want = kFirstChunk;
+  for (;;) {
+    const std::size_t have = bytes.size();
+    bytes.resize(have + want);
+    std::size_t got = 0;
+    while (got < want) {
+      const ssize_t n = ::read(f.fd, bytes.data() + have + got, want - got);
+      if (n < 0) {
+        if (errno == EINTR)
+          continue;
+        Fail("Cannot read file", file_name, errno);
+      }
+      if (n == 0)
+        break;
+      got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(have + got);
+    const bool at_end = got < want;
+    const TJpegHeadScan scan = ScanJpegHead(bytes);
+    if (scan.complete) {
+      // A file that is no JPEG keeps its first bytes, so that the block
+      // readers raise their usual "JPEG header is not valid".
+      if (scan.length > 0)
+        bytes.resize(std::min(scan.length, bytes.size()));
+      break;
+    }
+    if (at_end)
+      break;
+    want = bytes.size();  // doubles what is held: few reads even for huge headers
+  }
+  bytes.shrink_to_fit();
+  return bytes;
+}
+
+}  // namespace kovra

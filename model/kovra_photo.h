@@ -1,0 +1,197 @@
+// One JPEG file loaded into the program: where it is, its size and image
+// dimensions, the metadata blocks read from it, the bilingual descriptive
+// fields the user edits, and the flags the grid and the commands work with.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "metadata/kovra_exif.h"
+#include "metadata/kovra_image.h"
+#include "metadata/kovra_iptc.h"
+#include "model/kovra_dates.h"
+#include "model/kovra_keywords.h"
+#include "settings/kovra_settings_items.h"
+
+namespace kovra {
+
+class TPhoto {
+ public:
+  // An empty photo: no file, every text empty, both keyword lists empty,
+  // empty metadata blocks, every flag false, no date. The settings must
+  // outlive the photo.
+  explicit TPhoto(const TKovraSettings& settings);
+  // Loads a file: the Exif block with the XMP segment and the IPTC block are
+  // read from the file's header segments only (never its image data), the
+  // image size is taken from the frame header, and the fields are filled from
+  // the blocks (FillPropertiesFromFileData) without marking the photo
+  // modified. A file that does not exist gives the empty photo with an empty
+  // FileName. Raises what reading the file or a block raises (EFileError,
+  // EInvalidJPEGHeader, EReadError, EInvalidIPTCData, EInvalidTIFFData,
+  // EXMLParseError, EImageError for an image without a readable frame size).
+  TPhoto(const std::string& file_name, const TKovraSettings& settings);
+  // Stores a generated, unsaved thumbnail into the file when the setting
+  // SaveThumb is on. Never throws: a failure there leaves the file as it was.
+  virtual ~TPhoto();
+  TPhoto(const TPhoto&) = delete;
+  TPhoto& operator=(const TPhoto&) = delete;
+
+  const TKovraSettings& Settings() const { return settings_; }
+  const std::string& FileName() const { return file_name_; }
+  std::int64_t FileSize() const { return file_size_; }
+  std::uint16_t Width() const { return width_; }
+  std::uint16_t Height() const { return height_; }
+  TExifData& ExifData() { return exif_data_; }
+  const TExifData& ExifData() const { return exif_data_; }
+  TIPTCData& IPTCData() { return iptc_data_; }
+  const TIPTCData& IPTCData() const { return iptc_data_; }
+
+  bool IsModified() const { return is_modified_; }
+  bool ThumbnailCreated() const { return thumbnail_created_; }
+  bool IsChecked() const { return is_checked_; }
+  bool IsUploaded() const { return is_uploaded_; }
+  bool IsZAdvisory() const { return is_zadvisory_; }
+
+  // Asked before the tick changes; setting allow to false refuses the change.
+  std::function<void(TPhoto& sender, bool& allow)> OnCheckChanging;
+  // Told after the tick changed.
+  std::function<void(TPhoto& sender)> OnCheckChanged;
+
+  const std::string& HeadlineEng() const { return headline_eng_; }
+  const std::string& HeadlineNat() const { return headline_nat_; }
+  const std::string& CaptionEng() const { return caption_eng_; }
+  const std::string& CaptionNat() const { return caption_nat_; }
+  const TKeywordList& KeywordsEng() const { return keywords_eng_; }
+  const TKeywordList& KeywordsNat() const { return keywords_nat_; }
+  const std::string& StateEng() const { return state_eng_; }
+  const std::string& StateNat() const { return state_nat_; }
+  const std::string& CityEng() const { return city_eng_; }
+  const std::string& CityNat() const { return city_nat_; }
+  const std::string& InstructionsEng() const { return instructions_eng_; }
+  const std::string& InstructionsNat() const { return instructions_nat_; }
+  const std::string& CopyrightEng() const { return copyright_eng_; }
+  const std::string& CopyrightNat() const { return copyright_nat_; }
+  const std::string& Country() const { return country_; }
+  // Whole days from 30 December 1899; below 1 means no date.
+  TDateTime DateCreated() const { return date_created_; }
+  const std::string& Category() const { return category_; }
+
+  // Each setter stores the value and marks the photo modified only when it
+  // differs from the stored one (text byte for byte, the date numerically).
+  void SetHeadlineEng(std::string_view value);
+  void SetHeadlineNat(std::string_view value);
+  void SetCaptionEng(std::string_view value);
+  void SetCaptionNat(std::string_view value);
+  void SetStateEng(std::string_view value);
+  void SetStateNat(std::string_view value);
+  void SetCityEng(std::string_view value);
+  void SetCityNat(std::string_view value);
+  void SetInstructionsEng(std::string_view value);
+  void SetInstructionsNat(std::string_view value);
+  void SetCopyrightEng(std::string_view value);
+  void SetCopyrightNat(std::string_view value);
+  void SetCountry(std::string_view value);
+  void SetCategory(std::string_view value);
+  void SetDateCreated(TDateTime value);
+
+  // The keyword list printed with ", ".
+  std::string GetKeywordsEng() const;
+  std::string GetKeywordsNat() const;
+  // Parse keyword text (";" and ",", plus " " with SpaceAsDelimiter). When the
+  // parsed list differs from the list of that language (count, order, bytes),
+  // that list is emptied and the keywords are filed again: English-only ones
+  // into KeywordsEng, the others into KeywordsNat unless already there, the
+  // marker words nowhere; the photo is then modified. The other list is
+  // never cleared, and the main-photo flag never changes here.
+  void SetKeywordsEng(std::string_view text);
+  void SetKeywordsNat(std::string_view text);
+
+  // Asks OnCheckChanging (which may refuse), stores the tick and tells
+  // OnCheckChanged; nothing happens when the value is already held.
+  void SetIsChecked(bool value);
+  void SetIsUploaded(bool value) { is_uploaded_ = value; }
+  // Marks the photo modified when the flag changes.
+  void SetIsZAdvisory(bool value);
+
+  // False, with "Category not set." appended to message (after a line feed
+  // when message is not empty), when the category is no code of the category
+  // list. Never throws.
+  bool CheckRestrictions(std::string& message) const;
+  // False when the headline (blanks trimmed) or the English keywords are
+  // empty or no date is set; the messages, one a line, are appended to
+  // message as above. Never throws.
+  bool CheckRequiredData(std::string& message) const;
+  // MD5 of the bytes of FileName as 32 lower-case hexadecimal digits.
+  std::string GetFileNameHash() const;
+
+  // Has the Exif block generate a thumbnail of the picture within the bounds
+  // and remembers that it is not stored yet. Raises EImageError when the
+  // thumbnail cannot be encoded.
+  void CreateThumbnail(const TPicture& picture, int width, int height);
+  // Stores a generated thumbnail into the file now (the Exif block rewrite;
+  // the IPTC block and the XMP segment as loaded stay) and clears
+  // ThumbnailCreated. Does nothing without a pending thumbnail. Raises what
+  // the rewrite raises; the file is then untouched.
+  void SaveThumbnail();
+
+  // Fills the fields from the XMP packet, the Exif block and the IPTC block
+  // (in that order of precedence) and the defaults of the settings, assigning
+  // them directly so that the photo does not become modified. Raises
+  // EXMLParseError when the file's XMP segment is not well-formed XML.
+  void FillPropertiesFromFileData();
+
+  // Writes the fields into the file: a fresh XMP packet with both languages,
+  // the English values as IPTC datasets, the Exif block with a generated
+  // thumbnail. target and author default (nullptr) to the first upload
+  // target and the first author of the settings; without one, EKovraError is
+  // raised before anything is written. The file is replaced once, crash-safely,
+  // with bytes equal to rewriting it first with the Exif block and XMP packet
+  // and then with the IPTC block; on any error it is left as it was and the
+  // photo stays modified. On success IsModified and ThumbnailCreated are false.
+  void WritePropertiesToFileData(const TKovraSiteSettings* target = nullptr,
+                                 const TKovraAuthorSettings* author = nullptr);
+
+ private:
+  void Load(const std::string& file_name);
+  void SetText(std::string& field, std::string_view value);
+  void SetKeywords(std::string_view text, TKeywordList& list);
+  std::vector<std::string> KeywordDelimiters() const;
+  // The mapping halves, in their own files.
+  void FillFromXMP(std::uint32_t& marks);
+  void FillFromExif(std::uint32_t& marks);
+  void FillFromIPTC(std::uint32_t marks);
+  void FillDefaults(std::uint32_t marks);
+  // Puts the fields into the XMP packet and the IPTC block (no file I/O).
+  void PrepareFileData(const TKovraSiteSettings* target, const TKovraAuthorSettings* author);
+  void WriteXMP(const TKovraSiteSettings& target, const std::string& byline);
+  void WriteIPTC(const std::string& byline);
+
+  const TKovraSettings& settings_;
+  std::string file_name_;
+  std::int64_t file_size_ = 0;
+  std::uint16_t height_ = 0;
+  std::uint16_t width_ = 0;
+  TExifData exif_data_;
+  TIPTCData iptc_data_;
+  bool is_modified_ = false;
+  bool thumbnail_created_ = false;
+  bool is_checked_ = false;
+  bool is_uploaded_ = false;
+  bool is_zadvisory_ = false;
+  std::string headline_eng_, headline_nat_;
+  std::string caption_eng_, caption_nat_;
+  TKeywordList keywords_eng_, keywords_nat_;
+  std::string state_eng_, state_nat_;
+  std::string city_eng_, city_nat_;
+  std::string instructions_eng_, instructions_nat_;
+  std::string copyright_eng_, copyright_nat_;
+  std::string country_;
+  TDateTime date_created_ = 0;
+  std::string category_;
+};
+
+}  // namespace kovra

@@ -1,0 +1,94 @@
+// The aggregate the editor panel works on: one member per editable field,
+// holding either the value every ticked photo shares or the state that they
+// differ. Pushing it back changes, in every ticked photo, exactly the fields
+// that were edited.
+#pragma once
+
+#include <string>
+
+#include "model/kovra_dates.h"
+#include "settings/kovra_settings_items.h"
+
+namespace kovra {
+
+class TPhoto;
+
+// One text field. After filling:
+//   IsNull  IsMulti
+//   true    false    no photo contributed (just cleared)
+//   false   false    one photo; OldValue is its value
+//   false   true     several photos, all with OldValue
+//   true    true     several photos with different values; values empty
+// A member counts as edited when NewValue differs from OldValue.
+struct TStringProperty {
+  std::string OldValue;
+  std::string NewValue;
+  bool IsNull = false;
+  bool IsMulti = false;
+
+  bool IsEdited() const { return NewValue != OldValue; }
+  // Empty values and the "no photo" state.
+  void Clear();
+  // Adds one photo's value (the filling rule of the table above).
+  void Fill(const std::string& value);
+};
+
+// The date field, with the same four states; photos that differ leave the
+// null date (kNullDate) in both values.
+struct TDateProperty {
+  TDateTime OldValue = 0;
+  TDateTime NewValue = 0;
+  bool IsNull = false;
+  bool IsMulti = false;
+
+  bool IsEdited() const { return NewValue != OldValue; }
+  void Clear();
+  void Fill(TDateTime value);
+};
+
+class TPhotoProperties {
+ public:
+  // The members hold empty values (date 0) with both flags false. The
+  // settings must outlive the aggregate.
+  explicit TPhotoProperties(const TKovraSettings& settings) : settings_(settings) {}
+  TPhotoProperties(const TPhotoProperties&) = delete;
+  TPhotoProperties& operator=(const TPhotoProperties&) = delete;
+
+  const TKovraSettings& Settings() const { return settings_; }
+
+  TStringProperty CaptionEng, CaptionNat;
+  TStringProperty HeadlineEng, HeadlineNat;
+  TStringProperty KeywordsEng, KeywordsNat;  // keyword text, printed with ", "
+  TStringProperty StateEng, StateNat;
+  TStringProperty CityEng, CityNat;
+  TStringProperty InstructionsEng, InstructionsNat;
+  TStringProperty CopyrightEng, CopyrightNat;
+  TStringProperty Country;
+  TDateProperty DateCreated;
+  TStringProperty Category;
+
+  // Every member to the "no photo" state: empty texts, the null date.
+  void ClearProperties();
+  // True when the ticked photos differ in some field (some member has both
+  // IsNull and IsMulti).
+  bool IsCombo() const;
+
+  // Adds one photo to every member (the photo's keyword text for keywords).
+  void FillFromPhoto(const TPhoto& photo);
+  // Calls the photo's setter for every edited member, in the fixed order
+  // headline, caption, keywords, state, city, instructions, copyright (each
+  // English then national), country, date, category. English values first
+  // lose every character outside ASCII (GetEngOnly).
+  void UpdatePhoto(TPhoto& photo) const;
+
+  // as_edit false (copy): every member takes all four values of the source.
+  // as_edit true (paste): every text member's NewValue becomes the source's
+  // OldValue; the date only when the setting ReplaceDate is on and the date
+  // may be changed (CheckCanChangeDate).
+  void CopyFrom(const TPhotoProperties& source, bool as_edit);
+
+ private:
+  const TKovraSettings& settings_;
+};
+
+}  // namespace kovra

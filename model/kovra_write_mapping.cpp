@@ -1,0 +1,182 @@
+// Writing a photo's fields into its file: the English values as IPTC
+// datasets, both languages in a freshly generated XMP packet, the Exif block
+// as loaded (with a generated thumbnail when there is one).
+#include "model/kovra_write_mapping.h"
+
+#include <algorithm>
+
+#include "metadata/kovra_errors.h"
+#include "metadata/kovra_file.h"
+#include "metadata/kovra_xmp.h"
+#include "model/kovra_jpeg_head.h"
+#include "model/kovra_photo.h"
+#include "model/kovra_textcase.h"
+#include "model/kovra_utils.h"
+#include "settings/kovra_lists.h"
+
+namespace kovra {
+
+namespace {
+
+// Room for the new metadata segments, so the output buffer is allocated once.
+constexpr std::size_t kMetadataRoom = 256 * 1024;
+
+std::vector<std::uint8_t> RunRewrites(TExifData& exif, TIPTCData& iptc, TByteStream& source) {
+  TByteStream with_exif;
+  with_exif.Buffer().reserve(source.Size() + kMetadataRoom);
+  exif.WriteToStream(source, with_exif);
+  with_exif.Seek(0);
+  TByteStream result;
+  result.Buffer().reserve(with_exif.Size() + kMetadataRoom);
+  iptc.WriteToStream(with_exif, result);
+  return result.TakeBytes();
+}
+
+}  // namespace
+
+std::string BuildByline(const TKovraAuthorSettings& author) {
+  std::string byline = author.AuthorNameEng;
+  if (!author.AuthorNameEng.empty() && !author.AuthorFamilyEng.empty())
+    byline += ' ';
+  byline += author.AuthorFamilyEng;
+  return byline;
+}
+
+std::vector<std::uint8_t> RewriteJpegMetadataWhole(TExifData& exif, TIPTCData& iptc,
+                                                   std::vector<std::uint8_t> file) {
+  TByteStream source(std::move(file));
+  return RunRewrites(exif, iptc, source);
+}
+
+std::vector<std::uint8_t> RewriteJpegMetadata(TExifData& exif, TIPTCData& iptc,
+                                              std::vector<std::uint8_t> file) {
+  const TJpegHeadScan scan = ScanJpegHead(file);
+  // Without a clean head (no JPEG, headers cut short) the whole file goes
+  // through the rewrites, which then report the fault as they always do.
+  if (!scan.complete || scan.length == 0 || scan.length >= file.size())
+    return RewriteJpegMetadataWhole(exif, iptc, std::move(file));
+  const std::span<const std::uint8_t> bytes(file);
+  TByteStream head(bytes.first(scan.length));
+  std::vector<std::uint8_t> result;
+  try {
+    result = RunRewrites(exif, iptc, head);
+  } catch (const EReadError&) {
+    // A walk that strayed into the image data (stuffed FF bytes right after
+    // the scan header) needs the whole file to end where it always ends.
+    return RewriteJpegMetadataWhole(exif, iptc, std::move(file));
+  }
+  result.reserve(result.size() + file.size() - scan.length);
+  result.insert(result.end(), file.begin() + static_cast<std::ptrdiff_t>(scan.length), file.end());
+  return result;
+}
+
+void TPhoto::WritePropertiesToFileData(const TKovraSiteSettings* target,
+                                       const TKovraAuthorSettings* author) {
+  PrepareFileData(target, author);
+  std::vector<std::uint8_t> bytes =
+      RewriteJpegMetadata(exif_data_, iptc_data_, ReadWholeFile(file_name_));
+  ReplaceFileContents(file_name_, bytes);
+  file_size_ = static_cast<std::int64_t>(bytes.size());
+  exif_data_.SetModified(false);
+  is_modified_ = false;
+  thumbnail_created_ = false;
+}
+
+void TPhoto::PrepareFileData(const TKovraSiteSettings* target, const TKovraAuthorSettings* author) {
+  if (!target) {
+    if (settings_.UploadSettingsList().Count() == 0)
+      throw EKovraError(msg::kNoUploadTarget);
+    target = &settings_.UploadSettingsList().Items(0);
+  }
+  if (!author) {
+    if (settings_.AuthorSettingsList().Count() == 0)
+      throw EKovraError(msg::kNoAuthor);
+    author = &settings_.AuthorSettingsList().Items(0);
+  }
+  const std::string byline = BuildByline(*author);
+  WriteXMP(*target, byline);
+  WriteIPTC(byline);
+}
+
+void TPhoto::WriteXMP(const TKovraSiteSettings& target, const std::string& byline) {
+  TXMPPacket& packet = exif_data_.XMPPacket();
+  packet.Clear();
+  exif_data_.SetXMPWritePolicy(TXMPWritePolicy::AlwaysUpdate);
+  const std::string& language = settings_.NationalLanguage();
+
+  using K = TXMPKnownNamespace;
+  const auto simple = [&](K ns, std::string_view name, std::string_view value) {
+    packet.UpdateProperty(ns, name, TXMPPropertyKind::Simple, value);
+  };
+  const auto alternative = [&](K ns, std::string_view name, std::string_view value) {
+    packet.UpdateProperty(ns, name, TXMPPropertyKind::AltArray, value);
+  };
+  // The English value becomes the "x-default" item, the national one an item
+  // tagged with the national language. Without a language code there is no
+  // way to tag the national item, so it is left out rather than failing.
+  const auto bilingual = [&](K ns, std::string_view name, std::string_view eng,
+                             std::string_view nat) {
+    alternative(ns, name, eng);
+    if (language.empty())
+      return;
+    TXMPProperty* property = nullptr;
+    packet.FindOrAddSchema(ns).FindProperty(name, property);
+    if (property)
+      property->AddSubProperty(language).WriteValue(nat);
+  };
+  const auto sequence = [&](K ns, std::string_view name, std::string_view value) {
+    packet.UpdateProperty(ns, name, TXMPPropertyKind::OrderedArray, value);
+  };
+
+  const std::string date = FormatIsoDate(date_created_);
+  simple(K::XMPBasic, "CreateDate", date);
+  simple(K::DublinCore, "format", "image/jpeg");
+  bilingual(K::DublinCore, "title", headline_eng_, headline_nat_);
+  sequence(K::DublinCore, "creator", byline);
+  bilingual(K::DublinCore, "description", caption_eng_, caption_nat_);
+  bilingual(K::DublinCore, "rights", copyright_eng_, copyright_nat_);
+  sequence(K::DublinCore, "keywords", KeywordsToStr(keywords_nat_, ","));
+  alternative(K::Photoshop, "Country", country_);
+  bilingual(K::Photoshop, "City", city_eng_, city_nat_);
+  simple(K::Photoshop, "DateCreated", date);
+  bilingual(K::Photoshop, "State", state_eng_, state_nat_);
+  bilingual(K::Photoshop, "Instructions", instructions_eng_, instructions_nat_);
+  const int source = FindByCode(target.UploadSource, SourcesArray);
+  if (source >= 0)
+    alternative(K::Photoshop, "Source", SourcesArray[static_cast<std::size_t>(source)].Name());
+  alternative(K::Photoshop, "Category", category_);
+}
+
+void TPhoto::WriteIPTC(const std::string& byline) {
+  TIPTCData& iptc = iptc_data_;
+  iptc.SetApplicationString(iptc::kHeadline, headline_eng_);
+  iptc.SetApplicationString(iptc::kObjectName, headline_eng_);
+  iptc.SetApplicationString(iptc::kCaption, caption_eng_);
+  iptc.SetApplicationString(iptc::kCountryName, country_);
+  iptc.SetApplicationString(iptc::kCity, city_eng_);
+  iptc.SetDate(kIPTCDateCreatedIndex, date_created_);
+  iptc.SetApplicationString(iptc::kSpecialInstructions, instructions_eng_);
+  iptc.SetApplicationString(iptc::kCategory, category_);
+  iptc.SetApplicationString(iptc::kProvinceState, state_eng_);
+  iptc.SetApplicationString(iptc::kCopyrightNotice, copyright_eng_);
+
+  // The main-photo flag travels as a marker keyword in IPTC only.
+  std::vector<std::string> keywords = keywords_eng_.Items();
+  const auto is_marker = [](const std::string& k) {
+    return SameTextIgnoreCase(k, kMainPhotoMarker);
+  };
+  if (is_zadvisory_) {
+    if (std::none_of(keywords.begin(), keywords.end(), is_marker))
+      keywords.emplace_back(kMainPhotoMarker);
+  } else {
+    std::erase_if(keywords, is_marker);
+  }
+  iptc.SetKeywords(keywords);
+
+  std::vector<std::string> byline_lines;
+  if (!byline.empty())
+    byline_lines.push_back(byline);
+  iptc.SetBylineValues(byline_lines);
+}
+
+}  // namespace kovra

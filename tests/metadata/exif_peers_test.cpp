@@ -1,0 +1,141 @@
+// The rewritten files checked by the test peers: exiftool and exiv2 must read
+// them as well as the originals, camera tags and maker notes included.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "metadata/kovra_exif.h"
+#include "tests/support/kovra_test_jpeg.h"
+#include "tests/support/kovra_test_peers.h"
+
+namespace kovra {
+namespace {
+
+using test::RunTool;
+using test::ShellQuote;
+
+std::set<std::string> Lines(const std::string& text) {
+  std::set<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.insert(line);
+  return lines;
+}
+
+// Every tag exiftool decodes, with numeric values, leaving out the file's own
+// facts and the values the rewrite changes on purpose: the thumbnail's
+// position, and the pixel dimensions that follow the real frame.
+std::set<std::string> DecodedTags(const std::filesystem::path& file) {
+  const auto result = RunTool("exiftool -s -G1 -a -n -e -q " + ShellQuote(file.string()) +
+                              " -x File:all -x System:all -x ExifTool:all -x ThumbnailOffset"
+                              " -x ExifImageWidth -x ExifImageHeight");
+  return Lines(result.output);
+}
+
+std::set<std::string> Warnings(const std::filesystem::path& file) {
+  auto lines =
+      Lines(RunTool("exiftool -validate -warning -a -s -s -s " + ShellQuote(file.string())).output);
+  std::erase_if(lines, [](const std::string& l) {
+    return l.find("Warning") == std::string::npos && l.find("Error") == std::string::npos &&
+           l.find("[") == std::string::npos;
+  });
+  return lines;
+}
+
+std::set<std::string> Exiv2Complaints(const std::filesystem::path& file) {
+  return Lines(RunTool("exiv2 -pa " + ShellQuote(file.string()) + " 2>&1 >/dev/null").output);
+}
+
+std::vector<std::string> NotIn(const std::set<std::string>& now,
+                               const std::set<std::string>& before) {
+  std::vector<std::string> extra;
+  for (const auto& line : now)
+    if (!before.count(line))
+      extra.push_back(line);
+  return extra;
+}
+
+class ExifPeers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::HaveTool("exiftool") || !test::HaveTool("exiv2"))
+      GTEST_SKIP() << "exiftool and exiv2 are the test peers";
+  }
+};
+
+struct PeerCase {
+  const char* fixture;
+  TExifByteOrder order;
+};
+
+TEST_F(ExifPeers, RewrittenCameraFilesReadAsBefore) {
+  const PeerCase cases[] = {{"canon-makernote.jpg", TExifByteOrder::LittleEndian},
+                            {"nikon-makernote-bigendian.jpg", TExifByteOrder::BigEndian},
+                            {"apple-makernote-bigendian.jpg", TExifByteOrder::BigEndian}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const auto original = test::Fixture(c.fixture);
+    test::TTempDir dir;
+    const auto copy = dir / c.fixture;
+    test::WriteFile(copy, test::ReadFile(original));
+
+    TExifData exif;
+    exif.LoadFromJPEG(copy);
+    ASSERT_EQ(exif.ByteOrder(), c.order);
+    ASSERT_NE(exif.Section(TExifSectionKind::Details).Find(exiftag::kMakerNote), nullptr);
+    exif.XMPPacket();  // parsed, so the packet goes through the serialiser path too
+    exif.SaveToJPEG(copy, true);
+
+    const auto rewritten = test::ReadFile(copy);
+    EXPECT_EQ(test::ScanData(rewritten), test::ScanData(test::ReadFile(original)));
+    TExifData back;
+    back.LoadFromJPEG(copy);
+    EXPECT_EQ(back.ByteOrder(), c.order) << "the byte order is kept";
+
+    auto before = DecodedTags(original);
+    auto after = DecodedTags(copy);
+    if (exif.GetThumbnail().Empty()) {
+      // These test files carry a stub where the thumbnail should be, which is
+      // not a JPEG; a block without a thumbnail is written without IFD1.
+      std::erase_if(before, [](const std::string& l) { return l.starts_with("[IFD1]"); });
+      EXPECT_TRUE(std::none_of(after.begin(), after.end(),
+                               [](const std::string& l) { return l.starts_with("[IFD1]"); }));
+    }
+    EXPECT_GT(after.size(), 20u);
+    EXPECT_EQ(NotIn(before, after), std::vector<std::string>{}) << "tags lost or changed";
+    EXPECT_EQ(NotIn(after, before), std::vector<std::string>{}) << "tags gained or changed";
+    EXPECT_EQ(NotIn(Warnings(copy), Warnings(original)), std::vector<std::string>{});
+    EXPECT_EQ(NotIn(Exiv2Complaints(copy), Exiv2Complaints(original)), std::vector<std::string>{});
+  }
+}
+
+TEST_F(ExifPeers, GeneratedThumbnailInAFileWithoutExif) {
+  test::TTempDir dir;
+  const auto path = dir / "plain.jpg";
+  const auto original = test::MakeTestJpeg(600, 400);
+  test::WriteFile(path, original);
+
+  TExifData exif;
+  exif.LoadFromJPEG(path);
+  ASSERT_TRUE(exif.Empty());
+  exif.CreateThumbnail(DecodeJpegForThumbnail(original, 160, 120), 160, 120);
+  exif.SaveToJPEG(path);
+
+  const auto thumb_path = dir / "thumb.jpg";
+  RunTool("exiftool -b -ThumbnailImage " + ShellQuote(path.string()) + " > " +
+          ShellQuote(thumb_path.string()));
+  const auto thumb = test::ReadFile(thumb_path);
+  ASSERT_FALSE(thumb.empty()) << "exiftool found no thumbnail";
+  EXPECT_EQ(ReadJpegSize(thumb), (TImageSize{160, 107}));
+  EXPECT_EQ(DecodeJpeg(thumb).width, 160) << "the extracted thumbnail decodes";
+  EXPECT_EQ(RunTool("exiftool -s -s -s -ExifByteOrder " + ShellQuote(path.string())).output,
+            "Little-endian (Intel, II)\n");
+  EXPECT_EQ(test::ScanData(test::ReadFile(path)), test::ScanData(original));
+  EXPECT_EQ(Exiv2Complaints(path), std::set<std::string>{});
+}
+
+}  // namespace
+}  // namespace kovra

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "metadata/kovra_errors.h"
+#include "metadata/kovra_exif.h"
+#include "metadata/kovra_jpeg_segments.h"
+#include "tests/metadata/exif_test_payloads.h"
+#include "tests/support/kovra_test_jpeg.h"
+
+namespace kovra {
+namespace {
+
+using test::Bytes;
+using test::TBytes;
+using Kind = TExifSectionKind;
+
+const TBytes kXmpData =
+    test::Concat({Bytes(std::string_view("http://ns.adobe.com/xap/1.0/\0", 29)),
+                  Bytes("<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta "
+                        "xmlns:x=\"adobe:ns:meta/\"/><?xpacket end=\"w\"?>")});
+
+// The test image without its JFIF segment.
+TBytes Plain(int w, int h) {
+  return test::MakeTestJpeg(w, h, false);
+}
+
+TBytes Rebuild(TExifData& exif, const TBytes& jpeg) {
+  TByteStream in(jpeg);
+  TByteStream out;
+  exif.WriteToStream(in, out);
+  return out.TakeBytes();
+}
+
+void Load(TExifData& exif, const TBytes& jpeg) {
+  TByteStream in(jpeg);
+  exif.LoadFromJPEGStream(in);
+}
+
+TEST(ExifRebuild, PlacesTheSegmentsAndKeepsTheImageData) {
+  const TBytes exif1 = test::JpegSegment(0xE1, testing::SamplePayload(false));
+  const TBytes exif2 = test::JpegSegment(0xE1, testing::SamplePayload(true));
+  const TBytes jfif =
+      test::JpegSegment(0xE0, Bytes(std::string_view("JFIF\0\1\1\0\0\1\0\1\0\0", 14)));
+  const TBytes jfxx = test::JpegSegment(0xE0, Bytes(std::string_view("JFXX\0\x13", 6)));
+  const TBytes other = test::JpegSegment(0xE1, "http://example.com/other\0");
+  const TBytes xmp = test::JpegSegment(0xE1, kXmpData);
+  const TBytes jpeg = test::InsertAfterSoi(
+      Plain(64, 48), {jfif, test::JpegSegment(0xFE, "comment"), exif1, xmp, other,
+                      test::JpegSegment(0xE2, "ICC_PROFILE"), exif2, jfxx, xmp});
+
+  TExifData exif;
+  Load(exif, jpeg);
+  EXPECT_EQ(exif.ByteOrder(), TExifByteOrder::LittleEndian) << "the first Exif block counts";
+  const TBytes out = Rebuild(exif, jpeg);
+
+  const auto segments = test::WalkSegments(out);
+  std::vector<std::uint8_t> head;
+  for (std::size_t i = 0; i < 10 && i < segments.size(); ++i)
+    head.push_back(segments[i].code);
+  ASSERT_EQ(head, (std::vector<std::uint8_t>{0xE0, 0xE0, 0xE1, 0xE1, 0xFE, 0xE1, 0xE2, 0xE1, 0xE1,
+                                             0xDB}));
+  EXPECT_EQ(out[0], 0xFF);
+  EXPECT_EQ(out[1], 0xD8);
+  EXPECT_EQ(segments[0].data, TBytes(jfif.begin() + 4, jfif.end()));
+  EXPECT_EQ(segments[1].data, TBytes(jfxx.begin() + 4, jfxx.end()));
+  EXPECT_EQ(segments[2].data, exif.BuildExifPayload());
+  EXPECT_EQ(segments[3].data, kXmpData) << "an unrequested packet is written as read";
+  EXPECT_EQ(segments[7].data, TBytes(exif2.begin() + 4, exif2.end())) << "later Exif stays";
+  EXPECT_EQ(segments[8].data, kXmpData) << "later XMP stays";
+  EXPECT_EQ(test::ScanData(out), test::ScanData(jpeg));
+  EXPECT_FALSE(test::ScanData(out).empty());
+
+  // Rebuilding the result changes nothing more.
+  TExifData again;
+  Load(again, out);
+  EXPECT_EQ(Rebuild(again, out), out);
+}
+
+TEST(ExifRebuild, FillBytesGoWithTheRemovedSegment) {
+  // A comment whose data ends in FF, fill bytes, the Exif segment, and after
+  // it bytes that are not a marker: left behind, the fill bytes would make
+  // them one. The comment must keep its last byte.
+  const TBytes comment = test::JpegSegment(0xFE, Bytes("note\xFF"));
+  const TBytes exif_segment = test::JpegSegment(0xE1, testing::SamplePayload(false));
+  const TBytes jpeg =
+      test::Concat({{0xFF, 0xD8}, comment, {0xFF, 0xFF, 0xFF}, exif_segment, {0x12, 0x34, 0x56}});
+  TExifData exif;
+  Load(exif, jpeg);
+  const TBytes out = Rebuild(exif, jpeg);
+  const TBytes tail(out.end() - static_cast<std::ptrdiff_t>(comment.size() + 3), out.end());
+  EXPECT_EQ(tail, test::Concat({comment, {0x12, 0x34, 0x56}}));
+  TExifData again;
+  EXPECT_NO_THROW(Load(again, out));
+  EXPECT_EQ(Rebuild(again, out), out);
+}
+
+TEST(ExifRebuild, MarkerLookalikesInTheImageDataAreImageData) {
+  // Bytes right behind the scan header that read like an APP0 and an Exif
+  // APP1: neither is loaded nor moved, the image data stays as it is.
+  const TBytes plain = Plain(16, 16);
+  const auto segments = test::WalkSegments(plain);
+  const auto& sos = segments.back();
+  ASSERT_EQ(sos.code, 0xDA);
+  const std::size_t scan = sos.offset + 4 + sos.data.size();
+  const TBytes jpeg = test::InsertSegments(
+      plain, scan,
+      {test::JpegSegment(0xE0, "JFIF"), test::JpegSegment(0xE1, testing::SamplePayload(true))});
+  TExifData exif;
+  Load(exif, jpeg);
+  EXPECT_TRUE(exif.Empty());
+  exif.CreateThumbnail(testing::TestPicture(40, 30), 16, 16);
+  const TBytes out = Rebuild(exif, jpeg);
+  EXPECT_EQ(test::ScanData(out), test::ScanData(jpeg));
+}
+
+TEST(ExifRebuild, NothingToWriteLeavesAPlainFileAsItWas) {
+  for (bool jfif : {false, true}) {
+    const TBytes jpeg = test::MakeTestJpeg(32, 16, jfif);
+    TExifData exif;
+    Load(exif, jpeg);
+    EXPECT_TRUE(exif.Empty());
+    EXPECT_EQ(Rebuild(exif, jpeg), jpeg);
+  }
+}
+
+TEST(ExifRebuild, PixelDimensionsFollowTheFrame) {
+  const TBytes jpeg =
+      test::InsertAfterSoi(Plain(64, 48), {test::JpegSegment(0xE1, testing::SamplePayload(true))});
+  TExifData exif;
+  Load(exif, jpeg);
+  TExifData back;
+  Load(back, Rebuild(exif, jpeg));
+  std::int64_t w = 0, h = 0;
+  const TExifTag* x = back.Section(Kind::Details).Find(exiftag::kPixelXDimension);
+  const TExifTag* y = back.Section(Kind::Details).Find(exiftag::kPixelYDimension);
+  ASSERT_TRUE(x && y);
+  EXPECT_EQ(x->type, tiff::kShort) << "a one-element SHORT stays SHORT";
+  ASSERT_TRUE(x->GetInteger(0, back.ByteOrder(), w));
+  ASSERT_TRUE(y->GetInteger(0, back.ByteOrder(), h));
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+}
+
+TEST(ExifRebuild, RefusesBeforeWritingAnything) {
+  TExifData exif;
+  TByteStream out;
+  TByteStream not_jpeg(Bytes("GIF89a...."));
+  EXPECT_THROW(exif.WriteToStream(not_jpeg, out), EInvalidJPEGHeader);
+  EXPECT_EQ(out.Size(), 0u);
+
+  // A block that cannot fit one segment.
+  TExifTag big;
+  big.id = 0x010E;
+  big.type = tiff::kAscii;
+  big.data.assign(70000, 'x');
+  big.count = static_cast<std::uint32_t>(big.data.size());
+  exif.Section(Kind::General).Set(big);
+  TByteStream jpeg(Plain(16, 16));
+  try {
+    exif.WriteToStream(jpeg, out);
+    ADD_FAILURE() << "wrote an oversized Exif segment";
+  } catch (const EJPEGSegmentTooLarge& e) {
+    EXPECT_NE(std::string(e.what()).find("70"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(out.Size(), 0u);
+}
+
+TEST(ExifRebuild, SaveToJPEGReplacesTheFileOrLeavesIt) {
+  test::TTempDir dir;
+  const auto path = dir / "photo.jpg";
+  const TBytes original = Plain(320, 200);
+  test::WriteFile(path, original);
+
+  TExifData exif;
+  exif.LoadFromJPEG(path);
+  EXPECT_TRUE(exif.Empty());
+  exif.CreateThumbnail(DecodeJpegForThumbnail(original, 160, 120), 160, 120);
+  exif.SaveToJPEG(path, true);
+  EXPECT_FALSE(exif.Modified());
+
+  TExifData back;
+  back.LoadFromJPEG(path);
+  EXPECT_EQ(back.ByteOrder(), TExifByteOrder::LittleEndian);
+  EXPECT_TRUE(back.Section(Kind::General).Empty());
+  EXPECT_EQ(back.GetThumbnail().Width(), 160);
+  EXPECT_EQ(back.GetThumbnail().Height(), 100);
+  EXPECT_TRUE(std::ranges::equal(back.GetThumbnail().Data(), exif.GetThumbnail().Data()));
+  EXPECT_EQ(test::ScanData(test::ReadFile(path)), test::ScanData(original));
+
+  // An error leaves the file alone.
+  const TBytes before = test::ReadFile(path);
+  TExifTag big;
+  big.id = 0x010E;
+  big.type = tiff::kAscii;
+  big.data.assign(66000, 'x');
+  big.count = static_cast<std::uint32_t>(big.data.size());
+  back.Section(Kind::General).Set(big);
+  EXPECT_THROW(back.SaveToJPEG(path), EJPEGSegmentTooLarge);
+  EXPECT_EQ(test::ReadFile(path), before);
+
+  EXPECT_THROW(exif.LoadFromJPEG(dir / "missing.jpg"), EFileError);
+  test::WriteFile(dir / "text.jpg", Bytes("not a jpeg"));
+  EXPECT_THROW(exif.LoadFromJPEG(dir / "text.jpg"), EInvalidJPEGHeader);
+  EXPECT_THROW(exif.SaveToJPEG(dir / "text.jpg"), EInvalidJPEGHeader);
+}
+
+TEST(ExifRebuild, LoadsAHeadLongerThanTheFirstRead) {
+  // Eight 60 kB APP2 segments in front of the Exif block: the loader has to
+  // read on past its first 256 kB.
+  const TBytes filler = test::JpegSegment(0xE2, TBytes(60000, 0x55));
+  const TBytes jpeg = test::InsertAfterSoi(
+      Plain(16, 16), {filler, filler, filler, filler, filler, filler, filler, filler,
+                      test::JpegSegment(0xE1, testing::SamplePayload(true))});
+  test::TTempDir dir;
+  test::WriteFile(dir / "long.jpg", jpeg);
+  TExifData exif;
+  exif.LoadFromJPEG(dir / "long.jpg");
+  EXPECT_EQ(exif.ByteOrder(), TExifByteOrder::BigEndian);
+  EXPECT_FALSE(exif.GetThumbnail().Empty());
+}
+
+TEST(ExifRebuild, TruncatedFilesRaiseReadErrors) {
+  const TBytes jpeg = test::InsertAfterSoi(
+      Plain(16, 16),
+      {test::JpegSegment(0xE1, testing::SamplePayload(false)), test::JpegSegment(0xE1, kXmpData)});
+  const std::size_t exif_end = 2 + 4 + testing::SamplePayload(false).size();
+  for (std::size_t size = 0; size < jpeg.size(); size += 7) {
+    const TBytes cut(jpeg.begin(), jpeg.begin() + size);
+    TExifData exif;
+    TByteStream in(cut);
+    if (size < 2) {
+      EXPECT_THROW(exif.LoadFromJPEGStream(in), EInvalidJPEGHeader) << size;
+    } else if (size < exif_end) {
+      EXPECT_THROW(exif.LoadFromJPEGStream(in), EReadError) << size;
+    } else {
+      // Cut after the Exif block: either the walk runs out of header bytes or
+      // the cut lands in the image data, which the walk never reads.
+      try {
+        exif.LoadFromJPEGStream(in);
+        EXPECT_FALSE(exif.Empty()) << size;
+      } catch (const EReadError&) {
+      }
+    }
+  }
+}
+
+TEST(ExifRebuild, RealFilesLoadAndRebuildKeepingTheirImageData) {
+  for (const char* name :
+       {"app13-iptc-between-resources.jpg", "apple-makernote-bigendian.jpg", "canon-makernote.jpg",
+        "iptc-latin1-trailer.jpg", "iptc-utf8-xmp.jpg", "iptc-xmp-mwg.jpg", "iptc-xmp-trailer.jpg",
+        "nikon-makernote-bigendian.jpg", "progressive-small.jpg", "two-app13-both-iptc.jpg",
+        "xmp-without-xpacket.jpg", "xmp-xapmeta-iptc.jpg"}) {
+    SCOPED_TRACE(name);
+    const TBytes original = test::ReadFile(test::Fixture(name));
+    TExifData exif;
+    ASSERT_NO_THROW(exif.LoadFromJPEG(test::Fixture(name)));
+    EXPECT_NO_THROW(exif.XMPPacket());
+    const TBytes out = Rebuild(exif, original);
+    EXPECT_EQ(test::ScanData(out), test::ScanData(original));
+    TExifData again;
+    ASSERT_NO_THROW(Load(again, out));
+    EXPECT_EQ(again.Empty(), exif.Empty());
+    EXPECT_EQ(again.GetDetailsDateTime(exiftag::kDateTimeOriginal),
+              exif.GetDetailsDateTime(exiftag::kDateTimeOriginal));
+  }
+}
+
+TEST(ExifRebuild, ACameraFileCutInItsHeaderSegmentsIsAReadError) {
+  // The file ends inside a Huffman table, before its scan: the walk runs out
+  // of bytes, even though the Exif block in front is whole.
+  TExifData exif;
+  EXPECT_THROW(exif.LoadFromJPEG(test::Fixture("truncated-canon.jpg")), EReadError);
+  TByteStream in(test::ReadFile(test::Fixture("truncated-canon.jpg")));
+  TByteStream out;
+  EXPECT_THROW(exif.WriteToStream(in, out), EReadError);
+  EXPECT_EQ(out.Size(), 0u);
+}
+
+TEST(ExifRebuild, BrokenByteOrderMarkIsReported) {
+  TBytes payload = testing::SamplePayload(false);
+  payload[6] = 'X';
+  payload[7] = 'X';
+  const TBytes jpeg = test::InsertAfterSoi(Plain(16, 16), {test::JpegSegment(0xE1, payload)});
+  TExifData exif;
+  TByteStream in(jpeg);
+  try {
+    exif.LoadFromJPEGStream(in);
+    ADD_FAILURE() << "loaded a block with mark XX";
+  } catch (const EInvalidTIFFData& e) {
+    EXPECT_STREQ(e.what(), "Malformed TIFF data");
+  }
+}
+
+}  // namespace
+}  // namespace kovra

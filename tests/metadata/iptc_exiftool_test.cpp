@@ -1,0 +1,147 @@
+// exiftool as the independent reader and writer of IPTC blocks.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "metadata/kovra_iptc.h"
+#include "tests/support/kovra_test_jpeg.h"
+#include "tests/support/kovra_test_peers.h"
+
+namespace kovra {
+namespace {
+
+using test::ShellQuote;
+using test::TBytes;
+
+class ExiftoolIPTC : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::HaveTool("exiftool"))
+      GTEST_SKIP() << "exiftool is not installed";
+  }
+
+  // exiftool's reading of the IPTC tags, as one JSON object.
+  nlohmann::json ReadIPTC(const std::filesystem::path& path) {
+    const auto r = test::RunTool("exiftool -j -IPTC:All " + ShellQuote(path.string()));
+    EXPECT_EQ(r.status, 0) << r.output;
+    const auto json = nlohmann::json::parse(r.output, nullptr, false);
+    EXPECT_TRUE(json.is_array() && json.size() == 1) << r.output;
+    return json.is_array() && !json.empty() ? json[0] : nlohmann::json::object();
+  }
+
+  // The warnings of exiftool's validation, one per line.
+  std::set<std::string> Warnings(const std::filesystem::path& path) {
+    const auto r =
+        test::RunTool("exiftool -validate -warning -a -s -G1 " + ShellQuote(path.string()));
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::set<std::string> lines;
+    std::istringstream in(r.output);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("Warning") != std::string::npos)
+        lines.insert(line);
+    }
+    return lines;
+  }
+
+  void Exiftool(const std::string& arguments, const std::filesystem::path& path) {
+    const auto r = test::RunTool("exiftool -q -overwrite_original " + arguments + " " +
+                                 ShellQuote(path.string()) + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.output;
+  }
+
+  test::TTempDir dir_;
+};
+
+TEST_F(ExiftoolIPTC, ReadsWhatWeWrite) {
+  const auto path = dir_ / "ours.jpg";
+  const TBytes image = test::MakeTestJpeg(40, 30);
+  test::WriteFile(path, image);
+  const auto warnings_before = Warnings(path);
+
+  TIPTCData data;
+  data.SetApplicationString(iptc::kHeadline, "Match report");
+  data.SetApplicationString(iptc::kCaption, "Fans at the stadium, évening");
+  data.SetKeywords({"football", "Москва", "fans"});
+  data.SetApplicationString(iptc::kCity, "Moscow");
+  data.SetBylineValues({"Ivan Petrov=Staff photographer"});
+  data.SaveToJPEG(path);
+
+  const auto tags = ReadIPTC(path);
+  EXPECT_EQ(tags.value("CodedCharacterSet", ""), "UTF8");
+  EXPECT_EQ(tags.value("Headline", ""), "Match report");
+  EXPECT_EQ(tags.value("Caption-Abstract", ""), "Fans at the stadium, évening");
+  EXPECT_EQ(tags.value("City", ""), "Moscow");
+  EXPECT_EQ(tags.value("By-line", ""), "Ivan Petrov");
+  EXPECT_EQ(tags.value("By-lineTitle", ""), "Staff photographer");
+  EXPECT_EQ(tags["Keywords"], nlohmann::json::array({"football", "Москва", "fans"}));
+
+  for (const auto& w : Warnings(path))
+    EXPECT_TRUE(warnings_before.count(w)) << "new warning: " << w;
+  EXPECT_EQ(test::ScanData(test::ReadFile(path)), test::ScanData(image));
+}
+
+TEST_F(ExiftoolIPTC, WeReadWhatExiftoolWrites) {
+  struct TCase {
+    const char* what;
+    std::string arguments;
+    bool utf8;
+  };
+  const TCase cases[] = {
+      {"with 1:90", "-IPTC:CodedCharacterSet=UTF8", true},
+      {"UTF-8 without 1:90", "-charset iptc=UTF8", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto path = dir_ / "theirs.jpg";
+    test::WriteFile(path, test::MakeTestJpeg(20, 20));
+    Exiftool(c.arguments +
+                 " -IPTC:Headline=Заголовок -IPTC:Keywords=one -IPTC:Keywords=два"
+                 " -IPTC:City=Москва -IPTC:By-line=Author -IPTC:DateCreated=2026:12:14",
+             path);
+    TIPTCData data;
+    data.LoadFromJPEG(path);
+    EXPECT_EQ(data.UTF8Encoded, c.utf8);
+    EXPECT_EQ(data.GetApplicationString(iptc::kHeadline), "Заголовок");
+    EXPECT_EQ(data.GetKeywords(), (std::vector<std::string>{"one", "два"}));
+    EXPECT_EQ(data.GetApplicationString(iptc::kCity), "Москва");
+    EXPECT_EQ(data.GetApplicationString(iptc::kByline), "Author");
+    EXPECT_EQ(data.GetDate(kIPTCDateCreatedIndex), EncodeDate(2026, 12, 14));
+  }
+}
+
+TEST_F(ExiftoolIPTC, Latin1TextWithoutTheMarkIsKeptAsBytes) {
+  const auto path = dir_ / "latin.jpg";
+  test::WriteFile(path, test::MakeTestJpeg(20, 20));
+  Exiftool("-charset iptc=Latin -IPTC:City=Café", path);
+  TIPTCData data;
+  data.LoadFromJPEG(path);
+  EXPECT_FALSE(data.UTF8Encoded);
+  EXPECT_EQ(data.GetApplicationString(iptc::kCity), "Caf\xE9");
+}
+
+TEST_F(ExiftoolIPTC, OurRewriteKeepsWhatExiftoolWroteBesideIt) {
+  const auto path = dir_ / "both.jpg";
+  // Photoshop resolution info: 300 dpi both ways, as 16.16 fixed-point numbers.
+  const TBytes resolution = {0x01, 0x2C, 0, 0, 0, 1, 0, 1, 0x01, 0x2C, 0, 0, 0, 1, 0, 1};
+  test::WriteFile(path, test::InsertAfterSoi(
+                            test::MakeTestJpeg(20, 20),
+                            {test::AdobeApp13({test::AdobeBlockBytes(0x03ED, "", resolution)})}));
+  Exiftool("-IPTC:CodedCharacterSet=UTF8 -IPTC:Headline=Old", path);
+  TIPTCData data;
+  data.LoadFromJPEG(path);
+  data.SetApplicationString(iptc::kHeadline, "New");
+  data.SaveToJPEG(path);
+  const auto r = test::RunTool("exiftool -j -IPTC:Headline -Photoshop:XResolution " +
+                               ShellQuote(path.string()));
+  const auto json = nlohmann::json::parse(r.output, nullptr, false);
+  ASSERT_TRUE(json.is_array()) << r.output;
+  EXPECT_EQ(json[0].value("Headline", ""), "New");
+  EXPECT_EQ(json[0].value("XResolution", 0), 300);
+}
+
+}  // namespace
+}  // namespace kovra

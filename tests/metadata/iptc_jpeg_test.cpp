@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "metadata/kovra_adobe.h"
+#include "metadata/kovra_errors.h"
+#include "metadata/kovra_iptc.h"
+#include "metadata/kovra_jpeg_segments.h"
+#include "tests/support/kovra_test_jpeg.h"
+
+namespace kovra {
+namespace {
+
+using test::Bytes;
+using test::IptcDataset;
+using test::TBytes;
+
+const std::string_view kPhotoshop3(std::string_view("Photoshop 3.0\0", 14));
+
+TBytes Rewritten(TIPTCData& data, const TBytes& jpeg) {
+  TByteStream in(jpeg);
+  TByteStream out;
+  data.WriteToStream(in, out);
+  return out.TakeBytes();
+}
+
+TIPTCData LoadedFromJpeg(const TBytes& jpeg) {
+  TIPTCData data;
+  TByteStream in(jpeg);
+  data.LoadFromJPEG(in);
+  return data;
+}
+
+std::vector<test::TSegmentInfo> App13Segments(const TBytes& jpeg) {
+  std::vector<test::TSegmentInfo> out;
+  for (auto& s : test::WalkSegments(jpeg)) {
+    if (s.code == 0xED)
+      out.push_back(std::move(s));
+  }
+  return out;
+}
+
+TIPTCData Headline(std::string_view text) {
+  TIPTCData data;
+  data.SetApplicationString(iptc::kHeadline, text);
+  return data;
+}
+
+TEST(IPTCRewrite, GoesAfterTheLeadingAPP0AndAPP1WhenThereIsNoAPP13) {
+  const TBytes image = test::MakeTestJpeg(16, 16);
+  const TBytes jpeg = test::InsertSegments(
+      image, 20,
+      {test::JpegSegment(0xE1, Bytes(std::string_view("Exif\0\0MM\0\x2A\0\0\0\x08", 14))),
+       test::JpegSegment(0xE1, "http://ns.adobe.com/xap/1.0/\0<x/>")});
+  TIPTCData data = Headline("News");
+  const TBytes out = Rewritten(data, jpeg);
+  const auto codes = test::MarkerCodes(out);
+  ASSERT_GE(codes.size(), 5u);
+  EXPECT_EQ(std::vector<std::uint8_t>(codes.begin(), codes.begin() + 4),
+            (std::vector<std::uint8_t>{0xE0, 0xE1, 0xE1, 0xED}));
+  EXPECT_EQ(test::ScanData(out), test::ScanData(jpeg));
+  EXPECT_EQ(LoadedFromJpeg(out).GetApplicationString(iptc::kHeadline), "News");
+  // Nothing else moved: taking the new segment out gives the input back.
+  const auto app13 = App13Segments(out).at(0);
+  TBytes without(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(app13.offset));
+  without.insert(without.end(),
+                 out.begin() + static_cast<std::ptrdiff_t>(app13.offset + 4 + app13.data.size()),
+                 out.end());
+  EXPECT_EQ(without, jpeg);
+}
+
+TEST(IPTCRewrite, ReplacesTheBlockInPlaceAndKeepsOtherResourcesByteForByte) {
+  const TBytes resolution = test::AdobeBlockBytes(0x03ED, "", TBytes(16, 7));
+  const TBytes odd_named = test::AdobeBlockBytes(0x0BB7, "ab", Bytes("odd"));  // both paddings
+  const TBytes old_iptc = test::AdobeBlockBytes(0x0404, "", IptcDataset(2, 105, "Old"));
+  const TBytes jpeg = test::InsertAfterSoi(
+      test::MakeTestJpeg(8, 8, false),
+      {test::JpegSegment(0xFE, "c"), test::AdobeApp13({resolution, old_iptc, odd_named}),
+       test::JpegSegment(0xEE, "Adobe")});
+  TIPTCData data = Headline("New");
+  const TBytes out = Rewritten(data, jpeg);
+  EXPECT_EQ(test::MarkerCodes(out), test::MarkerCodes(jpeg));
+  TIPTCData expected_block = Headline("New");
+  TByteStream block_bytes;
+  expected_block.SaveToStream(block_bytes);
+  EXPECT_EQ(
+      App13Segments(out).at(0).data,
+      test::Concat({Bytes(kPhotoshop3), test::AdobeBlockBytes(0x0404, "", block_bytes.Buffer()),
+                    resolution, odd_named}));
+  EXPECT_EQ(test::ScanData(out), test::ScanData(jpeg));
+}
+
+TEST(IPTCRewrite, TheSecondAdobeSegmentLosesItsIPTCBlock) {
+  const TBytes fixture = test::ReadFile(test::Fixture("two-app13-both-iptc.jpg"));
+  ASSERT_EQ(LoadedFromJpeg(fixture).GetApplicationString(iptc::kCredit),
+            "This is credit number one");
+  TIPTCData data = Headline("Only one");
+  const TBytes out = Rewritten(data, fixture);
+  const auto before = App13Segments(fixture);
+  const auto after = App13Segments(out);
+  ASSERT_EQ(after.size(), 2u);
+  const auto blocks_of = [](const test::TSegmentInfo& s) {
+    TFoundJPEGSegment f;
+    f.MarkerNum = 0xED;
+    f.Data = s.data;
+    return AdobeBlocks(f);
+  };
+  const auto first = blocks_of(after[0]);
+  const auto second = blocks_of(after[1]);
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(first[0].HasIPTCData());
+  for (const auto& b : second)
+    EXPECT_FALSE(b.HasIPTCData());
+  EXPECT_EQ(second.size() + 1, blocks_of(before[1]).size());
+  const TIPTCData back = LoadedFromJpeg(out);
+  EXPECT_EQ(back.GetApplicationString(iptc::kHeadline), "Only one");
+  EXPECT_EQ(back.GetApplicationString(iptc::kCredit), "");
+  EXPECT_EQ(test::ScanData(out), test::ScanData(fixture));
+}
+
+TEST(IPTCRewrite, AnOldPhotoshopHeaderIsRewrittenAsVersion3) {
+  const TBytes other = test::AdobeBlockBytes(0x03ED, "", TBytes(16, 1));
+  const TBytes old_segment = test::JpegSegment(
+      0xED, test::Concat({Bytes("Adobe_Photoshop2.5:"), other,
+                          test::AdobeBlockBytes(0x0404, "", IptcDataset(2, 5, "x"))}));
+  const TBytes jpeg = test::InsertAfterSoi(test::MakeTestJpeg(8, 8), {old_segment});
+  TIPTCData data = Headline("h");
+  const TBytes out = Rewritten(data, jpeg);
+  const auto app13 = App13Segments(out);
+  ASSERT_EQ(app13.size(), 1u);
+  EXPECT_EQ(TBytes(app13[0].data.begin(), app13[0].data.begin() + 14), Bytes(kPhotoshop3));
+  EXPECT_EQ(
+      TBytes(app13[0].data.end() - static_cast<std::ptrdiff_t>(other.size()), app13[0].data.end()),
+      other);
+  EXPECT_EQ(LoadedFromJpeg(out).GetApplicationString(iptc::kHeadline), "h");
+}
+
+TEST(IPTCRewrite, AnEmptyBlockRemovesEveryIPTCResource) {
+  const TBytes image = test::MakeTestJpeg(8, 8);
+  const TBytes only_iptc = test::InsertAfterSoi(
+      image, {test::AdobeApp13({test::AdobeBlockBytes(0x0404, "", IptcDataset(2, 5, "x"))})});
+  TIPTCData empty;
+  const TBytes out = Rewritten(empty, only_iptc);
+  ASSERT_EQ(App13Segments(out).size(), 1u);
+  EXPECT_EQ(App13Segments(out)[0].data, Bytes(kPhotoshop3)) << "the header alone, in place";
+  EXPECT_TRUE(LoadedFromJpeg(out).GetEmpty());
+
+  EXPECT_EQ(Rewritten(empty, image), image) << "no APP13 is added for nothing";
+}
+
+TEST(IPTCRewrite, SegmentsWithoutTheAdobeHeaderAreLeftAlone) {
+  const TBytes foreign = test::JpegSegment(0xED, "not photoshop at all, just bytes");
+  const TBytes jpeg = test::InsertAfterSoi(test::MakeTestJpeg(8, 8, false), {foreign});
+  TIPTCData data = Headline("h");
+  const TBytes out = Rewritten(data, jpeg);
+  const auto app13 = App13Segments(out);
+  ASSERT_EQ(app13.size(), 2u);
+  EXPECT_TRUE(IsAdobeApp13(0xED, app13[0].data)) << "the new one goes in front";
+  EXPECT_EQ(app13[1].data, Bytes("not photoshop at all, just bytes"));
+}
+
+TEST(IPTCRewrite, ReadsTheSourceFromItsFirstByte) {
+  const TBytes jpeg = test::MakeTestJpeg(8, 8);
+  TByteStream in(jpeg);
+  in.Seek(jpeg.size() / 2);
+  TByteStream out;
+  TIPTCData data = Headline("h");
+  data.WriteToStream(in, out);
+  EXPECT_EQ(test::ScanData(out.Bytes()), test::ScanData(jpeg));
+}
+
+TEST(IPTCRewrite, ABlockTooLargeForOneSegmentIsRefused) {
+  TIPTCData data;
+  data.SetKeywords(std::vector<std::string>(700, std::string(100, 'k')));
+  const TBytes jpeg = test::MakeTestJpeg(8, 8);
+  TByteStream in(jpeg);
+  TByteStream out;
+  EXPECT_THROW(data.WriteToStream(in, out), EJPEGSegmentTooLarge);
+}
+
+TEST(IPTCRewrite, RefusesAStreamThatIsNotAJpeg) {
+  TIPTCData data = Headline("h");
+  TByteStream in(Bytes("\x89PNG\r\n\x1A\n"));
+  TByteStream out;
+  EXPECT_THROW(data.WriteToStream(in, out), EInvalidJPEGHeader);
+}
+
+TEST(IPTCLoad, TakesTheFirstIPTCResourceOfTheFirstAdobeSegmentHavingOne) {
+  const TBytes jpeg = test::InsertAfterSoi(
+      test::MakeTestJpeg(8, 8),
+      {test::JpegSegment(0xED, "foreign"),
+       test::AdobeApp13({test::AdobeBlockBytes(0x03ED, "", TBytes(16)),
+                         test::AdobeBlockBytes(0x0404, "", Bytes("\x1D not iptc"))}),
+       test::AdobeApp13({test::AdobeBlockBytes(0x0404, "", IptcDataset(2, 5, "first")),
+                         test::AdobeBlockBytes(0x0404, "", IptcDataset(2, 5, "second"))})});
+  EXPECT_EQ(LoadedFromJpeg(jpeg).GetApplicationString(5), "first");
+}
+
+TEST(IPTCLoad, AFileWithoutIPTCClearsTheBlockButKeepsTheMark) {
+  TIPTCData data = Headline("stale");
+  data.UTF8Encoded = false;
+  TByteStream in(test::MakeTestJpeg(8, 8));
+  data.LoadFromJPEG(in);
+  EXPECT_TRUE(data.GetEmpty());
+  EXPECT_FALSE(data.UTF8Encoded);
+}
+
+TEST(IPTCLoad, AStreamCutInsideTheHeadersRaises) {
+  const TBytes jpeg = test::InsertAfterSoi(
+      test::MakeTestJpeg(8, 8),
+      {test::AdobeApp13({test::AdobeBlockBytes(0x0404, "", IptcDataset(2, 5, "x"))})});
+  for (std::size_t cut : {std::size_t{3}, std::size_t{10}, std::size_t{30}}) {
+    TIPTCData data;
+    TByteStream in(std::span<const std::uint8_t>(jpeg).first(cut));
+    EXPECT_THROW(data.LoadFromJPEG(in), EReadError) << cut;
+  }
+  TIPTCData data;
+  TByteStream not_jpeg(Bytes("text"));
+  EXPECT_THROW(data.LoadFromJPEG(not_jpeg), EInvalidJPEGHeader);
+}
+
+TEST(IPTCLoad, RealFilesGiveTheirValues) {
+  struct TCase {
+    const char* file;
+    bool utf8;
+    std::uint8_t dataset;
+    std::vector<std::string> values;
+  };
+  const TCase cases[] = {
+      {"iptc-utf8-xmp.jpg",
+       true,
+       iptc::kKeywords,
+       {"1st", "2nd", "next1", "next2", "root", "root0"}},
+      {"iptc-latin1-trailer.jpg", false, iptc::kCopyrightNotice, {"\xA9 2004 Nobody"}},
+      {"iptc-latin1-trailer.jpg", false, iptc::kKeywords, {"Green", "Smiley", "Dude"}},
+      {"app13-iptc-between-resources.jpg", false, iptc::kByline, {"This is a by-line"}},
+      {"xmp-xapmeta-iptc.jpg", false, iptc::kBylineTitle, {"Photographer"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TIPTCData data;
+    data.LoadFromJPEG(test::Fixture(c.file));
+    EXPECT_EQ(data.UTF8Encoded, c.utf8);
+    EXPECT_EQ(data.GetApplicationStrings(c.dataset), c.values);
+  }
+  TIPTCData dated;
+  dated.LoadFromJPEG(test::Fixture("iptc-latin1-trailer.jpg"));
+  EXPECT_EQ(dated.GetDate(kIPTCDateCreatedIndex), EncodeDate(2004, 7, 13));
+}
+
+TEST(IPTCLoad, RealFilesSurviveARewriteWithTheirImageData) {
+  for (const char* name : {"app13-iptc-between-resources.jpg", "iptc-latin1-trailer.jpg",
+                           "iptc-utf8-xmp.jpg", "iptc-xmp-mwg.jpg", "iptc-xmp-trailer.jpg",
+                           "xmp-xapmeta-iptc.jpg", "progressive-small.jpg"}) {
+    SCOPED_TRACE(name);
+    const TBytes original = test::ReadFile(test::Fixture(name));
+    TIPTCData data;
+    TByteStream in(original);
+    data.LoadFromJPEG(in);
+    const std::size_t count_before = data.Section(2).Count();
+    const bool had_city = !data.GetApplicationString(iptc::kCity).empty();
+    data.SetApplicationString(iptc::kCity, "Новосибирск");
+    const TBytes out = Rewritten(data, original);
+    EXPECT_EQ(test::ScanData(out), test::ScanData(original));
+    const TIPTCData back = LoadedFromJpeg(out);
+    EXPECT_EQ(back.GetApplicationString(iptc::kCity), "Новосибирск");
+    EXPECT_EQ(back.Section(2).Count(), count_before + (had_city ? 0 : 1));
+  }
+}
+
+class IPTCFile : public ::testing::Test {
+ protected:
+  test::TTempDir dir_;
+};
+
+TEST_F(IPTCFile, SaveAndLoadThroughAFile) {
+  const auto path = dir_ / "photo.jpg";
+  const TBytes image = test::MakeTestJpeg(32, 24);
+  test::WriteFile(path, image);
+  TIPTCData data;
+  data.SetApplicationString(iptc::kHeadline, "Заголовок");
+  data.SetKeywords({"one", "два"});
+  data.SetDate(kIPTCDateCreatedIndex, EncodeDate(2026, 12, 14));
+  data.SaveToJPEG(path);
+
+  TIPTCData back;
+  back.LoadFromJPEG(path);
+  EXPECT_TRUE(back.UTF8Encoded);
+  EXPECT_EQ(back.GetApplicationString(iptc::kHeadline), "Заголовок");
+  EXPECT_EQ(back.GetKeywords(), (std::vector<std::string>{"one", "два"}));
+  EXPECT_EQ(back.GetDate(kIPTCDateCreatedIndex), EncodeDate(2026, 12, 14));
+  EXPECT_EQ(test::ScanData(test::ReadFile(path)), test::ScanData(image));
+
+  // Saving what was loaded changes nothing.
+  const TBytes once = test::ReadFile(path);
+  back.SaveToJPEG(path);
+  EXPECT_EQ(test::ReadFile(path), once);
+}
+
+TEST_F(IPTCFile, AFailedRewriteLeavesThePhotoUntouched) {
+  const auto path = dir_ / "photo.jpg";
+  const TBytes image = test::MakeTestJpeg(16, 16);
+  test::WriteFile(path, image);
+  TIPTCData data;
+  data.SetApplicationString(iptc::kCaption, std::string(70000, 'c'));
+  EXPECT_THROW(data.SaveToJPEG(path), EJPEGSegmentTooLarge);
+  EXPECT_EQ(test::ReadFile(path), image);
+
+  const auto cut_path = dir_ / "cut.jpg";
+  const TBytes cut(image.begin(), image.begin() + 40);
+  test::WriteFile(cut_path, cut);
+  data.SetApplicationString(iptc::kCaption, "short");
+  EXPECT_THROW(data.SaveToJPEG(cut_path), EReadError);
+  EXPECT_EQ(test::ReadFile(cut_path), cut);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                          std::filesystem::directory_iterator()),
+            2)
+      << "no temporary file left behind";
+}
+
+TEST_F(IPTCFile, AMissingFileRaisesTheFileError) {
+  TIPTCData data;
+  EXPECT_THROW(data.LoadFromJPEG(dir_ / "missing.jpg"), EFileError);
+  EXPECT_THROW(data.SaveToJPEG(dir_ / "missing.jpg"), EFileError);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "missing.jpg"));
+}
+
+}  // namespace
+}  // namespace kovra

@@ -1,0 +1,197 @@
+// kovra-cli end to end: the built binary run on generated files with its own
+// configuration file.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "metadata/kovra_image.h"
+#include "model/kovra_dates.h"
+#include "model/kovra_photo.h"
+#include "settings/kovra_settings.h"
+#include "tests/model/model_test_util.h"
+#include "tests/support/kovra_test_jpeg.h"
+#include "tests/support/kovra_test_peers.h"
+
+namespace kovra {
+namespace {
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto settings = test::DefaultSettings();
+    settings->AuthorSettingsList().Items(0).AuthorNameEng = "Ivan";
+    settings->AuthorSettingsList().Items(0).AuthorFamilyEng = "Petrov";
+    settings->SetDefaultCountry("France");
+    settings->SetThumbWidth(80);
+    settings->SetThumbHeight(60);
+    SaveSettings(*settings, config_);
+  }
+
+  // Runs the tool with the test's configuration; the home folders point into
+  // the test folder so the user's own configuration is never touched.
+  test::TToolResult Run(const std::string& arguments) {
+    const std::string env = "HOME=" + test::ShellQuote(dir_.Path().string()) +
+                            " XDG_CONFIG_HOME=" + test::ShellQuote((dir_ / "xdg").string()) + " ";
+    return test::RunTool(env + test::ShellQuote(std::string(KOVRA_BINARY_DIR) + "/kovra-cli") +
+                         " --config " + test::ShellQuote(config_.string()) + " " + arguments);
+  }
+  std::string File(const std::string& name, const test::TBytes& bytes) {
+    test::WriteFile(dir_ / name, bytes);
+    return (dir_ / name).string();
+  }
+  static std::vector<nlohmann::json> JsonLines(const std::string& output) {
+    std::vector<nlohmann::json> lines;
+    std::size_t start = 0;
+    while (start < output.size()) {
+      const std::size_t end = output.find('\n', start);
+      lines.push_back(nlohmann::json::parse(output.substr(start, end - start)));
+      if (end == std::string::npos)
+        break;
+      start = end + 1;
+    }
+    return lines;
+  }
+
+  test::TTempDir dir_;
+  std::filesystem::path config_ = dir_ / "kovra.cfg";
+};
+
+TEST_F(Cli, ShowPrintsTheLoadedFieldsAndReportsBrokenFiles) {
+  const std::string good = File("good.jpg", test::MakeTestJpeg(48, 32));
+  const std::string broken = File("broken.jpg", test::Bytes("no jpeg"));
+  const std::string missing = (dir_ / "missing.jpg").string();
+  const auto r = Run("show " + test::ShellQuote(good) + " " + test::ShellQuote(broken) + " " +
+                     test::ShellQuote(missing) + " " + test::ShellQuote(good));
+  EXPECT_EQ(r.status, 1) << "a file failed";
+  const auto lines = JsonLines(r.output);
+  ASSERT_EQ(lines.size(), 4u) << r.output;
+
+  const auto& g = lines[0];
+  std::vector<std::string> keys;
+  for (auto it = g.begin(); it != g.end(); ++it)
+    keys.push_back(it.key());
+  // nlohmann::json sorts keys; compare as sets against the documented fields.
+  std::vector<std::string> expected = {
+      "File",         "Width",        "Height",          "HasThumbnail",
+      "HeadlineEng",  "HeadlineNat",  "CaptionEng",      "CaptionNat",
+      "KeywordsEng",  "KeywordsNat",  "StateEng",        "StateNat",
+      "CityEng",      "CityNat",      "InstructionsEng", "InstructionsNat",
+      "CopyrightEng", "CopyrightNat", "Country",         "Category",
+      "DateCreated",  "MainPhoto",    "Missing"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(g["File"], good);
+  EXPECT_EQ(g["Width"], 48);
+  EXPECT_EQ(g["Height"], 32);
+  EXPECT_EQ(g["HasThumbnail"], false);
+  EXPECT_EQ(g["Country"], "France") << "the configuration's default";
+  EXPECT_EQ(g["Category"], "NEW");
+  EXPECT_TRUE(g["DateCreated"].is_null());
+  EXPECT_EQ(g["KeywordsEng"], nlohmann::json::array());
+  EXPECT_EQ(g["Missing"],
+            (nlohmann::json{"Headline is empty.", "Keywords is empty.", "Date created is empty."}));
+  EXPECT_EQ(lines[1]["File"], broken);
+  EXPECT_EQ(lines[1]["Error"], "JPEG header is not valid");
+  EXPECT_EQ(lines[2]["File"], missing);
+  EXPECT_TRUE(lines[2].contains("Error"));
+  EXPECT_EQ(lines[3]["Width"], 48) << "files after a failure are still shown";
+}
+
+TEST_F(Cli, ShowKeepsTheFieldOrder) {
+  const std::string good = File("order.jpg", test::MakeTestJpeg(8, 8));
+  const auto r = Run("show " + test::ShellQuote(good));
+  ASSERT_EQ(r.status, 0);
+  std::vector<std::size_t> positions;
+  for (const char* key : {"\"File\"", "\"Width\"", "\"HasThumbnail\"", "\"HeadlineEng\"",
+                          "\"KeywordsEng\"", "\"StateEng\"", "\"CopyrightNat\"", "\"Country\"",
+                          "\"Category\"", "\"DateCreated\"", "\"MainPhoto\"", "\"Missing\""})
+    positions.push_back(r.output.find(key));
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << r.output;
+}
+
+TEST_F(Cli, SetSavesThroughTheSetters) {
+  const std::string a = File("a.jpg", test::MakeTestJpeg(16, 16));
+  const std::string b = File("b.jpg", test::MakeTestJpeg(16, 16));
+  const std::string edits =
+      "--field HeadlineEng='Fire' --field HeadlineNat='Пожар' "
+      "--field KeywordsEng='fire, пожар, moscow' --field CaptionEng='Smoke над city' "
+      "--field DateCreated=2019-05-12 --field Category=SPO --main-photo on ";
+  auto r = Run("set " + edits + test::ShellQuote(a) + " " + test::ShellQuote(b));
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, a + ": saved\n" + b + ": saved\n");
+
+  auto settings = test::DefaultSettings();
+  TPhoto photo(a, *settings);
+  EXPECT_EQ(photo.HeadlineEng(), "Fire");
+  EXPECT_EQ(photo.HeadlineNat(), "Пожар");
+  // English fields lose non-ASCII text as in the editor; keyword text drops it
+  // before parsing, so no national keyword comes from the English field.
+  EXPECT_EQ(photo.CaptionEng(), "Smoke  city");
+  EXPECT_EQ(photo.KeywordsEng().Items(), (std::vector<std::string>{"fire", "moscow"}));
+  EXPECT_TRUE(photo.KeywordsNat().Empty());
+  EXPECT_EQ(photo.DateCreated(), EncodeDate(2019, 5, 12));
+  EXPECT_EQ(photo.Category(), "SPO");
+  EXPECT_TRUE(photo.IsZAdvisory());
+  EXPECT_EQ(photo.IPTCData().GetApplicationString(80), "Ivan Petrov") << "the configured author";
+
+  r = Run("set " + edits + test::ShellQuote(a));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, a + ": unchanged\n");
+
+  r = Run("set --main-photo off --field DateCreated= " + test::ShellQuote(a));
+  EXPECT_EQ(r.output, a + ": saved\n");
+  TPhoto cleared(a, *settings);
+  EXPECT_FALSE(cleared.IsZAdvisory());
+  EXPECT_EQ(cleared.DateCreated(), 0);
+}
+
+TEST_F(Cli, SetReportsEachFile) {
+  const std::string good = File("good.jpg", test::MakeTestJpeg(16, 16));
+  const std::string broken = File("broken.jpg", test::Bytes("no jpeg"));
+  const auto r =
+      Run("set --field CityEng=Moscow " + test::ShellQuote(broken) + " " + test::ShellQuote(good));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, broken + ": error: JPEG header is not valid\n" + good + ": saved\n");
+  EXPECT_EQ(test::ReadFile(broken), test::Bytes("no jpeg"));
+}
+
+TEST_F(Cli, UsageErrorsTouchNoFile) {
+  const std::string file = File("u.jpg", test::MakeTestJpeg(16, 16));
+  const test::TBytes before = test::ReadFile(file);
+  for (const std::string arguments :
+       {"set --field Nope=1 ", "set --field DateCreated=12.05.2019 ", "set --field HeadlineEng ",
+        "set --main-photo maybe ", "frobnicate ", "show --field HeadlineEng=x ", "show"}) {
+    const auto r = Run(arguments + (arguments == "show" ? "" : test::ShellQuote(file)) + " 2>&1");
+    EXPECT_EQ(r.status, 2) << arguments << "\n" << r.output;
+    EXPECT_NE(r.output.find("usage:"), std::string::npos) << arguments;
+  }
+  EXPECT_EQ(test::ReadFile(file), before);
+}
+
+TEST_F(Cli, ThumbnailIsStoredOnce) {
+  const std::string plain = File("t.jpg", test::MakeTestJpeg(160, 120));
+  const std::string broken = File("broken.jpg", test::Bytes("no jpeg"));
+  auto r = Run("thumbnail " + test::ShellQuote(plain));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, plain + ": thumbnail stored\n");
+  auto settings = test::DefaultSettings();
+  {
+    TPhoto photo(plain, *settings);
+    ASSERT_FALSE(photo.ExifData().GetThumbnail().Empty());
+    const TImageSize size = ReadJpegSize(photo.ExifData().GetThumbnail().Data());
+    EXPECT_EQ(size, (TImageSize{80, 60})) << "the configured thumbnail size";
+  }
+  const test::TBytes stored = test::ReadFile(plain);
+  r = Run("thumbnail " + test::ShellQuote(plain) + " " + test::ShellQuote(broken));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output,
+            plain + ": has a thumbnail\n" + broken + ": error: JPEG header is not valid\n");
+  EXPECT_EQ(test::ReadFile(plain), stored);
+}
+
+}  // namespace
+}  // namespace kovra
