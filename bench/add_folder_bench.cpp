@@ -3,13 +3,15 @@
 // then scrolling the filled grid. Run by hand on a corpus from
 // make_thumb_corpus.sh; the files are read once first so that the timing is
 // from the page cache.
-//   kovra_bench_add_folder DIR
+//   kovra_bench_add_folder DIR [SCREENSHOT.png]
 #include <QApplication>
 #include <QDir>
 #include <QScrollBar>
 
 #include <chrono>
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "metadata/kovra_file.h"
 #include "ui/kovra_draw_grid.h"
@@ -19,7 +21,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    std::fprintf(stderr, "usage: %s DIR [SCREENSHOT.png]\n", argv[0]);
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -28,9 +30,13 @@ int main(int argc, char** argv) {
   kovra::ui::RegisterIconResources();
   const QString folder = QString::fromLocal8Bit(argv[1]);
 
-  std::size_t bytes = 0;
+  // Links to one photo are read once: the page cache holds files, not names.
+  std::set<std::string> files;
   for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files))
-    bytes += kovra::ReadWholeFile(entry.filePath().toStdString()).size();
+    files.insert(entry.canonicalFilePath().toStdString());
+  std::size_t bytes = 0;
+  for (const std::string& file : files)
+    bytes += kovra::ReadWholeFile(file).size();
 
   kovra::TKovraSettings settings;
   settings.LoadEmptyItemsFromDefaults();
@@ -42,8 +48,8 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   window.AddFolder(folder);
   const double add_seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("added %d photos (%zu bytes read beforehand) in %.3f s\n", window.Photos().Count(),
-              bytes, add_seconds);
+  std::printf("added %d photos (%zu files, %zu bytes read beforehand) in %.3f s\n",
+              window.Photos().Count(), files.size(), bytes, add_seconds);
 
   // Scrolling: every position of the grid painted twice over; the second
   // pass paints from decoded thumbnails only.
@@ -59,6 +65,10 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(Clock::now() - scroll_start).count();
     std::printf("scroll pass %d: %d frames, %.2f ms per frame\n", pass, frames,
                 frames > 0 ? seconds * 1000 / frames : 0.0);
+  }
+  if (argc > 2) {
+    grid.verticalScrollBar()->setValue(0);
+    window.grab().save(QString::fromLocal8Bit(argv[2]));
   }
   return 0;
 }
