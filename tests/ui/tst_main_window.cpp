@@ -442,6 +442,17 @@ class TestMainWindow : public QObject {
     QVERIFY(rig.action("actAddFromFile")->isEnabled());
   }
 
+  void addingKeepsTicksAndAppends() {
+    TRig rig(3);
+    rig.Click(1);
+    rig.window->AddFiles({"/more/a.jpg", "/photos/02.jpg"});  // the same file twice is allowed
+    QCOMPARE(rig.photos->Count(), 5);
+    QCOMPARE(rig.photos->photos[4].path, std::string("/photos/02.jpg"));
+    QCOMPARE(rig.photos->Checked(), TTicks{1});
+    QCOMPARE(rig.window->StatusText(0), QString("1/5"));
+    QCOMPARE(rig.grid().FocusedCol(), 1);
+  }
+
   void addFolderStopsAtUnreadableFile() {
     QTemporaryDir dir;
     for (const char* name : {"1.jpg", "2.jpg", "3.jpg"}) {
