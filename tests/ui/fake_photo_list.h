@@ -1,0 +1,176 @@
+// An in-memory photo list for driving the main window in tests: photos are
+// plain records whose flags the tests set and read, and every call the window
+// makes that changes the list is recorded.
+#pragma once
+
+#include <QBuffer>
+#include <QImage>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "metadata/kovra_errors.h"
+#include "ui/photo_list.h"
+
+namespace kovra::test {
+
+struct TFakePhoto {
+  std::string path;
+  std::int64_t size = 1536;
+  int width = 6000;
+  int height = 4000;
+  bool checked = false;
+  bool modified = false;
+  bool uploaded = false;
+  bool main_photo = false;
+  bool complete = true;        // required data present
+  bool known_category = true;  // restrictions met
+  std::vector<std::uint8_t> thumbnail;
+};
+
+// A small landscape JPEG thumbnail.
+inline std::vector<std::uint8_t> MakeThumbnail(int width = 160, int height = 120) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(QColor(40, 90, 160));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG");
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+class TFakePhotoList : public ui::IPhotoList {
+ public:
+  std::vector<TFakePhoto> photos;
+  std::vector<std::string> added;        // paths passed to AddFile, in order
+  std::vector<std::string> saved;        // paths written by SaveModified, in order
+  std::vector<std::string> removed;      // paths removed, in order
+  std::string fail_on;                   // AddFile raises for this path
+  std::function<void()> on_add;          // runs inside every AddFile
+  std::function<void()> after_progress;  // runs after each progress call of a save
+  bool multiple_values = false;
+  bool pending_edit = false;
+  int pushes = 0;  // UpdateCheckedPhotosFromProperties calls
+  int thumbnail_reads = 0;
+
+  void AddPhotos(int count) {
+    for (int i = 0; i < count; ++i) {
+      TFakePhoto photo;
+      photo.path = "/photos/" + std::to_string(photos.size() + 1) + ".jpg";
+      photo.thumbnail = MakeThumbnail();
+      photos.push_back(photo);
+    }
+  }
+  std::set<int> Checked() const {
+    std::set<int> result;
+    for (int i = 0; i < Count(); ++i)
+      if (photos[i].checked)
+        result.insert(i);
+    return result;
+  }
+
+  int Count() const override { return static_cast<int>(photos.size()); }
+  int CheckedCount() const override { return static_cast<int>(Checked().size()); }
+  bool IsChecked(int i) const override { return photos.at(i).checked; }
+  bool IsModified(int i) const override { return photos.at(i).modified; }
+  bool IsUploaded(int i) const override { return photos.at(i).uploaded; }
+  bool IsZAdvisory(int i) const override { return photos.at(i).main_photo; }
+  std::string FileName(int i) const override { return photos.at(i).path; }
+  std::int64_t FileSize(int i) const override { return photos.at(i).size; }
+  int Width(int i) const override { return photos.at(i).width; }
+  int Height(int i) const override { return photos.at(i).height; }
+  std::vector<std::uint8_t> Thumbnail(int i) const override {
+    ++const_cast<TFakePhotoList*>(this)->thumbnail_reads;
+    return photos.at(i).thumbnail;
+  }
+  bool CheckRequiredData(int i, std::string& messages) const override {
+    if (photos.at(i).complete)
+      return true;
+    Append(messages, "Headline is empty.");
+    Append(messages, "Keywords is empty.");
+    return false;
+  }
+  bool CheckRestrictions(int i, std::string& messages) const override {
+    if (photos.at(i).known_category)
+      return true;
+    Append(messages, "Category not set.");
+    return false;
+  }
+  bool IsModified() const override {
+    return std::any_of(photos.begin(), photos.end(), [](const auto& p) { return p.modified; });
+  }
+  bool IsCheckedModified() const override {
+    return std::any_of(photos.begin(), photos.end(),
+                       [](const auto& p) { return p.modified && p.checked; });
+  }
+  void ToggleChecked(int i) override { photos.at(i).checked = !photos.at(i).checked; }
+  void SetChecked(int first, int second) override {
+    const auto [low, high] = std::minmax(first, second);
+    for (int i = 0; i < Count(); ++i)
+      photos[i].checked = i >= low && i <= high;
+  }
+  void ChangeChecked(int i, bool checked) override { photos.at(i).checked = checked; }
+  void SetAllChecked() override {
+    for (auto& p : photos)
+      p.checked = true;
+  }
+  void SetNoneChecked() override {
+    for (auto& p : photos)
+      p.checked = false;
+  }
+  void ToggleAll() override {
+    for (auto& p : photos)
+      p.checked = !p.checked;
+  }
+  void SaveModified(const std::function<void(int)>& progress) override {
+    for (int i = 0; i < Count(); ++i) {
+      if (!photos[i].modified)
+        continue;
+      saved.push_back(photos[i].path);
+      photos[i].modified = false;
+      progress(i);
+      if (after_progress)
+        after_progress();
+    }
+  }
+  bool PropertiesHoldMultipleValues() const override { return multiple_values; }
+  bool IsSomethingChanged() const override { return pending_edit; }
+  void UpdateCheckedPhotosFromProperties() override {
+    ++pushes;
+    if (pending_edit)
+      for (auto& p : photos)
+        if (p.checked)
+          p.modified = true;
+    pending_edit = false;
+  }
+  void FillPropertiesFromCheckedPhotos() override {}
+  void ClearProperties() override { pending_edit = false; }
+  int AddFile(const std::string& path, int, int) override {
+    if (on_add)
+      on_add();
+    if (path == fail_on)
+      throw EReadError();
+    added.push_back(path);
+    TFakePhoto photo;
+    photo.path = path;
+    photo.thumbnail = MakeThumbnail();
+    photos.push_back(photo);
+    return Count() - 1;
+  }
+  void Remove(int i) override {
+    removed.push_back(photos.at(i).path);
+    photos.erase(photos.begin() + i);
+  }
+
+ private:
+  static void Append(std::string& messages, const char* message) {
+    if (!messages.empty())
+      messages += '\n';
+    messages += message;
+  }
+};
+
+}  // namespace kovra::test

@@ -1,0 +1,126 @@
+// Start and stop as the program does them, against a real configuration file
+// in a temporary XDG_CONFIG_HOME: first start, geometry stored and restored,
+// and a maximised window keeping its normal geometry.
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <filesystem>
+#include <memory>
+
+#include "fake_photo_list.h"
+#include "ui/kovra_draw_grid.h"
+#include "ui/kovra_startup.h"
+#include "ui/main.h"
+
+using kovra::GlobalSettings;
+using kovra::ui::TfrmMain;
+
+namespace {
+
+constexpr const char* kAppName = "kovra-startup-test";
+
+// One run of the program: settings up, the window shown, then torn down in
+// the program's order when the run goes out of scope.
+struct TRun {
+  std::unique_ptr<TfrmMain> window;
+  TRun() {
+    kovra::ui::InitializeProgramSettings(kAppName);
+    window = std::make_unique<TfrmMain>(*GlobalSettings,
+                                        std::make_unique<kovra::test::TFakePhotoList>());
+  }
+  void Show(bool maximized = false) {
+    if (maximized)
+      window->showMaximized();
+    else
+      window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+      qFatal("window not exposed");
+  }
+  ~TRun() {
+    if (window && window->isVisible())
+      window->close();
+    window.reset();
+    kovra::ui::FinalizeProgramSettings();
+  }
+  QSplitter* Splitter() { return window->findChild<QSplitter*>("splMain"); }
+};
+
+}  // namespace
+
+class TestStartup : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir config_home_;
+
+ private slots:
+  void init() {
+    QVERIFY(config_home_.isValid());
+    std::filesystem::remove_all(config_home_.path().toStdString());
+    std::filesystem::create_directories(config_home_.path().toStdString());
+    qputenv("XDG_CONFIG_HOME", config_home_.path().toUtf8());
+  }
+
+  void firstStartWithoutConfigurationFile() {
+    const std::filesystem::path file =
+        config_home_.path().toStdString() + "/" + kAppName + "/" + kAppName + ".cfg";
+    {
+      TRun run;
+      QCOMPARE(kovra::KovraConfigFileFullName(), file);
+      run.Show();
+      QCOMPARE(run.window->size(), QSize(900, 610));
+      const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+      // Centred to within the rounding of odd and even sizes.
+      QVERIFY((run.window->frameGeometry().center() - screen.center()).manhattanLength() <= 4);
+      QCOMPARE(run.window->Grid().ColCount(), GlobalSettings->ColCount());
+      QCOMPARE(run.window->Grid().RowCount(), 1);
+      QCOMPARE(run.Splitter()->sizes().value(0), 472);
+      QVERIFY(!std::filesystem::exists(file));
+    }
+    QVERIFY(std::filesystem::exists(file));
+    QVERIFY(!GlobalSettings);
+  }
+
+  void geometryStoredAndRestored() {
+    {
+      TRun run;
+      run.Show();
+      run.window->move(40, 30);
+      run.window->resize(1000, 700);
+      QTRY_COMPARE(run.window->size(), QSize(1000, 700));
+      run.Splitter()->setSizes({300, 1000 - 300 - 12});
+    }
+    TRun again;
+    QCOMPARE(GlobalSettings->MainLeft(), 40);
+    QCOMPARE(GlobalSettings->MainTop(), 30);
+    QCOMPARE(GlobalSettings->SplitHorz(), 300);
+    QCOMPARE(GlobalSettings->WindowState(), kovra::TWindowState::Normal);
+    again.Show();
+    QCOMPARE(again.window->pos(), QPoint(40, 30));
+    QCOMPARE(again.window->size(), QSize(1000, 700));
+    QCOMPARE(again.Splitter()->sizes().value(0), 300);
+  }
+
+  void maximisedWindowKeepsNormalGeometry() {
+    {
+      TRun run;
+      run.Show();
+      run.window->resize(950, 650);
+      QTRY_COMPARE(run.window->size(), QSize(950, 650));
+    }
+    {
+      TRun run;
+      run.Show(true);
+      QTRY_VERIFY(run.window->windowState() & Qt::WindowMaximized);
+    }
+    TRun last;
+    QCOMPARE(GlobalSettings->MainWidth(), 950);
+    QCOMPARE(GlobalSettings->MainHeight(), 650);
+    QCOMPARE(GlobalSettings->WindowState(), kovra::TWindowState::Maximized);
+  }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,35 @@
+#include "ui/kovra_combo_fill.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+#include "ui/kovra_toolkit.h"
+
+namespace kovra::ui {
+
+void ApplyComboList(QComboBox& combo, const TComboList& list) {
+  // Filling is not a choice of the user: the change handlers stay quiet.
+  const QSignalBlocker blocker(combo);
+  combo.clear();
+  for (const std::string& item : list.Items)
+    combo.addItem(ToQString(item));
+  combo.setCurrentIndex(list.Selected);
+}
+
+void FillComboBox(QComboBox& combo, std::span<const TCodeAndNameRecord> table) {
+  ApplyComboList(combo, kovra::FillComboBox(table));
+}
+
+void FillCategoryList(const TKovraSettings& settings, QComboBox& combo) {
+  ApplyComboList(combo, kovra::FillCategoryList(settings.DefaultCategory()));
+}
+
+void FillCountryList(const TKovraSettings& settings, QComboBox& combo) {
+  ApplyComboList(combo, kovra::FillCountryList(settings.Language(), settings.DefaultCountry()));
+}
+
+void FillThumbSizesList(QComboBox& combo, int height, int width) {
+  ApplyComboList(combo, kovra::FillThumbSizesList(height, width));
+}
+
+}  // namespace kovra::ui

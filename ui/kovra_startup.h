@@ -1,0 +1,22 @@
+// The program's settings around the windows' lifetime: brought up before any
+// window exists, written back after the event loop has ended.
+#pragma once
+
+#include <string>
+
+#include "settings/kovra_settings.h"
+
+namespace kovra::ui {
+
+// Registers the built-in pictures, fixes KovraConfigFileFullName for the
+// application app_name (the executable's name), creates GlobalSettings and
+// loads the configuration file into it (a missing file leaves the defaults).
+// Returns what the load has to tell the user. Raises EFileError when an
+// existing file cannot be read at all; GlobalSettings then holds the defaults.
+TLoadSettingsReport InitializeProgramSettings(const std::string& app_name);
+
+// Writes GlobalSettings into the configuration file, then frees it, also when
+// writing fails. Raises EFileError when the file cannot be written.
+void FinalizeProgramSettings();
+
+}  // namespace kovra::ui

@@ -1,0 +1,173 @@
+#include "ui/kovra_toolkit.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace kovra::ui {
+
+namespace {
+
+TQuestionHandler& QuestionHandler() {
+  static TQuestionHandler handler;
+  return handler;
+}
+TFilesChooser& FilesChooser() {
+  static TFilesChooser chooser;
+  return chooser;
+}
+TFolderChooser& FolderChooser() {
+  static TFolderChooser chooser;
+  return chooser;
+}
+
+QString ButtonText(TDialogButton button) {
+  switch (button) {
+    case TDialogButton::Yes:
+      return QObject::tr("Yes");
+    case TDialogButton::No:
+      return QObject::tr("No");
+    case TDialogButton::Cancel:
+      return QObject::tr("Cancel");
+    case TDialogButton::Ok:
+      return QObject::tr("OK");
+    case TDialogButton::None:
+      break;
+  }
+  return {};
+}
+
+QMessageBox::ButtonRole ButtonRole(TDialogButton button) {
+  switch (button) {
+    case TDialogButton::Yes:
+    case TDialogButton::Ok:
+      return QMessageBox::AcceptRole;
+    case TDialogButton::No:
+      return QMessageBox::DestructiveRole;
+    case TDialogButton::Cancel:
+      return QMessageBox::RejectRole;
+    case TDialogButton::None:
+      break;
+  }
+  return QMessageBox::NoRole;
+}
+
+TDialogButton ShowMessageBox(QWidget* parent, const TQuestion& question) {
+  QMessageBox box(parent);
+  box.setWindowTitle(question.title);
+  box.setText(question.text);
+  box.setIcon(question.kind == TDialogKind::Error ? QMessageBox::Critical : QMessageBox::Question);
+  std::vector<std::pair<QAbstractButton*, TDialogButton>> buttons;
+  for (TDialogButton button : question.buttons) {
+    QPushButton* widget = box.addButton(ButtonText(button), ButtonRole(button));
+    buttons.emplace_back(widget, button);
+    if (button == question.default_button)
+      box.setDefaultButton(widget);
+  }
+  box.exec();
+  for (const auto& [widget, button] : buttons)
+    if (box.clickedButton() == widget)
+      return button;
+  return TDialogButton::None;
+}
+
+}  // namespace
+
+void SetWaitCursor() {
+  // Qt's override cursors form a stack, which is exactly the nesting wanted.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void RestoreCursor() {
+  QApplication::restoreOverrideCursor();
+}
+
+TDialogButton AskQuestion(QWidget* parent, const TQuestion& question) {
+  if (QuestionHandler())
+    return QuestionHandler()(parent, question);
+  return ShowMessageBox(parent, question);
+}
+
+void ShowError(QWidget* parent, const QString& text) {
+  TQuestion question;
+  question.title = QApplication::applicationDisplayName();
+  question.text = text;
+  question.kind = TDialogKind::Error;
+  question.buttons = {TDialogButton::Ok};
+  question.default_button = TDialogButton::Ok;
+  AskQuestion(parent, question);
+}
+
+TQuestion SaveChangesQuestion() {
+  TQuestion question;
+  question.title = QObject::tr("Some metadata changed");
+  question.text = QObject::tr("Do you want to save changes?");
+  question.kind = TDialogKind::Confirmation;
+  question.buttons = {TDialogButton::Yes, TDialogButton::No, TDialogButton::Cancel};
+  question.default_button = TDialogButton::Yes;
+  return question;
+}
+
+TQuestionHandler SetQuestionHandler(TQuestionHandler handler) {
+  return std::exchange(QuestionHandler(), std::move(handler));
+}
+
+QStringList ChooseFiles(QWidget* parent, const TOpenFileRequest& request) {
+  if (FilesChooser())
+    return FilesChooser()(parent, request);
+  QFileDialog dialog(parent, request.title, request.folder, request.filter);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.setDefaultSuffix(request.default_suffix);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  if (dialog.exec() != QDialog::Accepted)
+    return {};
+  return dialog.selectedFiles();
+}
+
+QString ChooseFolder(QWidget* parent, const QString& title, const QString& folder) {
+  if (FolderChooser())
+    return FolderChooser()(parent, title, folder);
+  return QFileDialog::getExistingDirectory(parent, title, folder);
+}
+
+TFilesChooser SetFilesChooser(TFilesChooser chooser) {
+  return std::exchange(FilesChooser(), std::move(chooser));
+}
+
+TFolderChooser SetFolderChooser(TFolderChooser chooser) {
+  return std::exchange(FolderChooser(), std::move(chooser));
+}
+
+int GetLabelHeight(const QFontMetrics& metrics) {
+  // The full line height of the font, so that descenders and accents fit.
+  return std::max(metrics.height(), metrics.boundingRect(QStringLiteral("Ay")).height());
+}
+
+void DrawTextRect(QPainter& painter, const QString& text, const QRect& rect, double horizontal,
+                  double vertical, int margin, bool opaque) {
+  painter.save();
+  const QFontMetrics metrics = painter.fontMetrics();
+  const int text_width = metrics.horizontalAdvance(text);
+  const int text_height = metrics.height();
+  // nearbyint rounds halves to even under the default rounding mode.
+  int dx = static_cast<int>(std::nearbyint((rect.width() - 2 * margin - text_width) * horizontal));
+  if (dx < 0)
+    dx = 0;
+  const int dy =
+      static_cast<int>(std::nearbyint((rect.height() - 2 * margin - text_height) * vertical));
+  painter.setClipRect(rect, Qt::IntersectClip);
+  if (opaque)
+    painter.fillRect(rect, painter.brush());
+  painter.drawText(QPoint(rect.left() + margin + dx, rect.top() + margin + dy + metrics.ascent()),
+                   text);
+  painter.restore();
+}
+
+}  // namespace kovra::ui

@@ -1,0 +1,76 @@
+#include "ui/photos_list_adapter.h"
+
+#include <memory>
+
+#include "metadata/kovra_file.h"
+#include "metadata/kovra_image.h"
+#include "ui/kovra_toolkit.h"
+
+namespace kovra::ui {
+
+namespace {
+
+// Restores a list's progress handler however the save ends.
+class TProgressScope {
+ public:
+  TProgressScope(TPhotosList& list, std::function<void(TPhoto&)> handler) : list_(list) {
+    list_.OnSaveProgress = std::move(handler);
+  }
+  ~TProgressScope() { list_.OnSaveProgress = nullptr; }
+  TProgressScope(const TProgressScope&) = delete;
+  TProgressScope& operator=(const TProgressScope&) = delete;
+
+ private:
+  TPhotosList& list_;
+};
+
+}  // namespace
+
+TPhotosListAdapter::TPhotosListAdapter(const TKovraSettings& settings) : list_(true, settings) {
+  list_.OnBusyBegin = [] { SetWaitCursor(); };
+  list_.OnBusyEnd = [] { RestoreCursor(); };
+}
+
+std::vector<std::uint8_t> TPhotosListAdapter::Thumbnail(int index) const {
+  const std::span<const std::uint8_t> data = list_.Items(index).ExifData().GetThumbnail().Data();
+  return std::vector<std::uint8_t>(data.begin(), data.end());
+}
+
+void TPhotosListAdapter::SaveModified(const std::function<void(int index)>& progress) {
+  const TProgressScope scope(list_,
+                             [this, &progress](TPhoto& photo) { progress(list_.IndexOf(photo)); });
+  list_.SaveModified();
+}
+
+bool TPhotosListAdapter::PropertiesHoldMultipleValues() const {
+  return list_.Properties().IsCombo();
+}
+
+bool TPhotosListAdapter::IsSomethingChanged() const {
+  const TPhotoProperties& p = list_.Properties();
+  for (const TStringProperty* field :
+       {&p.HeadlineEng, &p.HeadlineNat, &p.CaptionEng, &p.CaptionNat, &p.KeywordsEng,
+        &p.KeywordsNat, &p.StateEng, &p.StateNat, &p.CityEng, &p.CityNat, &p.InstructionsEng,
+        &p.InstructionsNat, &p.CopyrightEng, &p.CopyrightNat, &p.Country, &p.Category})
+    if (field->IsEdited())
+      return true;
+  return p.DateCreated.IsEdited();
+}
+
+void TPhotosListAdapter::ClearProperties() {
+  list_.Properties().ClearProperties();
+}
+
+int TPhotosListAdapter::AddFile(const std::string& path, int thumb_width, int thumb_height) {
+  auto photo = std::make_unique<TPhoto>(path, list_.Properties().Settings());
+  if (photo->ExifData().GetThumbnail().Empty()) {
+    // Decoded once, at a reduced scale where the bounds allow it; the grid
+    // paints from the thumbnail ever after.
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    photo->CreateThumbnail(DecodeJpegForThumbnail(bytes, thumb_width, thumb_height), thumb_width,
+                           thumb_height);
+  }
+  return list_.Add(std::move(photo));
+}
+
+}  // namespace kovra::ui
