@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "settings/kovra_language.h"
 #include "settings/kovra_process.h"
 #include "settings/kovra_settings.h"
 #include "ui/kovra_startup.h"
 #include "ui/kovra_toolkit.h"
+#include "ui/kovra_tr.h"
 #include "ui/main.h"
 #include "ui/photos_list_adapter.h"
 
@@ -24,13 +26,23 @@ int main(int argc, char** argv) {
   const std::string app_name =
       argc > 0 ? std::filesystem::path(argv[0]).stem().string() : std::string("kovra");
   std::string startup_error;
+  kovra::TLanguageOutcome language;
   try {
-    const kovra::TLoadSettingsReport report = kovra::ui::InitializeProgramSettings(app_name);
-    startup_error = report.error;
-    if (!report.backup_path.empty())
-      startup_error += (startup_error.empty() ? "" : "\n") +
-                       ("The configuration file could not be read whole; it was kept as " +
-                        report.backup_path.string());
+    // The language is chosen before the settings exist (their defaults depend
+    // on it), then the stored choice wins; all before any window is built.
+    language = kovra::InitInterfaceLanguage(
+        [&] {
+          const kovra::TLoadSettingsReport report = kovra::ui::InitializeProgramSettings(app_name);
+          startup_error = report.error;
+          if (!report.backup_path.empty())
+            startup_error += (startup_error.empty() ? "" : "\n") +
+                             ("The configuration file could not be read whole; it was kept as " +
+                              report.backup_path.string());
+          return kovra::GlobalSettings->Language();
+        },
+        kovra::TCatalogueSearch::ForThisProgram());
+    if (!language.error.empty())
+      startup_error += (startup_error.empty() ? "" : "\n") + language.error;
   } catch (const std::exception& error) {
     startup_error = error.what();
   }
@@ -38,6 +50,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kovra");
   QApplication::setApplicationDisplayName("Kovra");
+  kovra::ui::InstallToolkitTranslation(language);
   if (!startup_error.empty())
     kovra::ui::ShowError(nullptr, kovra::ui::ToQString(startup_error));
 
