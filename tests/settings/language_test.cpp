@@ -298,8 +298,11 @@ TEST(ShippedCatalogueTest, RussianCoversEveryTranslatableText) {
 
   std::set<std::string> texts;
   std::vector<fs::path> files{fs::path(KOVRA_SOURCE_DIR) / "settings/kovra_strings.h"};
-  for (const auto& entry : fs::directory_iterator(fs::path(KOVRA_SOURCE_DIR) / "ui"))
-    files.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(fs::path(KOVRA_SOURCE_DIR) / "ui")) {
+    const auto ext = entry.path().extension();
+    if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp"))
+      files.push_back(entry.path());
+  }
   for (const auto& file : files) {
     const auto bytes = ReadWholeFile(file);
     const std::string source(bytes.begin(), bytes.end());
