@@ -18,10 +18,13 @@
 
 #include <algorithm>
 
+#include "settings/kovra_settings.h"
+#include "ui/about.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/kovra_resources.h"
 #include "ui/kovra_toolkit.h"
 #include "ui/main.h"
+#include "ui/settings.h"
 
 namespace kovra::ui {
 
@@ -142,6 +145,15 @@ void TfrmMain::CreateActions() {
   connect(actDataCopy, &QAction::triggered, this, [this] { actDataCopyExecute(); });
   connect(actDataCut, &QAction::triggered, this, [this] { actDataCutExecute(); });
   connect(actDataPaste, &QAction::triggered, this, [this] { actDataPasteExecute(); });
+  connect(actSettings, &QAction::triggered, this, [this] {
+    TfrmSettings dialog(FSettings, KovraConfigFileFullName(), this);
+    if (dialog.ShowIt() == QDialog::Accepted)
+      dgrImages->update();  // the grid's colours may have changed
+  });
+  connect(actAbout, &QAction::triggered, this, [this] {
+    TfrmAbout dialog(this);
+    dialog.exec();
+  });
 
   pumData = new QMenu(this);
   pumData->setObjectName("pumData");
