@@ -40,7 +40,7 @@ configure() {  # dir, extra cmake arguments...
 case "${1:-}" in
   run)
     install_packages
-    configure "$root/build/release"
+    configure "$root/build/release" -DKOVRA_BUILD_TESTS=OFF
     cmake --build "$root/build/release" -j "$jobs"
     shift
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
