@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,11 @@
 class QAction;
 class QActionGroup;
 class QCheckBox;
+class QKeyEvent;
+class QComboBox;
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QMenu;
 class QProgressBar;
 class QSlider;
@@ -29,6 +34,7 @@ class QWidget;
 
 namespace kovra::ui {
 
+class TDateField;
 class TDrawGrid;
 
 class TfrmMain : public QMainWindow {
@@ -64,9 +70,22 @@ class TfrmMain : public QMainWindow {
   void AddFiles(const QStringList& paths);
   void AddFolder(const QString& folder);
 
+  // The editor (main_editor.cpp). Fill shows the property set's OldValues
+  // and which fields hold multiple values; Update shows the NewValues.
+  void FillControls();
+  void FillCurrentControl(QWidget* control);
+  void UpdateControls();
+  // Commits the focused text field's typed text into the property set.
+  void SaveControlsEdits();
+  // Some bound field's NewValue differs from its OldValue.
+  bool IsSomethingChanged() const;
+  int GetMaxLabelWidth() const;
+  bool CanPaste() const { return FCanPaste; }
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Layout (main_layout.cpp).
@@ -93,10 +112,37 @@ class TfrmMain : public QMainWindow {
   void actDataCopyExecute();
   void actDataCutExecute();
   void actDataPasteExecute();
+  // Rebuilds and shows the property set after the ticks changed.
   void AfterTicksChanged();
   // Saves every modified photo after the save question; false when the
   // caller must stop (Cancel, or an error that was reported).
   bool AskAndSaveModified(bool checked_only);
+
+  // Editor (main_editor.cpp).
+  void CreateEditor();
+  void CreateDataTop();
+  void CreateDataClient();
+  void BindFields();
+  void LayOutLabels();
+  void panDataTopResize();
+  void panDataClientResize();
+  void DoEnterControl(QWidget* control);
+  void DoExitControl(QWidget* control);
+  void DoChangeControl(QWidget* control);
+  // Handles a key in a text field; true when the key is used up here.
+  bool DoTextControlKeyPress(QWidget* control, QKeyEvent* event);
+  void DoTextControlKeyUp(QWidget* control, QKeyEvent* event);
+  void chkMainPhotoChange(bool checked);
+  void CommitEditorEdits();  // SaveControlsEdits, then push when something changed
+  void SetMultiLabel(QLabel* label, bool visible);
+
+  // Commands on the metadata and the files (main_commands.cpp).
+  void actCopyExecute();
+  void actPasteExecute();
+  void actSaveExecute();
+  // SaveModified with the "Files saved:" count and a progress bar; raises
+  // what the save raises, with the bar hidden again.
+  void SaveModifiedWithProgress();
 
   // Grid (main_grid.cpp).
   void dgrImagesDrawCell(QPainter& painter, int col, int row, const QRect& rect, bool focused);
@@ -140,6 +186,19 @@ class TfrmMain : public QMainWindow {
   QImage FIconMainPhoto;
   std::vector<QWidget*> FEditorControls;
   QWidget* FDateControl = nullptr;
+  // The field each editor control edits, by the control's tag 1..17 (0 unused).
+  struct TFieldRef {
+    TStringProperty* text = nullptr;
+    TDateProperty* date = nullptr;
+    bool multi() const {
+      return text ? text->IsNull && text->IsMulti : date->IsNull && date->IsMulti;
+    }
+  };
+  std::array<TFieldRef, 18> FFieldRefs{};
+  // The tagged controls of panDataTop, then of panDataClient, in child order.
+  std::vector<QWidget*> FBoundControls;
+  std::vector<QLabel*> FFieldLabels;  // the ten labels of the label column
+  std::unique_ptr<TPhotoProperties> FCopyBuffer;
 
   QAction* actAddFromFolder = nullptr;
   QAction* actAddFromFile = nullptr;
@@ -172,6 +231,38 @@ class TfrmMain : public QMainWindow {
   QWidget* panDataTop = nullptr;
   QSplitter* splData = nullptr;
   QWidget* panDataClient = nullptr;
+  QLabel* lblInEng = nullptr;
+  QLabel* lblInNat = nullptr;
+  QLabel* lblHeadLine = nullptr;
+  QLabel* lblCaption = nullptr;
+  QLabel* lblKeywords = nullptr;
+  QLabel* lblState = nullptr;
+  QLabel* lblCity = nullptr;
+  QLabel* lblInstructions = nullptr;
+  QLabel* lblCopyright = nullptr;
+  QLabel* lblCountry = nullptr;
+  QLabel* lblDateCreated = nullptr;
+  QLabel* lblCategory = nullptr;
+  QLabel* lblCountryMulti = nullptr;
+  QLabel* lblDateCreatedMulti = nullptr;
+  QLabel* lblCategoryMulti = nullptr;
+  QPlainTextEdit* memHeadLineEng = nullptr;
+  QPlainTextEdit* memHeadLineNat = nullptr;
+  QPlainTextEdit* memCaptionEng = nullptr;
+  QPlainTextEdit* memCaptionNat = nullptr;
+  QPlainTextEdit* memKeywordsEng = nullptr;
+  QPlainTextEdit* memKeywordsNat = nullptr;
+  QLineEdit* edStateEng = nullptr;
+  QLineEdit* edStateNat = nullptr;
+  QLineEdit* edCityEng = nullptr;
+  QLineEdit* edCityNat = nullptr;
+  QPlainTextEdit* memInstructionsEng = nullptr;
+  QPlainTextEdit* memInstructionsNat = nullptr;
+  QLineEdit* edCopyrightEng = nullptr;
+  QLineEdit* edCopyrightNat = nullptr;
+  QComboBox* cbxCountry = nullptr;
+  TDateField* dtDateCreated = nullptr;
+  QComboBox* cbxCategory = nullptr;
   QStatusBar* sbrMain = nullptr;
   QLabel* sbrPanel0 = nullptr;
   QLabel* sbrPanel1 = nullptr;

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 
 #include <exception>
 
@@ -12,6 +13,7 @@
 #include "model/kovra_utils.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/kovra_toolkit.h"
+#include "ui/kovra_tr.h"
 #include "ui/main.h"
 
 namespace kovra::ui {
@@ -30,7 +32,7 @@ void TfrmMain::SetActionsAccess(bool busy) {
       for (QAction* action : {actCopy, actRemove, actSave, actUpload, actPaste})
         action->setEnabled(false);
     } else {
-      actCopy->setEnabled(!FPhotos->PropertiesHoldMultipleValues());
+      actCopy->setEnabled(!FPhotos->Properties().IsCombo());
       actPaste->setEnabled(FCanPaste);
     }
     if (loaded == 0) {
@@ -102,52 +104,41 @@ void TfrmMain::ShowFocusedPhoto(bool with_size) {
 
 void TfrmMain::DoProgress() {
   ++FSavedCount;
-  SetStatusText(1, tr("Files saved:") + " " + QString::number(FSavedCount));
+  SetStatusText(1, TrQ("Files saved:") + " " + QString::number(FSavedCount));
+  if (pbrAdding->isVisible())
+    pbrAdding->setValue(FSavedCount);
   // Painted between two files.
   QCoreApplication::processEvents();
 }
 
 void TfrmMain::AfterTicksChanged() {
   FPhotos->FillPropertiesFromCheckedPhotos();
+  FillControls();
   dgrImages->Invalidate();
   SetActionsAccess(false);
   ShowCheckedCount();
 }
 
+// The three commands leave the grid's focus and range anchor where they are.
 void TfrmMain::actSelectAllExecute() {
-  FPhotos->UpdateCheckedPhotosFromProperties();
+  CommitEditorEdits();
   FPhotos->SetAllChecked();
   AfterTicksChanged();
   SetControlsEnabled(FPhotos->CheckedCount() > 0);
 }
 
 void TfrmMain::actSelectNoneExecute() {
-  FPhotos->UpdateCheckedPhotosFromProperties();
+  CommitEditorEdits();
   FPhotos->SetNoneChecked();
   AfterTicksChanged();
   SetControlsEnabled(false);
 }
 
 void TfrmMain::actInvertSelectionExecute() {
-  FPhotos->UpdateCheckedPhotosFromProperties();
+  CommitEditorEdits();
   FPhotos->ToggleAll();
   AfterTicksChanged();
   SetControlsEnabled(FPhotos->CheckedCount() > 0);
-}
-
-void TfrmMain::actDataCopyExecute() {
-  if (QWidget* field = QApplication::focusWidget())
-    QMetaObject::invokeMethod(field, "copy");
-}
-
-void TfrmMain::actDataCutExecute() {
-  if (QWidget* field = QApplication::focusWidget())
-    QMetaObject::invokeMethod(field, "cut");
-}
-
-void TfrmMain::actDataPasteExecute() {
-  if (QWidget* field = QApplication::focusWidget())
-    QMetaObject::invokeMethod(field, "paste");
 }
 
 bool TfrmMain::AskAndSaveModified(bool checked_only) {
@@ -163,7 +154,7 @@ bool TfrmMain::AskAndSaveModified(bool checked_only) {
   }
   FSavedCount = 0;
   try {
-    FPhotos->SaveModified([this](int) { DoProgress(); });
+    SaveModifiedWithProgress();
   } catch (const std::exception& error) {
     FSavedCount = 0;
     dgrImages->Invalidate();
@@ -176,8 +167,7 @@ bool TfrmMain::AskAndSaveModified(bool checked_only) {
 }
 
 bool TfrmMain::FormCloseQuery() {
-  if (FPhotos->IsSomethingChanged())
-    FPhotos->UpdateCheckedPhotosFromProperties();
+  CommitEditorEdits();
   return AskAndSaveModified(false);
 }
 

@@ -159,8 +159,7 @@ void TfrmMain::AddPhotos(const QStringList& paths, bool repaint_cells, bool show
 }
 
 void TfrmMain::actRemoveExecute() {
-  if (FPhotos->IsSomethingChanged())
-    FPhotos->UpdateCheckedPhotosFromProperties();
+  CommitEditorEdits();
   if (!AskAndSaveModified(true))
     return;
   int focused = FocusedPhotoIndex();
@@ -180,6 +179,7 @@ void TfrmMain::actRemoveExecute() {
   }
   dgrImages->Invalidate();
   FPhotos->ClearProperties();
+  FillControls();
   SetActionsAccess(false);
 }
 

@@ -191,6 +191,7 @@ void TfrmMain::ProcessSelection() {
   }
   FRangeAnchor = index;
   FPhotos->FillPropertiesFromCheckedPhotos();
+  FillControls();
   SetActionsAccess(false);
   ShowCheckedCount();
   ShowFocusedPhoto(true);

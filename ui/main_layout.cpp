@@ -67,6 +67,8 @@ TfrmMain::TfrmMain(TKovraSettings& settings, std::unique_ptr<IPhotoList> photos,
   FIconError.load(":/error");
   FIconMainPhoto.load(":/lightning");
   FThumbCache.resize(static_cast<std::size_t>(FPhotos->Count()));
+  FCopyBuffer = std::make_unique<TPhotoProperties>(FSettings);
+  FCanPaste = false;
 
   CreateActions();
   auto* central = NamedPanel("panClient", this);
@@ -76,6 +78,7 @@ TfrmMain::TfrmMain(TKovraSettings& settings, std::unique_ptr<IPhotoList> photos,
   CreateToolbar(central);
   layout->addWidget(panToolbar);
   CreateWorkArea(central);
+  CreateEditor();
   layout->addWidget(panMain, 1);
   setCentralWidget(central);
   CreateMenus();
@@ -95,6 +98,9 @@ TfrmMain::TfrmMain(TKovraSettings& settings, std::unique_ptr<IPhotoList> photos,
   dgrImages->SetColCount(FSettings.ColCount());
   dgrImages->SetRowCount(1);
   SetControlsEnabled(false);
+  // Nothing is ticked yet: the editor shows the empty property set.
+  FPhotos->ClearProperties();
+  FillControls();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -142,6 +148,9 @@ void TfrmMain::CreateActions() {
   connect(actSelectNone, &QAction::triggered, this, [this] { actSelectNoneExecute(); });
   connect(actInvertSelection, &QAction::triggered, this, [this] { actInvertSelectionExecute(); });
   connect(actExit, &QAction::triggered, this, &QWidget::close);
+  connect(actCopy, &QAction::triggered, this, [this] { actCopyExecute(); });
+  connect(actPaste, &QAction::triggered, this, [this] { actPasteExecute(); });
+  connect(actSave, &QAction::triggered, this, [this] { actSaveExecute(); });
   connect(actDataCopy, &QAction::triggered, this, [this] { actDataCopyExecute(); });
   connect(actDataCut, &QAction::triggered, this, [this] { actDataCutExecute(); });
   connect(actDataPaste, &QAction::triggered, this, [this] { actDataPasteExecute(); });
@@ -362,6 +371,7 @@ void TfrmMain::FormShow() {
     splData->setSizes({FSettings.SplitVert(), std::max(0, height - FSettings.SplitVert())});
   }
   sbrPanel0->setFixedWidth(sbrPanel0->fontMetrics().horizontalAdvance("000/000") + 5);
+  LayOutLabels();
 }
 
 void TfrmMain::StoreGeometry() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "model/kovra_photo_properties.h"
+
 namespace kovra::ui {
 
 class IPhotoList {
@@ -52,9 +54,13 @@ class IPhotoList {
   // photo that cannot be written; the photos before it stay written.
   virtual void SaveModified(const std::function<void(int index)>& progress) = 0;
 
-  // The property set over the ticked photos.
-  virtual bool PropertiesHoldMultipleValues() const = 0;  // some field differs among the ticked
-  virtual bool IsSomethingChanged() const = 0;            // an edit is pending
+  // Main photo: on makes the photo the list's only main photo; off clears its
+  // flag. Every photo whose flag changes becomes modified.
+  virtual void SetZAdvisory(int index, bool on) = 0;
+
+  // The property set over the ticked photos, which the editor shows and
+  // edits. It lives as long as the list.
+  virtual TPhotoProperties& Properties() = 0;
   virtual void UpdateCheckedPhotosFromProperties() = 0;
   virtual void FillPropertiesFromCheckedPhotos() = 0;
   virtual void ClearProperties() = 0;

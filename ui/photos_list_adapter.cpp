@@ -42,19 +42,12 @@ void TPhotosListAdapter::SaveModified(const std::function<void(int index)>& prog
   list_.SaveModified();
 }
 
-bool TPhotosListAdapter::PropertiesHoldMultipleValues() const {
-  return list_.Properties().IsCombo();
-}
-
-bool TPhotosListAdapter::IsSomethingChanged() const {
-  const TPhotoProperties& p = list_.Properties();
-  for (const TStringProperty* field :
-       {&p.HeadlineEng, &p.HeadlineNat, &p.CaptionEng, &p.CaptionNat, &p.KeywordsEng,
-        &p.KeywordsNat, &p.StateEng, &p.StateNat, &p.CityEng, &p.CityNat, &p.InstructionsEng,
-        &p.InstructionsNat, &p.CopyrightEng, &p.CopyrightNat, &p.Country, &p.Category})
-    if (field->IsEdited())
-      return true;
-  return p.DateCreated.IsEdited();
+void TPhotosListAdapter::SetZAdvisory(int index, bool on) {
+  TPhoto& photo = list_.Items(index);
+  if (on)
+    list_.SetZAdvisory(photo);
+  else
+    photo.SetIsZAdvisory(false);
 }
 
 void TPhotosListAdapter::ClearProperties() {

@@ -46,8 +46,8 @@ class TPhotosListAdapter : public IPhotoList {
 
   void SaveModified(const std::function<void(int index)>& progress) override;
 
-  bool PropertiesHoldMultipleValues() const override;
-  bool IsSomethingChanged() const override;
+  void SetZAdvisory(int index, bool on) override;
+  TPhotoProperties& Properties() override { return list_.Properties(); }
   void UpdateCheckedPhotosFromProperties() override { list_.UpdateCheckedPhotosFromProperties(); }
   void FillPropertiesFromCheckedPhotos() override { list_.FillPropertiesFromCheckedPhotos(); }
   void ClearProperties() override;

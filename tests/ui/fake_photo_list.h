@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "metadata/kovra_errors.h"
+#include "model/kovra_photo_properties.h"
+#include "settings/kovra_settings_items.h"
 #include "ui/photo_list.h"
 
 namespace kovra::test {
@@ -29,6 +31,7 @@ struct TFakePhoto {
   bool complete = true;        // required data present
   bool known_category = true;  // restrictions met
   std::vector<std::uint8_t> thumbnail;
+  std::string headline;  // the one field the fake's property set shows
 };
 
 // A small landscape JPEG thumbnail.
@@ -51,10 +54,20 @@ class TFakePhotoList : public ui::IPhotoList {
   std::string fail_on;                   // AddFile raises for this path
   std::function<void()> on_add;          // runs inside every AddFile
   std::function<void()> after_progress;  // runs after each progress call of a save
-  bool multiple_values = false;
-  bool pending_edit = false;
-  int pushes = 0;  // UpdateCheckedPhotosFromProperties calls
+  int pushes = 0;                        // UpdateCheckedPhotosFromProperties calls
   int thumbnail_reads = 0;
+
+  TFakePhotoList() { settings_.LoadEmptyItemsFromDefaults(); }
+
+  // The ticked photos differ in a field (the headline stands for any).
+  void SetMultipleValues(bool multi) {
+    properties_.HeadlineEng.IsNull = multi;
+    properties_.HeadlineEng.IsMulti = multi;
+  }
+  // An edit waits in the property set to be pushed into the ticked photos.
+  void SetPendingEdit(bool pending) {
+    properties_.HeadlineEng.NewValue = properties_.HeadlineEng.OldValue + (pending ? "+" : "");
+  }
 
   void AddPhotos(int count) {
     for (int i = 0; i < count; ++i) {
@@ -136,18 +149,33 @@ class TFakePhotoList : public ui::IPhotoList {
         after_progress();
     }
   }
-  bool PropertiesHoldMultipleValues() const override { return multiple_values; }
-  bool IsSomethingChanged() const override { return pending_edit; }
+  void SetZAdvisory(int index, bool on) override {
+    for (int i = 0; i < Count(); ++i) {
+      const bool flag = i == index ? on : (on ? false : photos[i].main_photo);
+      if (photos[i].main_photo != flag) {
+        photos[i].main_photo = flag;
+        photos[i].modified = true;
+      }
+    }
+  }
+  TPhotoProperties& Properties() override { return properties_; }
   void UpdateCheckedPhotosFromProperties() override {
     ++pushes;
-    if (pending_edit)
-      for (auto& p : photos)
-        if (p.checked)
-          p.modified = true;
-    pending_edit = false;
+    if (!properties_.HeadlineEng.IsEdited())
+      return;
+    for (auto& p : photos)
+      if (p.checked && p.headline != properties_.HeadlineEng.NewValue) {
+        p.headline = properties_.HeadlineEng.NewValue;
+        p.modified = true;
+      }
   }
-  void FillPropertiesFromCheckedPhotos() override {}
-  void ClearProperties() override { pending_edit = false; }
+  void FillPropertiesFromCheckedPhotos() override {
+    properties_.ClearProperties();
+    for (const auto& p : photos)
+      if (p.checked)
+        properties_.HeadlineEng.Fill(p.headline);
+  }
+  void ClearProperties() override { properties_.ClearProperties(); }
   int AddFile(const std::string& path, int, int) override {
     if (on_add)
       on_add();
@@ -166,6 +194,9 @@ class TFakePhotoList : public ui::IPhotoList {
   }
 
  private:
+  TKovraSettings settings_;
+  TPhotoProperties properties_{settings_};
+
   static void Append(std::string& messages, const char* message) {
     if (!messages.empty())
       messages += '\n';

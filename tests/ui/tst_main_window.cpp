@@ -210,7 +210,7 @@ class TestMainWindow : public QObject {
     TRig rig(loaded);
     for (int index : ticked)
       rig.photos->photos[index].checked = true;
-    rig.photos->multiple_values = multi;
+    rig.photos->SetMultipleValues(multi);
     rig.window->SetActionsAccess(busy);
     for (QAction* action : rig.window->findChildren<QAction*>()) {
       if (!action->objectName().startsWith("act"))
@@ -267,7 +267,7 @@ class TestMainWindow : public QObject {
     QTRY_VERIFY(rig.window->findChild<QCheckBox*>("chkMainPhoto")->isEnabled());
     // Edits pending for the old ticks are pushed before the ticks change.
     const int pushes = rig.photos->pushes;
-    rig.photos->pending_edit = true;
+    rig.photos->SetPendingEdit(true);
     rig.Click(2);
     QCOMPARE(rig.photos->pushes, pushes + 1);
     QVERIFY(rig.photos->photos[1].modified);
@@ -599,7 +599,7 @@ class TestMainWindow : public QObject {
     rig.Click(1);
     rig.photos->photos[0].modified = true;
     rig.photos->photos[2].modified = true;
-    rig.photos->pending_edit = pending_edit;
+    rig.photos->SetPendingEdit(pending_edit);
     TAnswering answering(answer);
     QCOMPARE(rig.window->close(), closes);
     QCOMPARE(rig.window->isVisible(), !closes);

@@ -1,0 +1,543 @@
+// The editor panel: seventeen controls over the property set of the ticked
+// photos, English in the left column, the national language in the right.
+// The controls show the set and collect edits into its NewValues; the
+// commands push those into the photos.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+#include "settings/kovra_lists.h"
+#include "ui/kovra_combo_fill.h"
+#include "ui/kovra_date_field.h"
+#include "ui/kovra_draw_grid.h"
+#include "ui/kovra_toolkit.h"
+#include "ui/kovra_tr.h"
+#include "ui/main.h"
+
+namespace kovra::ui {
+
+namespace {
+
+constexpr int kMemoHeight = 46;  // headline and instructions memos
+constexpr int kDateWidth = 100;
+constexpr const char* kTagProperty = "tag";
+// The three tags that are not text fields.
+constexpr int kTagCountry = 15;
+constexpr int kTagDate = 16;
+constexpr int kTagCategory = 17;
+
+int Tag(const QObject* control) {
+  return control == nullptr ? 0 : control->property(kTagProperty).toInt();
+}
+
+bool IsTextTag(int tag) {
+  return tag >= 1 && tag <= 14;
+}
+
+QString MultiText() {
+  return TrQ("<Multiple values>");
+}
+
+// The fourteen text fields are memos or one-line edits.
+QString FieldText(const QWidget* control) {
+  if (const auto* memo = qobject_cast<const QPlainTextEdit*>(control))
+    return memo->toPlainText();
+  return static_cast<const QLineEdit*>(control)->text();
+}
+
+// Shows a text; the field then counts as unchanged by the user.
+void SetFieldText(QWidget* control, const QString& text) {
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
+    memo->setPlainText(text);
+    memo->document()->setModified(false);
+  } else {
+    static_cast<QLineEdit*>(control)->setText(text);
+  }
+}
+
+// Whether the user changed the text since it was last shown. A value the
+// control cannot hold byte for byte (CR LF line ends, broken UTF-8) is then
+// not rewritten merely by entering and leaving the field.
+bool FieldModified(const QWidget* control) {
+  if (const auto* memo = qobject_cast<const QPlainTextEdit*>(control))
+    return memo->document()->isModified();
+  return static_cast<const QLineEdit*>(control)->isModified();
+}
+
+bool IsEnglishField(const QWidget* control) {
+  return control->objectName().endsWith(QLatin1String("Eng"));
+}
+
+bool IsAscii(const QString& text) {
+  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Focus that moves to a menu, or away with the whole window, is not the
+// user leaving the field: the field keeps its text as typed.
+bool IsFieldChange(const QFocusEvent* event) {
+  const Qt::FocusReason reason = event->reason();
+  return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+         reason != Qt::MenuBarFocusReason;
+}
+
+template <typename T>
+T* NewControl(const char* name, QWidget* parent) {
+  auto* control = new T(parent);
+  control->setObjectName(name);
+  return control;
+}
+
+QPlainTextEdit* NewMemo(const char* name, QWidget* parent) {
+  auto* memo = NewControl<QPlainTextEdit>(name, parent);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Tab moves on to the next field, as in the one-line edits.
+  memo->setTabChangesFocus(true);
+  return memo;
+}
+
+QLabel* NewLabel(const char* name, const QString& text, QWidget* parent, bool bold = false) {
+  auto* label = NewControl<QLabel>(name, parent);
+  label->setText(text);
+  if (bold) {
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+  }
+  return label;
+}
+
+}  // namespace
+
+void TfrmMain::CreateEditor() {
+  CreateDataTop();
+  CreateDataClient();
+  for (QLabel* multi : {lblCountryMulti, lblDateCreatedMulti, lblCategoryMulti}) {
+    multi->setText(MultiText());
+    multi->hide();
+  }
+  dtDateCreated->SetEmptyText(TrQ("Not set"));
+  BindFields();
+  FillCountryList(FSettings, *cbxCountry);
+  FillCategoryList(FSettings, *cbxCategory);
+
+  for (QWidget* control : FBoundControls) {
+    const int tag = Tag(control);
+    if (IsTextTag(tag)) {
+      control->installEventFilter(this);
+      AttachDataMenu(control);
+    }
+    AddEditorControl(control, tag == kTagDate);
+  }
+  for (QComboBox* combo : {cbxCountry, cbxCategory})
+    connect(combo, &QComboBox::activated, this, [this, combo] { DoChangeControl(combo); });
+  connect(dtDateCreated, &TDateField::DateEdited, this, [this] { DoChangeControl(dtDateCreated); });
+  connect(chkMainPhoto, &QCheckBox::clicked, this,
+          [this](bool checked) { chkMainPhotoChange(checked); });
+  panDataTop->installEventFilter(this);
+  panDataClient->installEventFilter(this);
+}
+
+void TfrmMain::CreateDataTop() {
+  QWidget* p = panDataTop;
+  lblInEng = NewLabel("lblInEng", TrQ("In english"), p);
+  lblInNat = NewLabel("lblInNat", TrQ("In national language"), p);
+  lblHeadLine = NewLabel("lblHeadLine", TrQ("Headline"), p, true);
+  memHeadLineEng = NewMemo("memHeadLineEng", p);
+  memHeadLineNat = NewMemo("memHeadLineNat", p);
+  lblCaption = NewLabel("lblCaption", TrQ("Caption"), p);
+  memCaptionEng = NewMemo("memCaptionEng", p);
+  memCaptionNat = NewMemo("memCaptionNat", p);
+}
+
+void TfrmMain::CreateDataClient() {
+  QWidget* p = panDataClient;
+  lblKeywords = NewLabel("lblKeywords", TrQ("Keywords"), p, true);
+  memKeywordsEng = NewMemo("memKeywordsEng", p);
+  memKeywordsNat = NewMemo("memKeywordsNat", p);
+  lblState = NewLabel("lblState", TrQ("State"), p);
+  edStateEng = NewControl<QLineEdit>("edStateEng", p);
+  edStateNat = NewControl<QLineEdit>("edStateNat", p);
+  lblCity = NewLabel("lblCity", TrQ("City"), p);
+  edCityEng = NewControl<QLineEdit>("edCityEng", p);
+  edCityNat = NewControl<QLineEdit>("edCityNat", p);
+  lblInstructions = NewLabel("lblInstructions", TrQ("Instructions"), p);
+  memInstructionsEng = NewMemo("memInstructionsEng", p);
+  memInstructionsNat = NewMemo("memInstructionsNat", p);
+  lblCopyright = NewLabel("lblCopyright", TrQ("Copyright"), p);
+  edCopyrightEng = NewControl<QLineEdit>("edCopyrightEng", p);
+  edCopyrightNat = NewControl<QLineEdit>("edCopyrightNat", p);
+  lblCountry = NewLabel("lblCountry", TrQ("Country"), p);
+  cbxCountry = NewControl<QComboBox>("cbxCountry", p);
+  lblCountryMulti = NewControl<QLabel>("lblCountryMulti", p);
+  lblDateCreated = NewLabel("lblDateCreated", TrQ("Date created"), p, true);
+  dtDateCreated = NewControl<TDateField>("dtDateCreated", p);
+  lblDateCreatedMulti = NewControl<QLabel>("lblDateCreatedMulti", p);
+  lblCategory = NewLabel("lblCategory", TrQ("Category"), p);
+  cbxCategory = NewControl<QComboBox>("cbxCategory", p);
+  lblCategoryMulti = NewControl<QLabel>("lblCategoryMulti", p);
+  for (QComboBox* combo : {cbxCountry, cbxCategory}) {
+    combo->setEditable(false);
+    combo->setMaxVisibleItems(20);
+  }
+  FFieldLabels = {lblHeadLine,     lblCaption,   lblKeywords, lblState,       lblCity,
+                  lblInstructions, lblCopyright, lblCountry,  lblDateCreated, lblCategory};
+}
+
+void TfrmMain::BindFields() {
+  TPhotoProperties& p = FPhotos->Properties();
+  const std::pair<QWidget*, TStringProperty*> texts[] = {
+      {memHeadLineEng, &p.HeadlineEng},
+      {memHeadLineNat, &p.HeadlineNat},
+      {memCaptionEng, &p.CaptionEng},
+      {memCaptionNat, &p.CaptionNat},
+      {memKeywordsEng, &p.KeywordsEng},
+      {memKeywordsNat, &p.KeywordsNat},
+      {edStateEng, &p.StateEng},
+      {edStateNat, &p.StateNat},
+      {edCityEng, &p.CityEng},
+      {edCityNat, &p.CityNat},
+      {memInstructionsEng, &p.InstructionsEng},
+      {memInstructionsNat, &p.InstructionsNat},
+      {edCopyrightEng, &p.CopyrightEng},
+      {edCopyrightNat, &p.CopyrightNat},
+      {cbxCountry, &p.Country},
+  };
+  int tag = 0;
+  for (const auto& [control, field] : texts) {
+    control->setProperty(kTagProperty, ++tag);
+    FFieldRefs[static_cast<std::size_t>(tag)].text = field;
+  }
+  dtDateCreated->setProperty(kTagProperty, kTagDate);
+  FFieldRefs[kTagDate].date = &p.DateCreated;
+  cbxCategory->setProperty(kTagProperty, kTagCategory);
+  FFieldRefs[kTagCategory].text = &p.Category;
+
+  FBoundControls.clear();
+  for (QWidget* panel : {panDataTop, panDataClient})
+    for (QObject* child : panel->children())
+      if (Tag(child) > 0)
+        FBoundControls.push_back(static_cast<QWidget*>(child));
+}
+
+void TfrmMain::SetMultiLabel(QLabel* label, bool visible) {
+  label->setVisible(visible);
+}
+
+void TfrmMain::FillControls() {
+  for (QWidget* control : FBoundControls) {
+    FillCurrentControl(control);
+    // Painted field by field; clicks wait until the editor is consistent.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfrmMain::FillCurrentControl(QWidget* control) {
+  const int tag = Tag(control);
+  if (tag <= 0)
+    return;
+  const TFieldRef& field = FFieldRefs[static_cast<std::size_t>(tag)];
+  const bool multi = field.multi();
+  if (IsTextTag(tag)) {
+    if (multi)
+      SetFieldText(control, QApplication::focusWidget() == control ? QString() : MultiText());
+    else
+      SetFieldText(control, ToQString(field.text->OldValue));
+    return;
+  }
+  if (tag == kTagDate) {
+    SetMultiLabel(lblDateCreatedMulti, multi);
+    dtDateCreated->SetDate(multi ? kNullDate : field.date->OldValue);
+    return;
+  }
+  auto* combo = static_cast<QComboBox*>(control);
+  const QSignalBlocker blocker(combo);
+  QLabel* label = tag == kTagCountry ? lblCountryMulti : lblCategoryMulti;
+  SetMultiLabel(label, multi);
+  if (multi) {
+    combo->setCurrentIndex(-1);
+  } else if (tag == kTagCountry) {
+    combo->setCurrentIndex(combo->findText(ToQString(field.text->OldValue),
+                                           Qt::MatchExactly | Qt::MatchCaseSensitive));
+  } else {
+    // The category items are the category table in order.
+    combo->setCurrentIndex(FindCategorieByCode(field.text->OldValue));
+  }
+}
+
+void TfrmMain::UpdateControls() {
+  for (QWidget* control : FBoundControls) {
+    const int tag = Tag(control);
+    const TFieldRef& field = FFieldRefs[static_cast<std::size_t>(tag)];
+    if (IsTextTag(tag)) {
+      SetFieldText(control, ToQString(field.text->NewValue));
+    } else if (tag == kTagDate) {
+      SetMultiLabel(lblDateCreatedMulti, false);
+      dtDateCreated->SetDate(field.date->NewValue);
+    } else {
+      auto* combo = static_cast<QComboBox*>(control);
+      const QSignalBlocker blocker(combo);
+      SetMultiLabel(tag == kTagCountry ? lblCountryMulti : lblCategoryMulti, false);
+      if (tag == kTagCountry)
+        combo->setCurrentIndex(combo->findText(ToQString(field.text->NewValue),
+                                               Qt::MatchExactly | Qt::MatchCaseSensitive));
+      else
+        combo->setCurrentIndex(FindCategorieByCode(field.text->NewValue));
+    }
+  }
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfrmMain::SaveControlsEdits() {
+  QWidget* control = QApplication::focusWidget();
+  const int tag = Tag(control);
+  if (!IsTextTag(tag))
+    return;
+  TStringProperty& field = *FFieldRefs[static_cast<std::size_t>(tag)].text;
+  const QString text = FieldText(control);
+  if (field.IsNull && field.IsMulti && text.isEmpty())
+    return;
+  if (FieldModified(control))
+    field.NewValue = ToStdString(text);
+  field.IsNull = false;
+  field.IsMulti = false;
+}
+
+bool TfrmMain::IsSomethingChanged() const {
+  for (std::size_t tag = 1; tag < FFieldRefs.size(); ++tag) {
+    const TFieldRef& field = FFieldRefs[tag];
+    if (field.text != nullptr ? field.text->IsEdited() : field.date->IsEdited())
+      return true;
+  }
+  return false;
+}
+
+void TfrmMain::CommitEditorEdits() {
+  SaveControlsEdits();
+  if (IsSomethingChanged())
+    FPhotos->UpdateCheckedPhotosFromProperties();
+}
+
+void TfrmMain::DoEnterControl(QWidget* control) {
+  const TFieldRef& field = FFieldRefs[static_cast<std::size_t>(Tag(control))];
+  // The user starts from an empty field, not from the "<Multiple values>" text.
+  if (field.multi() && field.text->NewValue.empty())
+    SetFieldText(control, QString());
+}
+
+void TfrmMain::DoExitControl(QWidget* control) {
+  TStringProperty& field = *FFieldRefs[static_cast<std::size_t>(Tag(control))].text;
+  const QString text = FieldText(control);
+  if (field.IsNull && field.IsMulti && text.isEmpty()) {
+    SetFieldText(control, MultiText());
+    return;
+  }
+  if (FieldModified(control))
+    field.NewValue = ToStdString(text);
+  field.IsNull = false;
+  field.IsMulti = false;
+}
+
+void TfrmMain::DoChangeControl(QWidget* control) {
+  const int tag = Tag(control);
+  if (tag == kTagDate) {
+    FFieldRefs[kTagDate].date->NewValue = dtDateCreated->Date();
+    SetMultiLabel(lblDateCreatedMulti, false);
+    return;
+  }
+  auto* combo = static_cast<QComboBox*>(control);
+  TStringProperty& field = *FFieldRefs[static_cast<std::size_t>(tag)].text;
+  const int index = combo->currentIndex();
+  if (tag == kTagCountry) {
+    field.NewValue = index < 0 ? std::string() : ToStdString(combo->currentText());
+    SetMultiLabel(lblCountryMulti, false);
+    return;
+  }
+  field.NewValue.clear();
+  if (index >= 0) {
+    const int category = FindCategorieByName(ToStdString(combo->currentText()));
+    if (category >= 0)
+      field.NewValue = CategoriesArray[static_cast<std::size_t>(category)].Code;
+  }
+  SetMultiLabel(lblCategoryMulti, false);
+}
+
+bool TfrmMain::DoTextControlKeyPress(QWidget* control, QKeyEvent* event) {
+  // The keyboard's clipboard keys take the same way as the context menu, so
+  // text pasted into an English field is filtered alike.
+  if (event->matches(QKeySequence::Paste)) {
+    actDataPasteExecute();
+    return true;
+  }
+  if (event->matches(QKeySequence::Copy)) {
+    actDataCopyExecute();
+    return true;
+  }
+  if (event->matches(QKeySequence::Cut)) {
+    actDataCutExecute();
+    return true;
+  }
+  // English fields take only 7-bit ASCII; a keyword list is one line.
+  if (IsEnglishField(control) && !IsAscii(event->text()))
+    return true;
+  if (control == memKeywordsEng &&
+      (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
+    return true;
+  return false;
+}
+
+void TfrmMain::DoTextControlKeyUp(QWidget* control, QKeyEvent* event) {
+  if (event->key() != Qt::Key_A || !(event->modifiers() & Qt::ControlModifier))
+    return;
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
+    memo->selectAll();
+  else
+    static_cast<QLineEdit*>(control)->selectAll();
+}
+
+void TfrmMain::chkMainPhotoChange(bool checked) {
+  const int index = FocusedPhotoIndex();
+  if (index < 0)
+    return;
+  FPhotos->SetZAdvisory(index, checked);
+  dgrImages->Invalidate();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == panDataTop || watched == panDataClient) {
+    if (event->type() == QEvent::Resize) {
+      if (watched == panDataTop)
+        panDataTopResize();
+      else
+        panDataClientResize();
+    }
+    return QMainWindow::eventFilter(watched, event);
+  }
+  auto* control = qobject_cast<QWidget*>(watched);
+  if (!IsTextTag(Tag(control)))
+    return QMainWindow::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::FocusIn:
+      if (IsFieldChange(static_cast<QFocusEvent*>(event)))
+        DoEnterControl(control);
+      break;
+    case QEvent::FocusOut:
+      if (IsFieldChange(static_cast<QFocusEvent*>(event)))
+        DoExitControl(control);
+      break;
+    case QEvent::KeyPress:
+      if (DoTextControlKeyPress(control, static_cast<QKeyEvent*>(event)))
+        return true;
+      break;
+    case QEvent::KeyRelease:
+      DoTextControlKeyUp(control, static_cast<QKeyEvent*>(event));
+      break;
+    case QEvent::InputMethod:
+      if (IsEnglishField(control)) {
+        // Composed characters (dead keys, input methods) pass the same filter.
+        auto* input = static_cast<QInputMethodEvent*>(event);
+        if (!IsAscii(input->commitString())) {
+          QString ascii;
+          for (QChar c : input->commitString())
+            if (c.unicode() < 0x80)
+              ascii += c;
+          input->setCommitString(ascii, input->replacementStart(), input->replacementLength());
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+int TfrmMain::GetMaxLabelWidth() const {
+  int width = 0;
+  for (const QLabel* label : FFieldLabels)
+    width = std::max(width, label->fontMetrics().horizontalAdvance(label->text()));
+  return width;
+}
+
+void TfrmMain::LayOutLabels() {
+  // Labels end 5 px before the English column.
+  const int m = GetMaxLabelWidth();
+  for (QLabel* label : FFieldLabels) {
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    label->setGeometry(0, label->y(), m + 5, label->sizeHint().height());
+  }
+  panDataTopResize();
+  panDataClientResize();
+}
+
+void TfrmMain::panDataTopResize() {
+  const int m = GetMaxLabelWidth();
+  const int w = (panDataTop->contentsRect().width() - (m + 10) - 10) / 2;
+  const int eng_x = m + 10;
+  const int nat_x = m + w + 15;
+  const int label_height = lblInEng->sizeHint().height();
+  lblInEng->setGeometry(eng_x, 5, w, label_height);
+  lblInNat->setGeometry(nat_x, 5, w, label_height);
+  const auto row = [&](QLabel* label, QWidget* eng, QWidget* nat, int top, int height) {
+    label->setGeometry(0, top + 3, m + 5, label->sizeHint().height());
+    eng->setGeometry(eng_x, top, w, height);
+    nat->setGeometry(nat_x, top, w, height);
+  };
+  const int headline_top = label_height + 10;
+  row(lblHeadLine, memHeadLineEng, memHeadLineNat, headline_top, kMemoHeight);
+  const int caption_top = headline_top + kMemoHeight + 5;
+  row(lblCaption, memCaptionEng, memCaptionNat, caption_top,
+      std::max(0, panDataTop->contentsRect().height() - 5 - caption_top));
+}
+
+void TfrmMain::panDataClientResize() {
+  const int m = GetMaxLabelWidth();
+  const int w = (panDataClient->contentsRect().width() - (m + 10) - 10) / 2;
+  const int eng_x = m + 10;
+  const int nat_x = m + w + 15;
+  const int edit_height = edStateEng->sizeHint().height();
+  const int combo_height = cbxCountry->sizeHint().height();
+  const int date_height = dtDateCreated->sizeHint().height();
+  // The keyword memos take whatever height the fixed rows leave.
+  const int fixed = 3 * edit_height + kMemoHeight + 2 * combo_height + date_height;
+  const int k = std::max(0, panDataClient->contentsRect().height() - fixed - 50);
+  const auto label_at = [&](QLabel* label, int top, int height) {
+    const int label_height = label->sizeHint().height();
+    const int y = height > 3 * label_height ? top + 3 : top + (height - label_height) / 2;
+    label->setGeometry(0, y, m + 5, label_height);
+  };
+  const auto pair = [&](QLabel* label, QWidget* eng, QWidget* nat, int top, int height) {
+    label_at(label, top, height);
+    eng->setGeometry(eng_x, top, w, height);
+    nat->setGeometry(nat_x, top, w, height);
+    return top + height + 5;
+  };
+  const auto single = [&](QLabel* label, QWidget* control, QLabel* multi, int top, int width,
+                          int height) {
+    label_at(label, top, height);
+    control->setGeometry(eng_x, top, width, height);
+    const QSize multi_size = multi->sizeHint();
+    multi->setGeometry(eng_x + width + 5, top + (height - multi_size.height()) / 2,
+                       multi_size.width(), multi_size.height());
+    return top + height + 5;
+  };
+  int top = pair(lblKeywords, memKeywordsEng, memKeywordsNat, 5, k);
+  top = pair(lblState, edStateEng, edStateNat, top, edit_height);
+  top = pair(lblCity, edCityEng, edCityNat, top, edit_height);
+  top = pair(lblInstructions, memInstructionsEng, memInstructionsNat, top, kMemoHeight);
+  top = pair(lblCopyright, edCopyrightEng, edCopyrightNat, top, edit_height);
+  top = single(lblCountry, cbxCountry, lblCountryMulti, top, w, combo_height);
+  top = single(lblDateCreated, dtDateCreated, lblDateCreatedMulti, top, kDateWidth, date_height);
+  single(lblCategory, cbxCategory, lblCategoryMulti, top, w, combo_height);
+}
+
+}  // namespace kovra::ui
