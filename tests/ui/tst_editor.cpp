@@ -1,5 +1,5 @@
-// The editor panel and the metadata commands, driven through the real window
-// over a real photo list of generated JPEG files.
+// The editor panel driven through the real window over a real photo list of
+// generated JPEG files.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -21,7 +21,7 @@
 #include "model/kovra_photo.h"
 #include "settings/kovra_lists.h"
 #include "settings/kovra_process.h"
-#include "tests/support/kovra_test_jpeg.h"
+#include "tests/ui/real_window_rig.h"
 #include "ui/kovra_date_field.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/main.h"
@@ -30,96 +30,10 @@
 using kovra::TPhoto;
 using kovra::ui::TfrmMain;
 
-namespace {
+using kovra::test::TAdminMode;
+using kovra::test::TRig;
 
 const QString kMulti = QStringLiteral("<Multiple values>");
-
-// A window over `count` generated photos 01.jpg.. in a fresh folder, added
-// through the window's own Add folder path.
-struct TRig {
-  kovra::TKovraSettings settings{"en"};
-  kovra::test::TTempDir dir;
-  kovra::ui::TPhotosListAdapter* photos = nullptr;
-  std::unique_ptr<TfrmMain> window;
-
-  explicit TRig(int count) {
-    settings.LoadEmptyItemsFromDefaults();
-    settings.SetColCount(3);
-    for (int i = 1; i <= count; ++i) {
-      const std::string name = (i < 10 ? "0" : "") + std::to_string(i) + ".jpg";
-      kovra::test::WriteFile(dir / name, kovra::test::MakeTestJpeg(64 + i, 48));
-    }
-    auto list = std::make_unique<kovra::ui::TPhotosListAdapter>(settings);
-    photos = list.get();
-    window = std::make_unique<TfrmMain>(settings, std::move(list));
-    window->show();
-    QApplication::setActiveWindow(window.get());
-    if (!QTest::qWaitForWindowActive(window.get()))
-      qFatal("window not active");
-    if (count > 0)
-      window->AddFolder(QString::fromStdString(dir.Path().string()));
-  }
-
-  TPhoto& photo(int index) { return photos->List().Items(index); }
-  // Writes the values set up so far into the files: every photo starts unmodified.
-  void SaveAll() { photos->List().SaveModified(); }
-  QWidget* field(const char* name) { return window->findChild<QWidget*>(name); }
-  QComboBox* combo(const char* name) { return window->findChild<QComboBox*>(name); }
-  QLabel* label(const char* name) { return window->findChild<QLabel*>(name); }
-  QAction* action(const char* name) { return window->findChild<QAction*>(name); }
-
-  QString text(const char* name) {
-    QWidget* control = field(name);
-    if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
-      return memo->toPlainText();
-    return static_cast<QLineEdit*>(control)->text();
-  }
-
-  void Click(int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    kovra::ui::TDrawGrid& grid = window->Grid();
-    const int cols = grid.ColCount();
-    grid.verticalScrollBar()->setValue(index / cols * grid.RowHeight());
-    const QPoint centre = grid.CellRect(index % cols, index / cols).center();
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, modifiers, centre);
-    QTRY_VERIFY(!window->findChild<QTimer*>("tmrProcessSelection")->isActive());
-  }
-  void Tick(std::initializer_list<int> indexes) {
-    bool first = true;
-    for (int index : indexes) {
-      Click(index, first ? Qt::NoModifier : Qt::ControlModifier);
-      first = false;
-    }
-  }
-  // Entering and leaving a field the way the keyboard does.
-  void Enter(const char* name) {
-    field(name)->setFocus(Qt::TabFocusReason);
-    QCOMPARE(QApplication::focusWidget(), field(name));
-  }
-  void Leave() { window->Grid().setFocus(Qt::TabFocusReason); }
-  void Type(const char* name, const QString& text) {
-    Enter(name);
-    for (QChar c : text)
-      TypeChar(name, QString(c));
-  }
-  // A character arriving from the keyboard, whatever the layout.
-  void TypeChar(const char* name, const QString& character) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, character);
-    QApplication::sendEvent(field(name), &press);
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, character);
-    QApplication::sendEvent(field(name), &release);
-  }
-};
-
-// Runs the program with or without its administrator switch.
-struct TAdminMode {
-  explicit TAdminMode(bool on) {
-    kovra::process::SetArguments(on ? std::vector<std::string>{"kovra", "-FieldTechView"}
-                                    : std::vector<std::string>{"kovra"});
-  }
-  ~TAdminMode() { kovra::process::SetArguments({"kovra"}); }
-};
-
-}  // namespace
 
 class TestEditor : public QObject {
   Q_OBJECT
