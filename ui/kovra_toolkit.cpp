@@ -1,5 +1,7 @@
 #include "ui/kovra_toolkit.h"
 
+#include "ui/kovra_tr.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -30,13 +32,13 @@ TFolderChooser& FolderChooser() {
 QString ButtonText(TDialogButton button) {
   switch (button) {
     case TDialogButton::Yes:
-      return QObject::tr("Yes");
+      return TrQ("Yes");
     case TDialogButton::No:
-      return QObject::tr("No");
+      return TrQ("No");
     case TDialogButton::Cancel:
-      return QObject::tr("Cancel");
+      return TrQ("Cancel");
     case TDialogButton::Ok:
-      return QObject::tr("OK");
+      return TrQ("OK");
     case TDialogButton::None:
       break;
   }
@@ -106,8 +108,8 @@ void ShowError(QWidget* parent, const QString& text) {
 
 TQuestion SaveChangesQuestion() {
   TQuestion question;
-  question.title = QObject::tr("Some metadata changed");
-  question.text = QObject::tr("Do you want to save changes?");
+  question.title = TrQ("Some metadata changed");
+  question.text = TrQ("Do you want to save changes?");
   question.kind = TDialogKind::Confirmation;
   question.buttons = {TDialogButton::Yes, TDialogButton::No, TDialogButton::Cancel};
   question.default_button = TDialogButton::Yes;

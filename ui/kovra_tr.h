@@ -10,6 +10,12 @@
 
 namespace kovra::ui {
 
+// Marks an English text kept in a table for translation where it is shown
+// (the catalogue check finds it by this mark).
+constexpr const char* N_(const char* english) {
+  return english;
+}
+
 // The English text in the interface language, for a widget.
 inline QString TrQ(const char* english) {
   return QString::fromStdString(Tr(std::string_view(english)));

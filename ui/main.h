@@ -92,6 +92,7 @@ class TfrmMain : public QMainWindow {
   void CreateActions();
   void CreateMenus();
   void CreateToolbar(QWidget* parent);
+  void FitToolbar();
   void CreateWorkArea(QWidget* parent);
   void CreateStatusBar();
   void CreateTimers();
@@ -220,6 +221,7 @@ class TfrmMain : public QMainWindow {
   QMenu* pumData = nullptr;
 
   QWidget* panToolbar = nullptr;
+  std::vector<QToolButton*> FToolButtons;
   QWidget* panMain = nullptr;
   QSplitter* splMain = nullptr;
   QWidget* panImages = nullptr;

@@ -414,6 +414,11 @@ void TfrmMain::chkMainPhotoChange(bool checked) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == panToolbar) {
+    if (event->type() == QEvent::Resize)
+      FitToolbar();
+    return QMainWindow::eventFilter(watched, event);
+  }
   if (watched == panDataTop || watched == panDataClient) {
     if (event->type() == QEvent::Resize) {
       if (watched == panDataTop)

@@ -11,6 +11,7 @@
 #include "model/kovra_utils.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/kovra_toolkit.h"
+#include "ui/kovra_tr.h"
 #include "ui/main.h"
 
 namespace kovra::ui {
@@ -57,8 +58,8 @@ QStringList ListJpegFiles(const QString& folder) {
 void TfrmMain::actAddFromFileExecute() {
   TSelectionDetached detached(*dgrImages);
   TOpenFileRequest request;
-  request.title = tr("Open existing file");
-  request.filter = tr("JPEG Image File (*.jpg,*.jpeg)") + " (*.jpg *.jpeg)";
+  request.title = TrQ("Open existing file");
+  request.filter = TrQ("JPEG Image File (*.jpg,*.jpeg)") + " (*.jpg *.jpeg)";
   request.default_suffix = "jpg";
   request.folder = ToQString(FSettings.LastLoadedFolder());
   const QStringList paths = ChooseFiles(this, request);
@@ -69,7 +70,7 @@ void TfrmMain::actAddFromFileExecute() {
 void TfrmMain::actAddFromFolderExecute() {
   TSelectionDetached detached(*dgrImages);
   const QString folder =
-      ChooseFolder(this, tr("Select folder"), ToQString(FSettings.LastLoadedFolder()));
+      ChooseFolder(this, TrQ("Select folder"), ToQString(FSettings.LastLoadedFolder()));
   if (!folder.isEmpty())
     AddFolder(folder);
 }

@@ -23,6 +23,7 @@
 #include "ui/kovra_draw_grid.h"
 #include "ui/kovra_resources.h"
 #include "ui/kovra_toolkit.h"
+#include "ui/kovra_tr.h"
 #include "ui/main.h"
 #include "ui/settings.h"
 
@@ -114,25 +115,25 @@ void TfrmMain::CreateActions() {
     int image;
   };
   const TActionSpec specs[] = {
-      {&actAddFromFolder, "actAddFromFolder", "Add folder", "File", 3},
-      {&actAddFromFile, "actAddFromFile", "Add file", "File", 6},
-      {&actRemove, "actRemove", "Remove", "File", 7},
-      {&actSelectAll, "actSelectAll", "Select all", "File", 13},
-      {&actSelectNone, "actSelectNone", "Select none", "File", 14},
-      {&actInvertSelection, "actInvertSelection", "Invert selection", "File", 15},
-      {&actExit, "actExit", "Exit", "File", 12},
-      {&actCopy, "actCopy", "Copy", "Edit", 4},
-      {&actPaste, "actPaste", "Paste", "Edit", 5},
-      {&actSave, "actSave", "Save", "Edit", 2},
-      {&actUpload, "actUpload", "Upload", "Edit", 9},
-      {&actSettings, "actSettings", "Settings", "Edit", 1},
-      {&actAbout, "actAbout", "About", "Help", 11},
-      {&actDataCopy, "actDataCopy", "Copy", "Data", 4},
-      {&actDataCut, "actDataCut", "Cut", "Data", 16},
-      {&actDataPaste, "actDataPaste", "Paste", "Data", 5},
+      {&actAddFromFolder, "actAddFromFolder", N_("Add folder"), "File", 3},
+      {&actAddFromFile, "actAddFromFile", N_("Add file"), "File", 6},
+      {&actRemove, "actRemove", N_("Remove"), "File", 7},
+      {&actSelectAll, "actSelectAll", N_("Select all"), "File", 13},
+      {&actSelectNone, "actSelectNone", N_("Select none"), "File", 14},
+      {&actInvertSelection, "actInvertSelection", N_("Invert selection"), "File", 15},
+      {&actExit, "actExit", N_("Exit"), "File", 12},
+      {&actCopy, "actCopy", N_("Copy"), "Edit", 4},
+      {&actPaste, "actPaste", N_("Paste"), "Edit", 5},
+      {&actSave, "actSave", N_("Save"), "Edit", 2},
+      {&actUpload, "actUpload", N_("Upload"), "Edit", 9},
+      {&actSettings, "actSettings", N_("Settings"), "Edit", 1},
+      {&actAbout, "actAbout", N_("About"), "Help", 11},
+      {&actDataCopy, "actDataCopy", N_("Copy"), "Data", 4},
+      {&actDataCut, "actDataCut", N_("Cut"), "Data", 16},
+      {&actDataPaste, "actDataPaste", N_("Paste"), "Data", 5},
   };
   for (const TActionSpec& spec : specs) {
-    auto* action = new QAction(ImageListIcon(spec.image), tr(spec.caption), this);
+    auto* action = new QAction(ImageListIcon(spec.image), TrQ(spec.caption), this);
     action->setObjectName(spec.name);
     action->setProperty("category", QString::fromLatin1(spec.category));
     action->setProperty("imageIndex", spec.image);
@@ -174,16 +175,16 @@ void TfrmMain::CreateActions() {
 void TfrmMain::CreateMenus() {
   QMenuBar* mnuMain = menuBar();
   mnuMain->setObjectName("mnuMain");
-  QMenu* file = mnuMain->addMenu(tr("File"));
+  QMenu* file = mnuMain->addMenu(TrQ("File"));
   file->setObjectName("mnuFile");
   for (QAction* action : {actAddFromFolder, actAddFromFile, actRemove, actSave, actUpload, actExit})
     file->addAction(action);
-  QMenu* edit = mnuMain->addMenu(tr("Edit"));
+  QMenu* edit = mnuMain->addMenu(TrQ("Edit"));
   edit->setObjectName("mnuEdit");
   for (QAction* action :
        {actSelectAll, actSelectNone, actInvertSelection, actCopy, actPaste, actSettings})
     edit->addAction(action);
-  QMenu* help = mnuMain->addMenu(tr("Help"));
+  QMenu* help = mnuMain->addMenu(TrQ("Help"));
   help->setObjectName("mnuHelp");
   help->addAction(actAbout);
 }
@@ -214,8 +215,29 @@ void TfrmMain::CreateToolbar(QWidget* parent) {
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setIconSize(QSize(16, 16));
     layout->addWidget(button);
+    FToolButtons.push_back(button);
   }
   layout->addStretch(1);
+  panToolbar->installEventFilter(this);
+}
+
+void TfrmMain::FitToolbar() {
+  // Captions beside the icons while they all fit; otherwise icons alone
+  // (with the caption as tooltip) rather than clipped captions.
+  int needed = 0;
+  for (QToolButton* button : FToolButtons) {
+    if (!button->property("fullWidth").isValid()) {
+      const Qt::ToolButtonStyle style = button->toolButtonStyle();
+      button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+      button->setProperty("fullWidth", button->sizeHint().width());
+      button->setToolButtonStyle(style);
+    }
+    needed += button->property("fullWidth").toInt() + panToolbar->layout()->spacing();
+  }
+  const Qt::ToolButtonStyle style =
+      needed <= panToolbar->width() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
+  for (QToolButton* button : FToolButtons)
+    button->setToolButtonStyle(style);
 }
 
 void TfrmMain::CreateWorkArea(QWidget* parent) {
@@ -250,7 +272,7 @@ void TfrmMain::CreateWorkArea(QWidget* parent) {
   // the grid, whose focused cell the ticks follow.
   trbColCount->setFocusPolicy(Qt::NoFocus);
   tools_layout->addWidget(trbColCount, 1);
-  chkMainPhoto = new QCheckBox(tr("Main photo"), panImgTools);
+  chkMainPhoto = new QCheckBox(TrQ("Main photo"), panImgTools);
   chkMainPhoto->setObjectName("chkMainPhoto");
   tools_layout->addWidget(chkMainPhoto, 0, Qt::AlignRight);
   images_layout->addWidget(panImgTools);

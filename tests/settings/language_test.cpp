@@ -306,8 +306,8 @@ TEST(ShippedCatalogueTest, RussianCoversEveryTranslatableText) {
   for (const auto& file : files) {
     const auto bytes = ReadWholeFile(file);
     const std::string source(bytes.begin(), bytes.end());
-    // "TResString Name{" and "TrQ(" are followed by the English text.
-    for (const std::string_view marker : {"TResString ", "TrQ("}) {
+    // "TResString Name{", "TrQ(" and "N_(" are followed by the English text.
+    for (const std::string_view marker : {"TResString ", "TrQ(", "N_("}) {
       for (std::size_t at = source.find(marker); at != std::string::npos;
            at = source.find(marker, at + 1)) {
         std::size_t pos = at + marker.size();

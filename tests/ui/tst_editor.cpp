@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QMenuBar>
 #include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -19,6 +21,7 @@
 
 #include "model/kovra_dates.h"
 #include "model/kovra_photo.h"
+#include "settings/kovra_language.h"
 #include "settings/kovra_lists.h"
 #include "settings/kovra_process.h"
 #include "tests/ui/real_window_rig.h"
@@ -306,6 +309,39 @@ class TestEditor : public QObject {
     QCOMPARE(date.has_value(), year != 0);
     if (date)
       QCOMPARE(*date, kovra::EncodeDate(year, month, day));
+  }
+
+  // The window under the Russian interface, rendered for a look by eye.
+  void russianRendering() {
+    const kovra::TCatalogueSearch search{KOVRA_SOURCE_DIR, "kovra", "/nonexistent"};
+    QCOMPARE(kovra::ApplyInterfaceLanguage("ru", search).code, std::string("ru"));
+    struct TBackToEnglish {
+      kovra::TCatalogueSearch search;
+      ~TBackToEnglish() { kovra::ApplyInterfaceLanguage("en", search); }
+    } back{search};
+    TRig rig(3);
+    rig.settings.SetLanguage("ru");
+    rig.photo(0).SetHeadlineEng("Derby day");
+    rig.photo(0).SetHeadlineNat("День дерби");
+    rig.photo(1).SetHeadlineEng("Flood");
+    rig.photo(0).SetCountry("Russia");
+    rig.photo(1).SetCountry("France");
+    rig.Tick({0, 1});
+    QCOMPARE(rig.action("actSave")->text(), QString("Сохранить"));
+    QCOMPARE(rig.action("actAddFromFolder")->text(), QString("Добавить папку"));
+    QCOMPARE(rig.window->menuBar()->actions().value(0)->text(), QString("Файл"));
+    QCOMPARE(rig.label("lblHeadLine")->text(), QString("Заголовок"));
+    QCOMPARE(rig.label("lblInNat")->text(), QString("На национальном языке"));
+    QCOMPARE(rig.text("memHeadLineEng"), QString("<Разные значения>"));
+    QCOMPARE(rig.label("lblCountryMulti")->text(), QString("<Разные значения>"));
+    QCOMPARE(rig.window->findChild<QCheckBox*>("chkMainPhoto")->text(), QString("Главное фото"));
+    // Category and country names stay English.
+    QCOMPARE(rig.combo("cbxCategory")->itemText(0), QString("Not set"));
+    rig.window->Grid().setFocus();
+    QTRY_VERIFY(rig.field("edCityNat")->isEnabled());
+    const QString folder = QString(KOVRA_BINARY_DIR) + "/screenshots";
+    QDir().mkpath(folder);
+    QVERIFY(rig.window->grab().save(folder + "/main_ru.png"));
   }
 
   void dateFieldShowsDatesAndTheEmptyDate() {

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
 
@@ -126,6 +127,23 @@ class TestMainWindow : public QObject {
     QCOMPARE(slider->minimum(), 1);
     QCOMPARE(slider->maximum(), 10);
     QCOMPARE(slider->value(), 3);
+  }
+
+  // Captions beside the toolbar icons only while every caption fits whole.
+  void toolbarCaptionsNeverClipped() {
+    TRig rig(0);
+    const auto buttons = rig.window->findChild<QWidget*>("panToolbar")->findChildren<QToolButton*>();
+    QCOMPARE(buttons.size(), 10);
+    for (const auto& [width, style] : {std::pair{1800, Qt::ToolButtonTextBesideIcon},
+                                       std::pair{800, Qt::ToolButtonIconOnly}}) {
+      rig.window->resize(width, 610);
+      QTRY_COMPARE(buttons.front()->toolButtonStyle(), style);
+      for (QToolButton* button : buttons) {
+        QCOMPARE(button->toolButtonStyle(), style);
+        QTRY_VERIFY2(button->width() >= button->sizeHint().width(),
+                 qPrintable(button->objectName()));
+      }
+    }
   }
 
   void storedColumnCountBroughtIntoSliderRange_data() {
@@ -637,7 +655,7 @@ class TestMainWindow : public QObject {
     rig.photos->photos[2].known_category = false;
     const auto hint_of = [&](int index) {
       QToolTip::hideText();
-      QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+      (void)QTest::qWaitFor([] { return !QToolTip::isVisible(); });
       const QPoint point = rig.CellCentre(index);
       QHelpEvent help(QEvent::ToolTip, point, rig.grid().viewport()->mapToGlobal(point));
       QCoreApplication::sendEvent(rig.grid().viewport(), &help);
