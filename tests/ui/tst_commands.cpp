@@ -277,6 +277,23 @@ class TestCommands : public QObject {
     QVERIFY(rig.window->findChild<QTimer*>("tmrStatusBarCleaning")->isActive());
   }
 
+  void closingCommitsTypedTextAndSaves() {
+    TRig rig(2);
+    rig.Click(1);
+    rig.Type("edCopyrightEng", "AP");
+    QStringList asked;
+    const auto previous =
+        kovra::ui::SetQuestionHandler([&asked](QWidget*, const kovra::ui::TQuestion& question) {
+          asked << question.text;
+          return kovra::ui::TDialogButton::Yes;
+        });
+    QVERIFY(rig.window->close());
+    kovra::ui::SetQuestionHandler(previous);
+    QCOMPARE(asked, QStringList{"Do you want to save changes?"});
+    QCOMPARE(Reread(rig, 1).CopyrightEng(), std::string("AP"));
+    QVERIFY(Reread(rig, 0).CopyrightEng().empty());
+  }
+
   void captionTwoPhotosSaveAndReadBackWithExiftool() {
     if (!kovra::test::HaveTool("exiftool"))
       QSKIP("exiftool is not installed");

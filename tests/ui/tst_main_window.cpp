@@ -132,16 +132,17 @@ class TestMainWindow : public QObject {
   // Captions beside the toolbar icons only while every caption fits whole.
   void toolbarCaptionsNeverClipped() {
     TRig rig(0);
-    const auto buttons = rig.window->findChild<QWidget*>("panToolbar")->findChildren<QToolButton*>();
+    const auto buttons =
+        rig.window->findChild<QWidget*>("panToolbar")->findChildren<QToolButton*>();
     QCOMPARE(buttons.size(), 10);
-    for (const auto& [width, style] : {std::pair{1800, Qt::ToolButtonTextBesideIcon},
-                                       std::pair{800, Qt::ToolButtonIconOnly}}) {
+    for (const auto& [width, style] :
+         {std::pair{1800, Qt::ToolButtonTextBesideIcon}, std::pair{800, Qt::ToolButtonIconOnly}}) {
       rig.window->resize(width, 610);
       QTRY_COMPARE(buttons.front()->toolButtonStyle(), style);
       for (QToolButton* button : buttons) {
         QCOMPARE(button->toolButtonStyle(), style);
         QTRY_VERIFY2(button->width() >= button->sizeHint().width(),
-                 qPrintable(button->objectName()));
+                     qPrintable(button->objectName()));
       }
     }
   }
@@ -637,15 +638,41 @@ class TestMainWindow : public QObject {
     QVERIFY(answering.asked.empty());
   }
 
+  void savingShowsRunningCount_data() {
+    QTest::addColumn<bool>("by_command");
+    QTest::newRow("close question") << false;
+    QTest::newRow("Save command") << true;
+  }
+
   void savingShowsRunningCount() {
+    QFETCH(bool, by_command);
     TRig rig(3);
+    rig.Click(1);
     for (auto& photo : rig.photos->photos)
       photo.modified = true;
     QStringList seen;
-    rig.photos->after_progress = [&] { seen << rig.window->StatusText(1); };
+    QList<int> bar_values;
+    auto* bar = rig.window->findChild<QProgressBar*>("pbrAdding");
+    rig.photos->after_progress = [&] {
+      seen << rig.window->StatusText(1);
+      bar_values << (bar->isVisible() ? bar->value() : -1);
+    };
     TAnswering answering(TDialogButton::Yes);
-    QVERIFY(rig.window->close());
+    if (by_command)
+      rig.action("actSave")->trigger();
+    else
+      QVERIFY(rig.window->close());
     QCOMPARE(seen, (QStringList{"Files saved: 1", "Files saved: 2", "Files saved: 3"}));
+    QCOMPARE(bar_values, (QList<int>{1, 2, 3}));
+    QCOMPARE(bar->maximum(), 3);
+    QVERIFY(!bar->isVisible());
+    if (!by_command)
+      return;
+    // Five seconds later the panel shows the focused photo again.
+    QTimer* cleaning = rig.timer("tmrStatusBarCleaning");
+    QVERIFY(cleaning->isActive());
+    QCOMPARE(cleaning->interval(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window->StatusText(1), QString("/photos/02.jpg"), 7000);
   }
 
   void cellHintListsMissingData() {
