@@ -1,7 +1,9 @@
 // Start and stop as the program does them, against a real configuration file
 // in a temporary XDG_CONFIG_HOME: first start, geometry stored and restored,
 // and a maximised window keeping its normal geometry.
+#include <QAction>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -11,6 +13,8 @@
 #include <memory>
 
 #include "fake_photo_list.h"
+#include "settings/kovra_language.h"
+#include "settings/kovra_process.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/kovra_startup.h"
 #include "ui/main.h"
@@ -26,8 +30,18 @@ constexpr const char* kAppName = "kovra-startup-test";
 // the program's order when the run goes out of scope.
 struct TRun {
   std::unique_ptr<TfrmMain> window;
-  TRun() {
-    kovra::ui::InitializeProgramSettings(kAppName);
+  // with_language: the interface language is chosen as the program does it,
+  // from the arguments, the environment and the stored setting.
+  explicit TRun(bool with_language = false) {
+    if (with_language)
+      kovra::InitInterfaceLanguage(
+          [] {
+            kovra::ui::InitializeProgramSettings(kAppName);
+            return GlobalSettings->Language();
+          },
+          kovra::TCatalogueSearch{KOVRA_SOURCE_DIR, "kovra", "/nonexistent"});
+    else
+      kovra::ui::InitializeProgramSettings(kAppName);
     window = std::make_unique<TfrmMain>(*GlobalSettings,
                                         std::make_unique<kovra::test::TFakePhotoList>());
   }
@@ -61,6 +75,57 @@ class TestStartup : public QObject {
     std::filesystem::remove_all(config_home_.path().toStdString());
     std::filesystem::create_directories(config_home_.path().toStdString());
     qputenv("XDG_CONFIG_HOME", config_home_.path().toUtf8());
+  }
+
+  void cleanup() {
+    kovra::process::SetArguments({});
+    kovra::process::ClearEnvOverrides();
+    kovra::ApplyInterfaceLanguage(
+        "en", kovra::TCatalogueSearch{KOVRA_SOURCE_DIR, "kovra", "/nonexistent"});
+  }
+
+  void interfaceLanguageAtStart_data() {
+    QTest::addColumn<QString>("stored");  // empty: first start
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("save");
+    QTest::newRow("--lang=ru on first start") << "" << QStringList{"--lang=ru"} << "C"
+                                              << "Сохранить";
+    QTest::newRow("LANG on first start") << "" << QStringList{} << "ru_RU.UTF-8"
+                                         << "Сохранить";
+    QTest::newRow("the last argument wins") << "" << QStringList{"-l", "ru", "--lang", "en"} << "C"
+                                            << "Save";
+    QTest::newRow("stored Russian wins over -l en") << "ru" << QStringList{"-l", "en"} << "C"
+                                                    << "Сохранить";
+    QTest::newRow("stored English wins over LANG") << "en" << QStringList{} << "ru_RU.UTF-8"
+                                                   << "Save";
+  }
+
+  void interfaceLanguageAtStart() {
+    QFETCH(QString, stored);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, lang);
+    QFETCH(QString, save);
+    kovra::process::OverrideEnv("LC_ALL", std::nullopt);
+    kovra::process::OverrideEnv("LC_MESSAGES", std::nullopt);
+    kovra::process::OverrideEnv("LANGUAGE", std::nullopt);
+    kovra::process::OverrideEnv("LANG", lang.toStdString());
+    if (!stored.isEmpty()) {
+      TRun first;
+      GlobalSettings->SetLanguage(stored.toStdString());
+    }
+    std::vector<std::string> args{"kovra"};
+    for (const QString& argument : arguments)
+      args.push_back(argument.toStdString());
+    kovra::process::SetArguments(args);
+    TRun run(true);
+    run.Show();
+    QCOMPARE(run.window->findChild<QAction*>("actSave")->text(), save);
+    const bool russian = save != "Save";
+    QCOMPARE(run.window->findChild<QLabel*>("lblHeadLine")->text(),
+             QString(russian ? "Заголовок" : "Headline"));
+    // The metadata's national language does not follow the interface.
+    QCOMPARE(GlobalSettings->NationalLanguage(), std::string("ru"));
   }
 
   void firstStartWithoutConfigurationFile() {
