@@ -19,9 +19,9 @@ namespace kovra::ui {
 
 namespace {
 
-// The focused editor text field, or nothing when the focus is elsewhere.
-QWidget* FocusedTextField() {
-  QWidget* control = QApplication::focusWidget();
+// The window's focused editor text field, or nothing when its focus is elsewhere.
+QWidget* FocusedTextField(QWidget* window) {
+  QWidget* control = window->focusWidget();
   if (control == nullptr)
     return nullptr;
   const int tag = control->property("tag").toInt();
@@ -41,12 +41,12 @@ QString SelectedText(QWidget* field) {
 }  // namespace
 
 void TfrmMain::actDataCopyExecute() {
-  if (QWidget* field = FocusedTextField())
+  if (QWidget* field = FocusedTextField(this))
     QGuiApplication::clipboard()->setText(SelectedText(field));
 }
 
 void TfrmMain::actDataCutExecute() {
-  QWidget* field = FocusedTextField();
+  QWidget* field = FocusedTextField(this);
   if (field == nullptr)
     return;
   QGuiApplication::clipboard()->setText(SelectedText(field));
@@ -64,7 +64,7 @@ void TfrmMain::actDataCutExecute() {
 void TfrmMain::actDataPasteExecute() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   const QMimeData* data = clipboard->mimeData();
-  QWidget* field = FocusedTextField();
+  QWidget* field = FocusedTextField(this);
   if (data == nullptr || !data->hasText() || field == nullptr)
     return;
   const auto paste = [field] {

@@ -250,7 +250,7 @@ void TfrmMain::FillCurrentControl(QWidget* control) {
   const bool multi = field.multi();
   if (IsTextTag(tag)) {
     if (multi)
-      SetFieldText(control, QApplication::focusWidget() == control ? QString() : MultiText());
+      SetFieldText(control, focusWidget() == control ? QString() : MultiText());
     else
       SetFieldText(control, ToQString(field.text->OldValue));
     return;
@@ -299,7 +299,9 @@ void TfrmMain::UpdateControls() {
 }
 
 void TfrmMain::SaveControlsEdits() {
-  QWidget* control = QApplication::focusWidget();
+  // The window's own focus, which it keeps while another program is active:
+  // closing from outside still commits what was typed.
+  QWidget* control = focusWidget();
   const int tag = Tag(control);
   if (!IsTextTag(tag))
     return;
@@ -330,8 +332,9 @@ void TfrmMain::CommitEditorEdits() {
 
 void TfrmMain::DoEnterControl(QWidget* control) {
   const TFieldRef& field = FFieldRefs[static_cast<std::size_t>(Tag(control))];
-  // The user starts from an empty field, not from the "<Multiple values>" text.
-  if (field.multi() && field.text->NewValue.empty())
+  // The user starts from an empty field, not from the "<Multiple values>"
+  // text; text the user typed before is kept.
+  if (field.multi() && field.text->NewValue.empty() && !FieldModified(control))
     SetFieldText(control, QString());
 }
 
@@ -433,8 +436,9 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::FocusIn:
-      if (IsFieldChange(static_cast<QFocusEvent*>(event)))
-        DoEnterControl(control);
+      // Also when the window comes back: a field filled while the window was
+      // inactive shows the marker although it has the focus.
+      DoEnterControl(control);
       break;
     case QEvent::FocusOut:
       if (IsFieldChange(static_cast<QFocusEvent*>(event)))

@@ -281,6 +281,12 @@ class TestCommands : public QObject {
     TRig rig(2);
     rig.Click(1);
     rig.Type("edCopyrightEng", "AP");
+    // The user turns to another program, then closes Kovra from outside.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(QApplication::focusWidget() != rig.field("edCopyrightEng"));
     QStringList asked;
     const auto previous =
         kovra::ui::SetQuestionHandler([&asked](QWidget*, const kovra::ui::TQuestion& question) {
