@@ -1,9 +1,11 @@
 // Times adding a folder of photos that carry Exif thumbnails through the real
 // main window (listing, loading each photo, growing the grid photo by photo),
-// then scrolling the filled grid. Run by hand on a corpus from
+// then scrolling the filled grid and changing the ticks of every photo
+// (which rebuilds the editor's property set and fills the editor). Run by hand on a corpus from
 // make_thumb_corpus.sh; the files are read once first so that the timing is
 // from the page cache.
 //   kovra_bench_add_folder DIR [SCREENSHOT.png]
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QScrollBar>
@@ -65,6 +67,15 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(Clock::now() - scroll_start).count();
     std::printf("scroll pass %d: %d frames, %.2f ms per frame\n", pass, frames,
                 frames > 0 ? seconds * 1000 / frames : 0.0);
+  }
+  // Each tick command commits, rebuilds the property set over the ticked
+  // photos and fills the seventeen editor controls.
+  for (const char* name : {"actSelectAll", "actInvertSelection", "actSelectAll", "actSelectNone"}) {
+    auto* action = window.findChild<QAction*>(name);
+    const auto tick_start = Clock::now();
+    action->trigger();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - tick_start).count();
+    std::printf("%s over %d photos: %.2f ms\n", name, window.Photos().Count(), ms);
   }
   if (argc > 2) {
     grid.verticalScrollBar()->setValue(0);
