@@ -83,9 +83,20 @@ struct TRig {
     }
   }
   // Entering and leaving a field the way the keyboard does.
+  // A window of an earlier test going away can take the activation with it.
+  void Activate() {
+    if (!window->isActiveWindow()) {
+      QApplication::setActiveWindow(window.get());
+      QTRY_VERIFY(window->isActiveWindow());
+    }
+  }
   void Enter(const char* name) {
+    Activate();
+    // The editor is enabled 20 ms after the ticks change; a disabled field
+    // takes no focus.
+    QTRY_VERIFY(field(name)->isEnabled());
     field(name)->setFocus(Qt::TabFocusReason);
-    QCOMPARE(QApplication::focusWidget(), field(name));
+    QTRY_COMPARE(QApplication::focusWidget(), field(name));
   }
   void Leave() { window->Grid().setFocus(Qt::TabFocusReason); }
   // Types over the field's whole text.

@@ -5,10 +5,12 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -114,6 +116,49 @@ class TestEditor : public QObject {
     QCOMPARE(rig.text("dtDateCreated"), QString("Not set"));
     QVERIFY(!rig.combo("cbxCategory")->isEnabled());
     QVERIFY(!rig.field("dtDateCreated")->isEnabled());
+  }
+
+  // Every text field offers Copy, Cut and Paste; opening the menu is not
+  // leaving the field, so half-typed text stays where it is.
+  void textFieldsShareTheDataMenu() {
+    TRig rig(1);
+    rig.photo(0).SetCaptionEng("old");
+    rig.Tick({0});
+    auto* menu = rig.window->findChild<QMenu*>("pumData");
+    QStringList names;
+    for (QAction* action : menu->actions())
+      names << action->objectName();
+    QCOMPARE(names, (QStringList{"actDataCopy", "actDataCut", "actDataPaste"}));
+    int fields = 0;
+    for (QWidget* field : rig.window->findChildren<QWidget*>()) {
+      const int tag = field->property("tag").toInt();
+      if (tag < 1 || tag > 14)
+        continue;
+      ++fields;
+      auto* memo = qobject_cast<QPlainTextEdit*>(field);
+      QWidget* target = memo != nullptr ? memo->viewport() : field;
+      rig.Activate();
+      QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                              target->mapToGlobal(QPoint(5, 5)));
+      QApplication::sendEvent(target, &event);
+      QTRY_VERIFY2(menu->isVisible(), qPrintable(field->objectName()));
+      menu->hide();
+      QTRY_VERIFY(!menu->isVisible());
+    }
+    QCOMPARE(fields, 14);
+
+    rig.Type("memCaptionEng", "new");
+    auto* memo = static_cast<QPlainTextEdit*>(rig.field("memCaptionEng"));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            memo->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(memo->viewport(), &event);
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
+    QVERIFY(!rig.window->IsSomethingChanged());
+    QCOMPARE(rig.text("memCaptionEng"), QString("new"));
+    rig.Enter("memCaptionEng");
+    rig.Leave();
+    QCOMPARE(rig.photos->Properties().CaptionEng.NewValue, std::string("new"));
   }
 
   void englishKeyFilter_data() {
