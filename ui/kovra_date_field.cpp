@@ -33,8 +33,8 @@ std::optional<TDateTime> ParseDayMonthYear(const QString& text) {
 }
 
 bool IsEmptyDate(TDateTime date) {
-  // Beyond 31 December 9999 there is no day to show (the null date among them).
-  return date == 0 || !(date >= -693593.0 && date < 2958466.0);
+  // Outside the years 1..9999 there is no day to show (the null date among them).
+  return date == 0 || !IsInDateRange(date);
 }
 
 QString FormatDayMonthYear(TDateTime date) {

@@ -57,8 +57,6 @@ class TfrmMain : public QMainWindow {
   void SetActionsAccess(bool busy);
   // Records the editor's wanted state and applies it 20 ms later.
   void SetControlsEnabled(bool enabled);
-  // Editor controls enabled and disabled with the ticks (the editor adds its own).
-  void AddEditorControl(QWidget* control, bool is_date = false);
   // Gives a text field the Copy/Cut/Paste context menu.
   void AttachDataMenu(QWidget* text_field);
 
@@ -133,9 +131,11 @@ class TfrmMain : public QMainWindow {
   // Handles a key in a text field; true when the key is used up here.
   bool DoTextControlKeyPress(QWidget* control, QKeyEvent* event);
   void DoTextControlKeyUp(QWidget* control, QKeyEvent* event);
+  // The editor's part of the window's event filter: the text fields' focus,
+  // keys and composed input. True when the event is used up.
+  bool TextFieldEvent(QWidget* control, QEvent* event);
   void chkMainPhotoChange(bool checked);
   void CommitEditorEdits();  // SaveControlsEdits, then push when something changed
-  void SetMultiLabel(QLabel* label, bool visible);
 
   // Commands on the metadata and the files (main_commands.cpp).
   void actCopyExecute();
@@ -185,8 +185,6 @@ class TfrmMain : public QMainWindow {
   QImage FIconUploaded;
   QImage FIconError;
   QImage FIconMainPhoto;
-  std::vector<QWidget*> FEditorControls;
-  QWidget* FDateControl = nullptr;
   // The field each editor control edits, by the control's tag 1..17 (0 unused).
   struct TFieldRef {
     TStringProperty* text = nullptr;

@@ -11,6 +11,7 @@
 
 #include "metadata/kovra_errors.h"
 #include "model/kovra_utils.h"
+#include "ui/kovra_date_field.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/kovra_toolkit.h"
 #include "ui/kovra_tr.h"
@@ -54,19 +55,11 @@ void TfrmMain::SetControlsEnabled(bool enabled) {
 }
 
 void TfrmMain::SetControlsAccess() {
-  for (QWidget* control : FEditorControls)
+  for (QWidget* control : FBoundControls)
     control->setEnabled(FControlsEnabled);
   chkMainPhoto->setEnabled(FControlsEnabled);
   // The date created is only edited by hand in administrator mode.
-  if (FDateControl != nullptr)
-    FDateControl->setEnabled(FControlsEnabled && CheckCanChangeDate());
-}
-
-void TfrmMain::AddEditorControl(QWidget* control, bool is_date) {
-  if (is_date)
-    FDateControl = control;
-  else
-    FEditorControls.push_back(control);
+  dtDateCreated->setEnabled(FControlsEnabled && CheckCanChangeDate());
 }
 
 void TfrmMain::AttachDataMenu(QWidget* text_field) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "model/kovra_utils.h"
 #include "settings/kovra_lists.h"
 #include "ui/kovra_combo_fill.h"
 #include "ui/kovra_date_field.h"
@@ -77,10 +78,6 @@ bool IsEnglishField(const QWidget* control) {
   return control->objectName().endsWith(QLatin1String("Eng"));
 }
 
-bool IsAscii(const QString& text) {
-  return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
 // Focus that moves to a menu, or away with the whole window, is not the
 // user leaving the field: the field keeps its text as typed.
 bool IsFieldChange(const QFocusEvent* event) {
@@ -131,12 +128,10 @@ void TfrmMain::CreateEditor() {
   FillCategoryList(FSettings, *cbxCategory);
 
   for (QWidget* control : FBoundControls) {
-    const int tag = Tag(control);
-    if (IsTextTag(tag)) {
+    if (IsTextTag(Tag(control))) {
       control->installEventFilter(this);
       AttachDataMenu(control);
     }
-    AddEditorControl(control, tag == kTagDate);
   }
   for (QComboBox* combo : {cbxCountry, cbxCategory})
     connect(combo, &QComboBox::activated, this, [this, combo] { DoChangeControl(combo); });
@@ -229,10 +224,6 @@ void TfrmMain::BindFields() {
         FBoundControls.push_back(static_cast<QWidget*>(child));
 }
 
-void TfrmMain::SetMultiLabel(QLabel* label, bool visible) {
-  label->setVisible(visible);
-}
-
 void TfrmMain::FillControls() {
   for (QWidget* control : FBoundControls) {
     FillCurrentControl(control);
@@ -256,14 +247,14 @@ void TfrmMain::FillCurrentControl(QWidget* control) {
     return;
   }
   if (tag == kTagDate) {
-    SetMultiLabel(lblDateCreatedMulti, multi);
+    lblDateCreatedMulti->setVisible(multi);
     dtDateCreated->SetDate(multi ? kNullDate : field.date->OldValue);
     return;
   }
   auto* combo = static_cast<QComboBox*>(control);
   const QSignalBlocker blocker(combo);
   QLabel* label = tag == kTagCountry ? lblCountryMulti : lblCategoryMulti;
-  SetMultiLabel(label, multi);
+  label->setVisible(multi);
   if (multi) {
     combo->setCurrentIndex(-1);
   } else if (tag == kTagCountry) {
@@ -282,12 +273,12 @@ void TfrmMain::UpdateControls() {
     if (IsTextTag(tag)) {
       SetFieldText(control, ToQString(field.text->NewValue));
     } else if (tag == kTagDate) {
-      SetMultiLabel(lblDateCreatedMulti, false);
+      lblDateCreatedMulti->setVisible(false);
       dtDateCreated->SetDate(field.date->NewValue);
     } else {
       auto* combo = static_cast<QComboBox*>(control);
       const QSignalBlocker blocker(combo);
-      SetMultiLabel(tag == kTagCountry ? lblCountryMulti : lblCategoryMulti, false);
+      (tag == kTagCountry ? lblCountryMulti : lblCategoryMulti)->setVisible(false);
       if (tag == kTagCountry)
         combo->setCurrentIndex(combo->findText(ToQString(field.text->NewValue),
                                                Qt::MatchExactly | Qt::MatchCaseSensitive));
@@ -355,7 +346,7 @@ void TfrmMain::DoChangeControl(QWidget* control) {
   const int tag = Tag(control);
   if (tag == kTagDate) {
     FFieldRefs[kTagDate].date->NewValue = dtDateCreated->Date();
-    SetMultiLabel(lblDateCreatedMulti, false);
+    lblDateCreatedMulti->setVisible(false);
     return;
   }
   auto* combo = static_cast<QComboBox*>(control);
@@ -363,7 +354,7 @@ void TfrmMain::DoChangeControl(QWidget* control) {
   const int index = combo->currentIndex();
   if (tag == kTagCountry) {
     field.NewValue = index < 0 ? std::string() : ToStdString(combo->currentText());
-    SetMultiLabel(lblCountryMulti, false);
+    lblCountryMulti->setVisible(false);
     return;
   }
   field.NewValue.clear();
@@ -372,7 +363,7 @@ void TfrmMain::DoChangeControl(QWidget* control) {
     if (category >= 0)
       field.NewValue = CategoriesArray[static_cast<std::size_t>(category)].Code;
   }
-  SetMultiLabel(lblCategoryMulti, false);
+  lblCategoryMulti->setVisible(false);
 }
 
 bool TfrmMain::DoTextControlKeyPress(QWidget* control, QKeyEvent* event) {
@@ -391,7 +382,7 @@ bool TfrmMain::DoTextControlKeyPress(QWidget* control, QKeyEvent* event) {
     return true;
   }
   // English fields take only 7-bit ASCII; a keyword list is one line.
-  if (IsEnglishField(control) && !IsAscii(event->text()))
+  if (IsEnglishField(control) && !CheckEngOnly(ToStdString(event->text())))
     return true;
   if (control == memKeywordsEng &&
       (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
@@ -416,58 +407,37 @@ void TfrmMain::chkMainPhotoChange(bool checked) {
   dgrImages->Invalidate();
 }
 
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == panToolbar) {
-    if (event->type() == QEvent::Resize)
-      FitToolbar();
-    return QMainWindow::eventFilter(watched, event);
-  }
-  if (watched == panDataTop || watched == panDataClient) {
-    if (event->type() == QEvent::Resize) {
-      if (watched == panDataTop)
-        panDataTopResize();
-      else
-        panDataClientResize();
-    }
-    return QMainWindow::eventFilter(watched, event);
-  }
-  auto* control = qobject_cast<QWidget*>(watched);
+bool TfrmMain::TextFieldEvent(QWidget* control, QEvent* event) {
   if (!IsTextTag(Tag(control)))
-    return QMainWindow::eventFilter(watched, event);
+    return false;
   switch (event->type()) {
     case QEvent::FocusIn:
       // Also when the window comes back: a field filled while the window was
       // inactive shows the marker although it has the focus.
       DoEnterControl(control);
-      break;
+      return false;
     case QEvent::FocusOut:
       if (IsFieldChange(static_cast<QFocusEvent*>(event)))
         DoExitControl(control);
-      break;
+      return false;
     case QEvent::KeyPress:
-      if (DoTextControlKeyPress(control, static_cast<QKeyEvent*>(event)))
-        return true;
-      break;
+      return DoTextControlKeyPress(control, static_cast<QKeyEvent*>(event));
     case QEvent::KeyRelease:
       DoTextControlKeyUp(control, static_cast<QKeyEvent*>(event));
-      break;
+      return false;
     case QEvent::InputMethod:
       if (IsEnglishField(control)) {
         // Composed characters (dead keys, input methods) pass the same filter.
         auto* input = static_cast<QInputMethodEvent*>(event);
-        if (!IsAscii(input->commitString())) {
-          QString ascii;
-          for (QChar c : input->commitString())
-            if (c.unicode() < 0x80)
-              ascii += c;
-          input->setCommitString(ascii, input->replacementStart(), input->replacementLength());
-        }
+        const std::string typed = ToStdString(input->commitString());
+        if (!CheckEngOnly(typed))
+          input->setCommitString(ToQString(GetEngOnly(typed)), input->replacementStart(),
+                                 input->replacementLength());
       }
-      break;
+      return false;
     default:
-      break;
+      return false;
   }
-  return QMainWindow::eventFilter(watched, event);
 }
 
 int TfrmMain::GetMaxLabelWidth() const {

@@ -179,7 +179,7 @@ void TfrmMain::actRemoveExecute() {
     dgrImages->SetFocusedCell(focused % cols, focused / cols);
   }
   dgrImages->Invalidate();
-  FPhotos->ClearProperties();
+  FPhotos->Properties().ClearProperties();
   FillControls();
   SetActionsAccess(false);
 }

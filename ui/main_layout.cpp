@@ -100,7 +100,7 @@ TfrmMain::TfrmMain(TKovraSettings& settings, std::unique_ptr<IPhotoList> photos,
   dgrImages->SetRowCount(1);
   SetControlsEnabled(false);
   // Nothing is ticked yet: the editor shows the empty property set.
-  FPhotos->ClearProperties();
+  FPhotos->Properties().ClearProperties();
   FillControls();
 }
 
@@ -219,6 +219,21 @@ void TfrmMain::CreateToolbar(QWidget* parent) {
   }
   layout->addStretch(1);
   panToolbar->installEventFilter(this);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    if (watched == panToolbar)
+      FitToolbar();
+    else if (watched == panDataTop)
+      panDataTopResize();
+    else if (watched == panDataClient)
+      panDataClientResize();
+  } else if (auto* control = qobject_cast<QWidget*>(watched);
+             control != nullptr && TextFieldEvent(control, event)) {
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmMain::FitToolbar() {

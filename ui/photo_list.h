@@ -63,7 +63,6 @@ class IPhotoList {
   virtual TPhotoProperties& Properties() = 0;
   virtual void UpdateCheckedPhotosFromProperties() = 0;
   virtual void FillPropertiesFromCheckedPhotos() = 0;
-  virtual void ClearProperties() = 0;
 
   // Loads a JPEG file as a new, unticked photo at the end of the list; a file
   // without an Exif thumbnail gets one generated within the bounds. Returns

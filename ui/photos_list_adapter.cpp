@@ -50,10 +50,6 @@ void TPhotosListAdapter::SetZAdvisory(int index, bool on) {
     photo.SetIsZAdvisory(false);
 }
 
-void TPhotosListAdapter::ClearProperties() {
-  list_.Properties().ClearProperties();
-}
-
 int TPhotosListAdapter::AddFile(const std::string& path, int thumb_width, int thumb_height) {
   auto photo = std::make_unique<TPhoto>(path, list_.Properties().Settings());
   if (photo->ExifData().GetThumbnail().Empty()) {

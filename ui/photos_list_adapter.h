@@ -50,7 +50,6 @@ class TPhotosListAdapter : public IPhotoList {
   TPhotoProperties& Properties() override { return list_.Properties(); }
   void UpdateCheckedPhotosFromProperties() override { list_.UpdateCheckedPhotosFromProperties(); }
   void FillPropertiesFromCheckedPhotos() override { list_.FillPropertiesFromCheckedPhotos(); }
-  void ClearProperties() override;
 
   int AddFile(const std::string& path, int thumb_width, int thumb_height) override;
   void Remove(int index) override { list_.Remove(list_.Items(index)); }

@@ -175,7 +175,6 @@ class TFakePhotoList : public ui::IPhotoList {
       if (p.checked)
         properties_.HeadlineEng.Fill(p.headline);
   }
-  void ClearProperties() override { properties_.ClearProperties(); }
   int AddFile(const std::string& path, int, int) override {
     if (on_add)
       on_add();

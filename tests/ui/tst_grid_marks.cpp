@@ -71,8 +71,8 @@ class TestGridMarks : public QObject {
     photos->photos[2].uploaded = true;
     photos->photos[2].main_photo = true;
     photos->photos[3] = {
-        "/p/everything.jpg",         1, 6000, 4000, true, true, true, true, false, true,
-        kovra::test::MakeThumbnail()};
+        "/p/everything.jpg",          1, 6000, 4000, true, true, true, true, false, true,
+        kovra::test::MakeThumbnail(), ""};
 
     const QImage pencil(":/pencil");
     const QImage accept(":/accept");
