@@ -265,9 +265,9 @@ void TIPTCData::SetDate(std::uint32_t packed_index, TDateTime date) {
     section.Remove(dataset);
     return;
   }
-  // Day numbers of 1 January 0001 and 31 December 9999; anything outside
-  // (the aggregate's null date among them) has no "YYYYMMDD" form.
-  if (!(date >= -693593.0 && date < 2958466.0))
+  // A day outside the years 1..9999 (the aggregate's null date among them)
+  // has no "YYYYMMDD" form.
+  if (!IsInDateRange(date))
     return;
   const TDateParts parts = DecodeDateTime(date);
   char text[16];

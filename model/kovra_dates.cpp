@@ -57,6 +57,10 @@ TDateTime EncodeDate(int year, int month, int day) {
   return static_cast<double>(DayIndex(year, month, day) - kEpoch);
 }
 
+bool IsInDateRange(TDateTime value) {
+  return value >= -693593.0 && value < 2958466.0;
+}
+
 TDateParts DecodeDateTime(TDateTime value) {
   TDateParts p;
   double whole = std::trunc(value);

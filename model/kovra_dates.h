@@ -25,6 +25,9 @@ std::optional<TDateTime> TryEncodeDateTime(const TDateParts& parts);
 TDateTime EncodeDate(int year, int month, int day);  // caller guarantees validity
 // Splits a day number into calendar fields (milliseconds rounded to nearest).
 TDateParts DecodeDateTime(TDateTime value);
+// Whether the value falls on a day from 1 January 0001 to 31 December 9999,
+// the days DecodeDateTime can give (the null date does not).
+bool IsInDateRange(TDateTime value);
 // Whole days of a day number (the time of day dropped, toward minus infinity).
 TDateTime DateOf(TDateTime value);
 

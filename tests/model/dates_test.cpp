@@ -34,6 +34,15 @@ TEST(Dates, EncodeAndDecodeKnownDayNumbers) {
   }
 }
 
+TEST(Dates, RangeIsTheYearsOneTo9999) {
+  const std::pair<double, bool> cases[] = {
+      {-693593.0, true},  {-693593.5, false}, {0.0, true},         {2958465.99, true},
+      {2958466.0, false}, {kNullDate, false}, {-kNullDate, false},
+  };
+  for (const auto& [value, inside] : cases)
+    EXPECT_EQ(IsInDateRange(value), inside) << value;
+}
+
 TEST(Dates, InvalidFieldsAreRefused) {
   for (const TDateParts p :
        {TDateParts{2019, 2, 30}, TDateParts{1900, 2, 29}, TDateParts{2019, 13, 1},
