@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -33,27 +34,52 @@ struct TFd {
 
 }  // namespace
 
-std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
-  TFd f;
-  f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (f.fd < 0)
+TFileReader::TFileReader(const std::filesystem::path& path) : path_(path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0)
     Fail("Cannot open file", path, errno);
   struct stat st {};
-  if (::fstat(f.fd, &st) != 0)
-    Fail("Cannot read file", path, errno);
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0));
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(f.fd, chunk, sizeof chunk);
+  if (::fstat(fd_, &st) != 0) {
+    const int err = errno;
+    ::close(fd_);
+    Fail("Cannot read file", path, err);
+  }
+  size_ = st.st_size;
+}
+
+TFileReader::~TFileReader() {
+  ::close(fd_);
+}
+
+std::size_t TFileReader::ReadAppend(std::vector<std::uint8_t>& out, std::size_t count) {
+  const std::size_t start = out.size();
+  out.resize(start + count);
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::read(fd_, out.data() + start + got, count - got);
     if (n < 0) {
       if (errno == EINTR)
         continue;
-      Fail("Cannot read file", path, errno);
+      const int err = errno;
+      out.resize(start + got);
+      Fail("Cannot read file", path_, err);
     }
     if (n == 0)
       break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(start + got);
+  return got;
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
+  constexpr std::size_t kChunk = 65536;
+  TFileReader file(path);
+  std::vector<std::uint8_t> bytes;
+  // One chunk more than the size, so that the read that finds the end does
+  // not move the buffer.
+  bytes.reserve(static_cast<std::size_t>(std::max<std::int64_t>(file.Size(), 0)) + kChunk);
+  while (file.ReadAppend(bytes, kChunk) == kChunk) {
   }
   return bytes;
 }

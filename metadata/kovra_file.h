@@ -10,6 +10,27 @@
 
 namespace kovra {
 
+// A file opened for reading from its start. Every failure raises EFileError
+// naming the path and the reason.
+class TFileReader {
+ public:
+  explicit TFileReader(const std::filesystem::path& path);
+  ~TFileReader();
+  TFileReader(const TFileReader&) = delete;
+  TFileReader& operator=(const TFileReader&) = delete;
+
+  // The file's size when it was opened.
+  std::int64_t Size() const { return size_; }
+  // Appends up to count bytes to out; fewer only at the end of the file.
+  // Returns how many were appended.
+  std::size_t ReadAppend(std::vector<std::uint8_t>& out, std::size_t count);
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  std::int64_t size_ = 0;
+};
+
 // Reads the whole file; raises EFileError naming the path and the reason.
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path);
 

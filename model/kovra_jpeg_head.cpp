@@ -1,15 +1,8 @@
 #include "model/kovra_jpeg_head.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <string>
 
-#include "metadata/kovra_errors.h"
+#include "metadata/kovra_file.h"
 
 namespace kovra {
 
@@ -20,18 +13,6 @@ constexpr std::size_t kFirstChunk = 64 * 1024;
 bool IsLengthless(std::uint8_t code) {
   return code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD8);
 }
-
-[[noreturn]] void Fail(const char* what, const std::filesystem::path& path, int err) {
-  throw EFileError(std::string(what) + " \"" + path.string() + "\": " + std::strerror(err));
-}
-
-struct TFd {
-  int fd = -1;
-  ~TFd() {
-    if (fd >= 0)
-      ::close(fd);
-  }
-};
 
 }  // namespace
 
@@ -73,35 +54,14 @@ TJpegHeadScan ScanJpegHead(std::span<const std::uint8_t> bytes) {
 
 std::vector<std::uint8_t> ReadJpegHead(const std::filesystem::path& file_name,
                                        std::int64_t* file_size) {
-  TFd f;
-  f.fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (f.fd < 0)
-    Fail("Cannot open file", file_name, errno);
-  struct stat st {};
-  if (::fstat(f.fd, &st) != 0)
-    Fail("Cannot read file", file_name, errno);
+  TFileReader file(file_name);
   if (file_size)
-    *file_size = st.st_size;
+    *file_size = file.Size();
 
   std::vector<std::uint8_t> bytes;
   std::size_t want = kFirstChunk;
   for (;;) {
-    const std::size_t have = bytes.size();
-    bytes.resize(have + want);
-    std::size_t got = 0;
-    while (got < want) {
-      const ssize_t n = ::read(f.fd, bytes.data() + have + got, want - got);
-      if (n < 0) {
-        if (errno == EINTR)
-          continue;
-        Fail("Cannot read file", file_name, errno);
-      }
-      if (n == 0)
-        break;
-      got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(have + got);
-    const bool at_end = got < want;
+    const bool at_end = file.ReadAppend(bytes, want) < want;
     const TJpegHeadScan scan = ScanJpegHead(bytes);
     if (scan.complete) {
       // A file that is no JPEG keeps its first bytes, so that the block
