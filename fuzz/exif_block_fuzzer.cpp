@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "metadata/kovra_errors.h"
 #include "metadata/kovra_exif.h"
 #include "metadata/kovra_jpeg_segments.h"
@@ -13,14 +14,6 @@
 namespace {
 
 using namespace kovra;
-
-#define Check(condition)                                      \
-  do {                                                        \
-    if (!(condition)) {                                       \
-      std::fprintf(stderr, "check failed: %s\n", #condition); \
-      std::abort();                                           \
-    }                                                         \
-  } while (false)
 
 // Bytes from the first start-of-scan segment on: what every rebuild must keep.
 std::vector<std::uint8_t> ImageData(std::span<const std::uint8_t> jpeg) {

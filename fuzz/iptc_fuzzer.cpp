@@ -7,16 +7,12 @@
 #include <span>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "metadata/kovra_errors.h"
 #include "metadata/kovra_iptc.h"
 #include "metadata/kovra_jpeg_segments.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition)
-    std::abort();
-}
 
 bool SameDatasets(const kovra::TIPTCData& a, const kovra::TIPTCData& b) {
   for (int r = 1; r <= 9; ++r) {

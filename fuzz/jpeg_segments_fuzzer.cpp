@@ -5,17 +5,13 @@
 #include <cstdlib>
 #include <span>
 
+#include "fuzz/fuzz_check.h"
 #include "metadata/kovra_adobe.h"
 #include "metadata/kovra_errors.h"
 #include "metadata/kovra_jpeg.h"
 #include "metadata/kovra_jpeg_segments.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition)
-    std::abort();
-}
 
 void WalkSegments(std::span<const std::uint8_t> bytes) {
   kovra::TByteStream stream(bytes);

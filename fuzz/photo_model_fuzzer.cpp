@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "metadata/kovra_errors.h"
 #include "model/kovra_imgsize.h"
 #include "model/kovra_jpeg_head.h"
@@ -18,11 +19,6 @@
 namespace {
 
 using namespace kovra;
-
-void Check(bool condition) {
-  if (!condition)
-    std::abort();
-}
 
 const TKovraSettings& Settings() {
   static const auto* settings = [] {

@@ -7,17 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "model/kovra_dates.h"
 #include "model/kovra_keywords.h"
 #include "model/kovra_textcase.h"
 #include "model/kovra_utils.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition)
-    std::abort();
-}
 
 bool HasOuterBlank(const std::string& s) {
   return static_cast<unsigned char>(s.front()) <= 32 || static_cast<unsigned char>(s.back()) <= 32;

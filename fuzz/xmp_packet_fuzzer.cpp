@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_check.h"
 #include "metadata/kovra_errors.h"
 #include "metadata/kovra_stream.h"
 #include "metadata/kovra_xmp.h"
@@ -18,15 +19,6 @@
 namespace {
 
 using namespace kovra;
-
-// Names the broken property, so that a crash report says which one failed.
-#define Check(condition)                                      \
-  do {                                                        \
-    if (!(condition)) {                                       \
-      std::fprintf(stderr, "check failed: %s\n", #condition); \
-      std::abort();                                           \
-    }                                                         \
-  } while (false)
 
 // libxml2 itself accepts unbound prefixes as a recoverable error; the
 // program's own output must not contain any.
