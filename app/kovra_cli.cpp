@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -122,23 +123,42 @@ nlohmann::ordered_json ShowPhoto(const TPhoto& photo, const std::string& file) {
   return j;
 }
 
-int Show(const std::vector<std::string>& files, const TKovraSettings& settings) {
+// Loads each named file as a photo and runs the command on it. A file that
+// fails is reported and the others still run; the result is 1 when any failed.
+int ForEachPhoto(const std::vector<std::string>& files, const TKovraSettings& settings,
+                 const std::function<void(const std::string& file, TPhoto& photo)>& run,
+                 const std::function<void(const std::string& file, const char* error)>& report) {
   int status = 0;
   for (const std::string& file : files) {
     try {
       if (!std::filesystem::exists(file))
         throw EFileError("File not found \"" + file + "\"");
       TPhoto photo(file, settings);
-      std::cout << Dump(ShowPhoto(photo, file)) << '\n';
+      run(file, photo);
     } catch (const std::exception& e) {
-      nlohmann::ordered_json j;
-      j["File"] = file;
-      j["Error"] = e.what();
-      std::cout << Dump(j) << '\n';
+      report(file, e.what());
       status = 1;
     }
   }
   return status;
+}
+
+void ReportLine(const std::string& file, const char* error) {
+  std::cout << file << ": error: " << error << '\n';
+}
+
+int Show(const std::vector<std::string>& files, const TKovraSettings& settings) {
+  return ForEachPhoto(
+      files, settings,
+      [](const std::string& file, TPhoto& photo) {
+        std::cout << Dump(ShowPhoto(photo, file)) << '\n';
+      },
+      [](const std::string& file, const char* error) {
+        nlohmann::ordered_json j;
+        j["File"] = file;
+        j["Error"] = error;
+        std::cout << Dump(j) << '\n';
+      });
 }
 
 struct TEdit {
@@ -173,52 +193,38 @@ TEdit ParseEdit(const std::string& argument) {
 
 int Set(const std::vector<TEdit>& edits, std::optional<bool> main_photo,
         const std::vector<std::string>& files, const TKovraSettings& settings) {
-  int status = 0;
-  for (const std::string& file : files) {
-    try {
-      if (!std::filesystem::exists(file))
-        throw EFileError("File not found \"" + file + "\"");
-      TPhoto photo(file, settings);
-      for (const TEdit& edit : edits)
-        ApplyEdit(photo, edit);
-      if (main_photo)
-        photo.SetIsZAdvisory(*main_photo);
-      if (photo.IsModified()) {
-        photo.WritePropertiesToFileData();
-        std::cout << file << ": saved\n";
-      } else {
-        std::cout << file << ": unchanged\n";
-      }
-    } catch (const std::exception& e) {
-      std::cout << file << ": error: " << e.what() << '\n';
-      status = 1;
-    }
-  }
-  return status;
+  return ForEachPhoto(
+      files, settings,
+      [&](const std::string& file, TPhoto& photo) {
+        for (const TEdit& edit : edits)
+          ApplyEdit(photo, edit);
+        if (main_photo)
+          photo.SetIsZAdvisory(*main_photo);
+        if (photo.IsModified()) {
+          photo.WritePropertiesToFileData();
+          std::cout << file << ": saved\n";
+        } else {
+          std::cout << file << ": unchanged\n";
+        }
+      },
+      ReportLine);
 }
 
 int Thumbnail(const std::vector<std::string>& files, const TKovraSettings& settings) {
-  int status = 0;
-  for (const std::string& file : files) {
-    try {
-      if (!std::filesystem::exists(file))
-        throw EFileError("File not found \"" + file + "\"");
-      TPhoto photo(file, settings);
-      if (!photo.ExifData().GetThumbnail().Empty()) {
-        std::cout << file << ": has a thumbnail\n";
-        continue;
-      }
-      const int w = settings.ThumbWidth();
-      const int h = settings.ThumbHeight();
-      photo.CreateThumbnail(DecodeJpegForThumbnail(ReadWholeFile(file), w, h), w, h);
-      photo.SaveThumbnail();
-      std::cout << file << ": thumbnail stored\n";
-    } catch (const std::exception& e) {
-      std::cout << file << ": error: " << e.what() << '\n';
-      status = 1;
-    }
-  }
-  return status;
+  return ForEachPhoto(
+      files, settings,
+      [&](const std::string& file, TPhoto& photo) {
+        if (!photo.ExifData().GetThumbnail().Empty()) {
+          std::cout << file << ": has a thumbnail\n";
+          return;
+        }
+        const int w = settings.ThumbWidth();
+        const int h = settings.ThumbHeight();
+        photo.CreateThumbnail(DecodeJpegForThumbnail(ReadWholeFile(file), w, h), w, h);
+        photo.SaveThumbnail();
+        std::cout << file << ": thumbnail stored\n";
+      },
+      ReportLine);
 }
 
 int Run(const std::vector<std::string>& args) {
