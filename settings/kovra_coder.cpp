@@ -63,8 +63,8 @@ std::vector<std::uint8_t> BlowfishEcb(std::string_view key, std::span<const std:
                                       bool encrypt) {
   const TBlowfishKey schedule(key);
   const std::size_t padded = (input.size() + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
-  std::vector<std::uint8_t> out(padded, 0);
-  std::copy(input.begin(), input.end(), out.begin());
+  std::vector<std::uint8_t> out(input.begin(), input.end());
+  out.resize(padded, 0);
   for (std::size_t offset = 0; offset < padded; offset += kBlockBytes) {
     BF_LONG words[2] = {LoadLE(&out[offset]), LoadLE(&out[offset + 4])};
     if (encrypt)
