@@ -136,6 +136,10 @@ class TfrmMain : public QMainWindow {
   bool TextFieldEvent(QWidget* control, QEvent* event);
   void chkMainPhotoChange(bool checked);
   void CommitEditorEdits();  // SaveControlsEdits, then push when something changed
+  // The window's focused editor text field (memo or one-line edit), or null.
+  QWidget* FocusedTextField() const;
+  // The seven English fields, whose names end in "Eng".
+  static bool IsEnglishField(const QWidget* control);
 
   // Commands on the metadata and the files (main_commands.cpp).
   void actCopyExecute();

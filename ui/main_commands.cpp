@@ -19,15 +19,6 @@ namespace kovra::ui {
 
 namespace {
 
-// The window's focused editor text field, or nothing when its focus is elsewhere.
-QWidget* FocusedTextField(QWidget* window) {
-  QWidget* control = window->focusWidget();
-  if (control == nullptr)
-    return nullptr;
-  const int tag = control->property("tag").toInt();
-  return tag >= 1 && tag <= 14 ? control : nullptr;
-}
-
 QString SelectedText(QWidget* field) {
   if (auto* memo = qobject_cast<QPlainTextEdit*>(field)) {
     // The document keeps line ends as paragraph separators.
@@ -41,12 +32,12 @@ QString SelectedText(QWidget* field) {
 }  // namespace
 
 void TfrmMain::actDataCopyExecute() {
-  if (QWidget* field = FocusedTextField(this))
+  if (QWidget* field = FocusedTextField())
     QGuiApplication::clipboard()->setText(SelectedText(field));
 }
 
 void TfrmMain::actDataCutExecute() {
-  QWidget* field = FocusedTextField(this);
+  QWidget* field = FocusedTextField();
   if (field == nullptr)
     return;
   QGuiApplication::clipboard()->setText(SelectedText(field));
@@ -64,7 +55,7 @@ void TfrmMain::actDataCutExecute() {
 void TfrmMain::actDataPasteExecute() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   const QMimeData* data = clipboard->mimeData();
-  QWidget* field = FocusedTextField(this);
+  QWidget* field = FocusedTextField();
   if (data == nullptr || !data->hasText() || field == nullptr)
     return;
   const auto paste = [field] {
@@ -73,7 +64,7 @@ void TfrmMain::actDataPasteExecute() {
     else
       static_cast<QLineEdit*>(field)->paste();
   };
-  if (!field->objectName().endsWith(QLatin1String("Eng"))) {
+  if (!IsEnglishField(field)) {
     paste();
     return;
   }

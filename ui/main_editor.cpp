@@ -74,10 +74,6 @@ bool FieldModified(const QWidget* control) {
   return static_cast<const QLineEdit*>(control)->isModified();
 }
 
-bool IsEnglishField(const QWidget* control) {
-  return control->objectName().endsWith(QLatin1String("Eng"));
-}
-
 // Focus that moves to a menu, or away with the whole window, is not the
 // user leaving the field: the field keeps its text as typed.
 bool IsFieldChange(const QFocusEvent* event) {
@@ -289,13 +285,22 @@ void TfrmMain::UpdateControls() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TfrmMain::SaveControlsEdits() {
+QWidget* TfrmMain::FocusedTextField() const {
   // The window's own focus, which it keeps while another program is active:
   // closing from outside still commits what was typed.
   QWidget* control = focusWidget();
-  const int tag = Tag(control);
-  if (!IsTextTag(tag))
+  return IsTextTag(Tag(control)) ? control : nullptr;
+}
+
+bool TfrmMain::IsEnglishField(const QWidget* control) {
+  return control->objectName().endsWith(QLatin1String("Eng"));
+}
+
+void TfrmMain::SaveControlsEdits() {
+  QWidget* control = FocusedTextField();
+  if (control == nullptr)
     return;
+  const int tag = Tag(control);
   TStringProperty& field = *FFieldRefs[static_cast<std::size_t>(tag)].text;
   const QString text = FieldText(control);
   if (field.IsNull && field.IsMulti && text.isEmpty())
