@@ -136,6 +136,9 @@ class TfrmMain : public QMainWindow {
   bool TextFieldEvent(QWidget* control, QEvent* event);
   void chkMainPhotoChange(bool checked);
   void CommitEditorEdits();  // SaveControlsEdits, then push when something changed
+  // Takes a text field's typed text into its field of the property set;
+  // false (and nothing changed) for an emptied field of photos that differ.
+  bool CommitTextField(QWidget* control);
   // The window's focused editor text field (memo or one-line edit), or null.
   QWidget* FocusedTextField() const;
   // The seven English fields, whose names end in "Eng".

@@ -296,19 +296,21 @@ bool TfrmMain::IsEnglishField(const QWidget* control) {
   return control->objectName().endsWith(QLatin1String("Eng"));
 }
 
-void TfrmMain::SaveControlsEdits() {
-  QWidget* control = FocusedTextField();
-  if (control == nullptr)
-    return;
-  const int tag = Tag(control);
-  TStringProperty& field = *FFieldRefs[static_cast<std::size_t>(tag)].text;
-  const QString text = FieldText(control);
-  if (field.IsNull && field.IsMulti && text.isEmpty())
-    return;
+bool TfrmMain::CommitTextField(QWidget* control) {
+  TStringProperty& field = *FFieldRefs[static_cast<std::size_t>(Tag(control))].text;
+  // An emptied field of photos that differ keeps their values.
+  if (field.IsNull && field.IsMulti && FieldText(control).isEmpty())
+    return false;
   if (FieldModified(control))
-    field.NewValue = ToStdString(text);
+    field.NewValue = ToStdString(FieldText(control));
   field.IsNull = false;
   field.IsMulti = false;
+  return true;
+}
+
+void TfrmMain::SaveControlsEdits() {
+  if (QWidget* control = FocusedTextField())
+    CommitTextField(control);
 }
 
 bool TfrmMain::IsSomethingChanged() const {
@@ -335,16 +337,8 @@ void TfrmMain::DoEnterControl(QWidget* control) {
 }
 
 void TfrmMain::DoExitControl(QWidget* control) {
-  TStringProperty& field = *FFieldRefs[static_cast<std::size_t>(Tag(control))].text;
-  const QString text = FieldText(control);
-  if (field.IsNull && field.IsMulti && text.isEmpty()) {
+  if (!CommitTextField(control))
     SetFieldText(control, MultiText());
-    return;
-  }
-  if (FieldModified(control))
-    field.NewValue = ToStdString(text);
-  field.IsNull = false;
-  field.IsMulti = false;
 }
 
 void TfrmMain::DoChangeControl(QWidget* control) {
