@@ -3,13 +3,13 @@
 // JPEG segment layer; the image data is copied byte for byte.
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <utility>
 
 #include "metadata/kovra_errors.h"
 #include "metadata/kovra_exif.h"
 #include "metadata/kovra_file.h"
+#include "metadata/kovra_jpeg_head.h"
 #include "metadata/kovra_jpeg_segments.h"
 
 namespace kovra {
@@ -22,36 +22,6 @@ bool IsExifPayload(std::uint8_t marker, std::span<const std::uint8_t> data) {
   return marker == jm::kAPP1 && data.size() >= 10 &&
          std::memcmp(data.data(), kExifHeader, sizeof kExifHeader) == 0 &&
          ((data[8] == 42 && data[9] == 0) || (data[8] == 0 && data[9] == 42));
-}
-
-// Reads the head of a file, growing the read until the segment walk no longer
-// runs out of bytes, so that loading a 10 MB photo reads its first few hundred
-// kilobytes, not the image data.
-template <typename Walk>
-void WithFileHead(const std::filesystem::path& file, Walk walk) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
-    throw EFileError("Cannot open file \"" + file.string() + "\"");
-  std::vector<std::uint8_t> head;
-  std::size_t want = 256 * 1024;
-  for (;;) {
-    const std::size_t had = head.size();
-    head.resize(want);
-    in.read(reinterpret_cast<char*>(head.data() + had), static_cast<std::streamsize>(want - had));
-    head.resize(had + static_cast<std::size_t>(in.gcount()));
-    if (in.bad())
-      throw EFileError("Cannot read file \"" + file.string() + "\"");
-    const bool whole = head.size() < want;
-    TByteStream stream(head);
-    try {
-      walk(stream);
-      return;
-    } catch (const EReadError&) {
-      if (whole)
-        throw;
-    }
-    want *= 4;
-  }
 }
 
 struct TSpan {
@@ -90,7 +60,9 @@ void TExifData::LoadFromJPEGStream(TByteStream& jpeg) {
 }
 
 void TExifData::LoadFromJPEG(const std::filesystem::path& file) {
-  WithFileHead(file, [this](TByteStream& head) { LoadFromJPEGStream(head); });
+  // Only the head: a 10 MB photo is loaded from its first few hundred kilobytes.
+  TByteStream head(ReadJpegHead(file));
+  LoadFromJPEGStream(head);
 }
 
 void TExifData::WriteToStream(TByteStream& source, TByteStream& target) {

@@ -7,6 +7,7 @@
 #include "metadata/kovra_adobe.h"
 #include "metadata/kovra_errors.h"
 #include "metadata/kovra_file.h"
+#include "metadata/kovra_jpeg_head.h"
 #include "metadata/kovra_jpeg_segments.h"
 
 namespace kovra {
@@ -391,7 +392,8 @@ void TIPTCData::LoadFromJPEG(TByteStream& stream) {
 }
 
 void TIPTCData::LoadFromJPEG(const std::filesystem::path& file_name) {
-  TByteStream stream(ReadWholeFile(file_name));
+  // The block sits in front of the image data: the head of the file is enough.
+  TByteStream stream(ReadJpegHead(file_name));
   LoadFromJPEG(stream);
 }
 

@@ -1,7 +1,7 @@
 #include "model/kovra_imgsize.h"
 
 #include "metadata/kovra_errors.h"
-#include "model/kovra_jpeg_head.h"
+#include "metadata/kovra_jpeg_head.h"
 
 namespace kovra {
 

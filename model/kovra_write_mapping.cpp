@@ -8,7 +8,7 @@
 #include "metadata/kovra_errors.h"
 #include "metadata/kovra_file.h"
 #include "metadata/kovra_xmp.h"
-#include "model/kovra_jpeg_head.h"
+#include "metadata/kovra_jpeg_head.h"
 #include "model/kovra_photo.h"
 #include "model/kovra_textcase.h"
 #include "model/kovra_utils.h"

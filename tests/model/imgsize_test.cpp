@@ -6,7 +6,7 @@
 
 #include "metadata/kovra_errors.h"
 #include "model/kovra_imgsize.h"
-#include "model/kovra_jpeg_head.h"
+#include "metadata/kovra_jpeg_head.h"
 #include "tests/support/kovra_test_jpeg.h"
 
 namespace kovra {

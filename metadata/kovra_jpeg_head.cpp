@@ -1,18 +1,15 @@
-#include "model/kovra_jpeg_head.h"
+#include "metadata/kovra_jpeg_head.h"
 
 #include <algorithm>
 
 #include "metadata/kovra_file.h"
+#include "metadata/kovra_jpeg_segments.h"
 
 namespace kovra {
 
 namespace {
 
 constexpr std::size_t kFirstChunk = 64 * 1024;
-
-bool IsLengthless(std::uint8_t code) {
-  return code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD8);
-}
 
 }  // namespace
 
@@ -35,7 +32,7 @@ TJpegHeadScan ScanJpegHead(std::span<const std::uint8_t> bytes) {
     const std::uint8_t code = bytes[pos++];
     if (code == 0xD9)
       return {true, pos};
-    if (IsLengthless(code))
+    if (IsLengthlessMarker(code))
       continue;
     if (size - pos < 2)
       return {};
