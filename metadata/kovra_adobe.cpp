@@ -88,9 +88,7 @@ TUserJPEGSegment CreateAdobeApp13Segment(std::span<const TAdobeBlock> blocks) {
   std::size_t size = kPhotoshop3Header.size();
   for (const auto& block : blocks)
     size += block.StoredSize();
-  if (size > kMaxJPEGSegmentData)
-    throw EJPEGSegmentTooLarge(
-        FormatMessage(msg::kJPEGSegmentTooLarge, static_cast<long long>(size)));
+  CheckSegmentSize(size);
   TUserJPEGSegment segment;
   segment.MarkerNum = jm::kAPP13;
   segment.Data.Write(kPhotoshop3Header);

@@ -113,9 +113,7 @@ void TExifData::WriteToStream(TByteStream& source, TByteStream& target) {
     exif_payload = BuildExifPayload();
   const std::vector<std::uint8_t> xmp_payload = XMPSegmentData();
   for (const std::vector<std::uint8_t>* payload : {&std::as_const(exif_payload), &xmp_payload})
-    if (payload->size() > kMaxJPEGSegmentData)
-      throw EJPEGSegmentTooLarge(
-          FormatMessage(msg::kJPEGSegmentTooLarge, static_cast<long long>(payload->size())));
+    CheckSegmentSize(payload->size());
 
   const auto bytes = source.Bytes();
   const auto copy = [&](std::size_t from, std::size_t to) {

@@ -10,21 +10,19 @@ namespace kovra {
 
 namespace {
 
-constexpr std::string_view kXMPHeader("http://ns.adobe.com/xap/1.0/\0", kXMPSegmentHeaderSize);
-
 bool StartsWith(std::span<const std::uint8_t> data, std::string_view prefix) {
   return data.size() >= prefix.size() &&
          std::equal(prefix.begin(), prefix.end(), data.begin(),
                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
+}  // namespace
+
 void CheckSegmentSize(std::size_t size) {
   if (size > kMaxJPEGSegmentData)
     throw EJPEGSegmentTooLarge(
         FormatMessage(msg::kJPEGSegmentTooLarge, static_cast<long long>(size)));
 }
-
-}  // namespace
 
 bool IsLengthlessMarker(std::uint8_t code) {
   return code == 0x00 || code == jm::kTEM || (code >= jm::kRST0 && code <= jm::kEOI);
@@ -159,11 +157,7 @@ bool IsExifSegment(std::uint8_t marker, std::span<const std::uint8_t> data) {
 }
 
 bool IsXMPSegment(std::uint8_t marker, std::span<const std::uint8_t> data) {
-  return marker == jm::kAPP1 && StartsWith(data, kXMPHeader);
-}
-
-std::span<const std::uint8_t> XMPSegmentHeader() {
-  return {reinterpret_cast<const std::uint8_t*>(kXMPHeader.data()), kXMPHeader.size()};
+  return marker == jm::kAPP1 && HasXMPSegmentHeader(data);
 }
 
 }  // namespace kovra

@@ -36,6 +36,8 @@ inline constexpr std::uint8_t kAPP15 = 0xEF;
 }  // namespace jm
 
 inline constexpr std::size_t kMaxJPEGSegmentData = 65533;
+// Raises EJPEGSegmentTooLarge when size bytes of data exceed one segment.
+void CheckSegmentSize(std::size_t size);
 
 // True for the markers that stand alone, without a length field: the stuffed
 // byte 00, TEM, the restart markers, SOI and EOI.
@@ -152,8 +154,5 @@ inline bool IsExifSegment(const TFoundJPEGSegment& s) {
 inline bool IsXMPSegment(const TFoundJPEGSegment& s) {
   return IsXMPSegment(s.MarkerNum, s.Data);
 }
-
-// The header of an XMP APP1 segment: the namespace text and a zero byte.
-std::span<const std::uint8_t> XMPSegmentHeader();
 
 }  // namespace kovra
