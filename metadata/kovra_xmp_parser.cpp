@@ -12,6 +12,7 @@
 
 #include "metadata/kovra_errors.h"
 #include "metadata/kovra_xmp_packet.h"
+#include "model/kovra_textcase.h"
 
 namespace kovra {
 
@@ -41,17 +42,6 @@ bool IsText(const xmlNode* node) {
 bool IsRdfElement(const xmlNode* node, std::string_view localName) {
   return IsElement(node) && NamespaceURIOf(node->ns) == kRdfNamespaceURI &&
          View(node->name) == localName;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i]))
-      return false;
-  }
-  return true;
 }
 
 bool IsWhitespace(std::string_view text) {
@@ -376,7 +366,7 @@ class TXMPTreeBuilder {
       TXMPTreeBuilder builder(packet);
       for (const xmlNode* child = rdf->children; child != nullptr; child = child->next) {
         if (IsElement(child) && NamespaceURIOf(child->ns) == kRdfNamespaceURI &&
-            EqualsIgnoringCase(View(child->name), "Description"))
+            SameTextAsciiIgnoreCase(View(child->name), "Description"))
           builder.LoadDescription(child);
       }
     }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <system_error>
 
+#include "model/kovra_textcase.h"
 #include "settings/kovra_catalogue.h"
 #include "settings/kovra_process.h"
 #include "settings/kovra_settings_items.h"
@@ -22,21 +23,6 @@ TCatalogueSearch TCatalogueSearch::ForThisProgram() {
 
 namespace {
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z')
-      x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z')
-      y = static_cast<char>(y - 'A' + 'a');
-    if (x != y)
-      return false;
-  }
-  return true;
-}
-
 std::string NonEmptyEnv(const char* name) {
   auto value = process::GetEnv(name);
   return value ? *value : std::string();
@@ -54,10 +40,10 @@ std::optional<std::string> CommandLineLanguage() {
   const auto& args = process::Arguments();
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (arg == "-l" || EqualsIgnoringAsciiCase(arg, "--lang")) {
+    if (arg == "-l" || SameTextAsciiIgnoreCase(arg, "--lang")) {
       if (i + 1 < args.size())
         code = args[++i];
-    } else if (arg.size() >= 7 && EqualsIgnoringAsciiCase(arg.substr(0, 7), "--lang=")) {
+    } else if (arg.size() >= 7 && SameTextAsciiIgnoreCase(arg.substr(0, 7), "--lang=")) {
       code = std::string(arg.substr(7));
     }
   }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/kovra_textcase.h"
 #include "settings/kovra_coder.h"
 #include "settings/kovra_process.h"
 
@@ -25,17 +26,6 @@ std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && blank(text.back()))
     text.remove_suffix(1);
   return text;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i]))
-      return false;
-  }
-  return true;
 }
 
 std::optional<int> Digits(std::string_view text, std::size_t min, std::size_t max) {
@@ -155,9 +145,9 @@ std::optional<std::string> FindParameterText(const xmlNode* parent, std::string_
 
 std::optional<bool> TryParseBool(std::string_view text) {
   const auto t = Trimmed(text);
-  if (EqualsIgnoringCase(t, "true"))
+  if (SameTextAsciiIgnoreCase(t, "true"))
     return true;
-  if (EqualsIgnoringCase(t, "false"))
+  if (SameTextAsciiIgnoreCase(t, "false"))
     return false;
   std::string_view number = t;
   if (number.starts_with('+'))
