@@ -273,10 +273,10 @@ void CreateFolderOf(const fs::path& path) {
     throw EFileError("Cannot create the folder \"" + folder.string() + "\": " + error.message());
 }
 
-// Keeps a copy of a file that could not be read whole beside the configuration
-// file, under a name not yet taken, so the next save cannot destroy its data.
-fs::path KeepUnreadableCopy(const fs::path& source, const fs::path& config) {
-  const auto bytes = ReadWholeFile(source);
+// Keeps a copy of the bytes of a file that could not be read whole beside the
+// configuration file, under a name not yet taken, so the next save cannot
+// destroy its data.
+fs::path KeepUnreadableCopy(std::span<const std::uint8_t> bytes, const fs::path& config) {
   fs::path backup = config;
   backup += ".unreadable";
   for (int n = 1; fs::exists(backup); ++n) {
@@ -452,9 +452,11 @@ TLoadSettingsReport LoadSettings(TKovraSettings& settings, const fs::path& path,
   const bool current_exists = Exists(path);
   if (current_exists || old_exists) {
     const fs::path& source = current_exists ? path : old_path;
-    if (ReadSettingsFromConfigFile(settings, source) != TConfigReadResult::Read) {
+    // Read once: the copy kept is exactly what failed to load.
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(source);
+    if (ReadSettingsFromConfigBytes(settings, bytes) != TConfigReadResult::Read) {
       try {
-        report.backup_path = KeepUnreadableCopy(source, path);
+        report.backup_path = KeepUnreadableCopy(bytes, path);
       } catch (const EKovraError& e) {
         report.error = e.what();
       }

@@ -1,6 +1,7 @@
 #include "settings/kovra_settings_items.h"
 
 #include "kovra_build_config.h"
+#include "settings/kovra_lists.h"
 #include "settings/kovra_strings.h"
 
 namespace kovra {
@@ -17,17 +18,15 @@ std::string& StartupLanguageStore() {
 constexpr TColor kSilver = 0xC0C0C0;
 constexpr TColor kGrey = 0x808080;
 
-// The built-in agency target. Its name and code are those of the first source
-// of the reference lists ("Halvane", "hlv"): the code is what selects the
-// agency's file naming, so the two must stay equal to that table's entry.
-constexpr const char* kAgencySourceName = "Halvane";
-constexpr const char* kAgencySourceCode = "hlv";
-
+// The built-in agency target takes the name and code of the agency's entry
+// of the upload sources: the code is what selects the agency's file naming.
 std::unique_ptr<TKovraSiteSettings> AgencyTarget() {
+  const TCodeAndNameRecord& agency = SourcesArray[0];
+  static_assert(SourcesArray[0].Code == kAgencySourceCode);
   auto target = std::make_unique<TKovraSiteSettings>();
   target->UploadActive = true;
-  target->UploadName = kAgencySourceName;
-  target->UploadSource = kAgencySourceCode;
+  target->UploadName = std::string(agency.EnglishName);
+  target->UploadSource = std::string(agency.Code);
   // The connection values differ between the builds an agency hands out.
   target->UploadUrl = build::kAgencyUrl;
   target->UploadPort = build::kAgencyPort;
