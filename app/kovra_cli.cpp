@@ -17,8 +17,6 @@
 #include <nlohmann/json.hpp>
 
 #include "metadata/kovra_errors.h"
-#include "metadata/kovra_file.h"
-#include "metadata/kovra_image.h"
 #include "model/kovra_dates.h"
 #include "model/kovra_photo.h"
 #include "model/kovra_utils.h"
@@ -220,7 +218,7 @@ int Thumbnail(const std::vector<std::string>& files, const TKovraSettings& setti
         }
         const int w = settings.ThumbWidth();
         const int h = settings.ThumbHeight();
-        photo.CreateThumbnail(DecodeJpegForThumbnail(ReadWholeFile(file), w, h), w, h);
+        photo.CreateThumbnailFromFile(w, h);
         photo.SaveThumbnail();
         std::cout << file << ": thumbnail stored\n";
       },

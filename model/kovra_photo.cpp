@@ -5,8 +5,10 @@
 #include <filesystem>
 
 #include "metadata/kovra_errors.h"
-#include "model/kovra_imgsize.h"
+#include "metadata/kovra_file.h"
+#include "metadata/kovra_image.h"
 #include "metadata/kovra_jpeg_head.h"
+#include "model/kovra_imgsize.h"
 #include "model/kovra_utils.h"
 #include "settings/kovra_lists.h"
 #include "settings/kovra_strings.h"
@@ -219,6 +221,10 @@ std::string TPhoto::GetFileNameHash() const {
 void TPhoto::CreateThumbnail(const TPicture& picture, int width, int height) {
   exif_data_.CreateThumbnail(picture, width, height);
   thumbnail_created_ = true;
+}
+
+void TPhoto::CreateThumbnailFromFile(int width, int height) {
+  CreateThumbnail(DecodeJpegForThumbnail(ReadWholeFile(file_name_), width, height), width, height);
 }
 
 void TPhoto::SaveThumbnail() {

@@ -132,6 +132,9 @@ class TPhoto {
   // and remembers that it is not stored yet. Raises EImageError when the
   // thumbnail cannot be encoded.
   void CreateThumbnail(const TPicture& picture, int width, int height);
+  // The same from the photo's own file, decoded at the smallest scale that
+  // covers the bounds. Raises EFileError or EImageError.
+  void CreateThumbnailFromFile(int width, int height);
   // Stores a generated thumbnail into the file now (the Exif block rewrite;
   // the IPTC block and the XMP segment as loaded stay) and clears
   // ThumbnailCreated. Does nothing without a pending thumbnail. Raises what

@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "metadata/kovra_file.h"
-#include "metadata/kovra_image.h"
 #include "ui/kovra_toolkit.h"
 
 namespace kovra::ui {
@@ -55,9 +53,7 @@ int TPhotosListAdapter::AddFile(const std::string& path, int thumb_width, int th
   if (photo->ExifData().GetThumbnail().Empty()) {
     // Decoded once, at a reduced scale where the bounds allow it; the grid
     // paints from the thumbnail ever after.
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-    photo->CreateThumbnail(DecodeJpegForThumbnail(bytes, thumb_width, thumb_height), thumb_width,
-                           thumb_height);
+    photo->CreateThumbnailFromFile(thumb_width, thumb_height);
   }
   return list_.Add(std::move(photo));
 }
