@@ -17,7 +17,6 @@
 
 #include "metadata/kovra_file.h"
 #include "ui/kovra_draw_grid.h"
-#include "ui/kovra_resources.h"
 #include "ui/main.h"
 #include "ui/photos_list_adapter.h"
 
@@ -29,7 +28,6 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  kovra::ui::RegisterIconResources();
   const QString folder = QString::fromLocal8Bit(argv[1]);
 
   // Links to one photo are read once: the page cache holds files, not names.

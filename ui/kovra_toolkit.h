@@ -3,11 +3,13 @@
 // tests can answer them), and the text helpers of the grid's painting.
 #pragma once
 
+#include <QColor>
 #include <QFontMetrics>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,12 @@ inline QString ToQString(std::string_view text) {
 }
 inline std::string ToStdString(const QString& text) {
   return text.toStdString();
+}
+
+// The settings keep colours as the toolkit of the first version did:
+// 0x00BBGGRR, red in the low byte.
+inline QColor ToQColor(std::int32_t color) {
+  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
 // Shows the hourglass until the matching RestoreCursor. Calls nest: only the

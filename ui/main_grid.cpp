@@ -15,11 +15,6 @@ namespace kovra::ui {
 
 namespace {
 
-QColor ToQColor(TColor color) {
-  // Toolkit colours keep red in the low byte.
-  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
-
 // A rectangle by its edges, right and bottom exclusive, as the card layout
 // is reckoned.
 struct TEdges {

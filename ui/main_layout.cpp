@@ -162,7 +162,7 @@ void TfrmMain::CreateActions() {
   });
   connect(actAbout, &QAction::triggered, this, [this] {
     TfrmAbout dialog(this);
-    dialog.exec();
+    dialog.ShowIt();
   });
 
   pumData = new QMenu(this);

@@ -21,15 +21,13 @@
 
 #include "model/kovra_utils.h"
 #include "settings/kovra_lists.h"
+#include "ui/kovra_combo_fill.h"
+#include "ui/kovra_toolkit.h"
 #include "ui/kovra_tr.h"
 
 namespace kovra::ui {
 
 namespace {
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 template <typename W>
 W* Named(W* widget, const char* name) {
@@ -69,19 +67,6 @@ QComboBox* MakeList(const char* name, bool typing = false) {
   if (typing)
     combo->setInsertPolicy(QComboBox::NoInsert);
   return combo;
-}
-
-void Fill(QComboBox* combo, const TComboList& list) {
-  const QSignalBlocker blocker(combo);
-  combo->clear();
-  for (const auto& item : list.Items)
-    combo->addItem(Q(item));
-  combo->setCurrentIndex(list.Selected);
-}
-
-// The toolkit colour (0x00BBGGRR) as a widget colour and back.
-QColor ToQColor(TColor c) {
-  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
 struct TNamedColor {
@@ -365,13 +350,13 @@ int TfrmSettings::ShowIt() {
 }
 
 void TfrmSettings::FillControls() {
-  Fill(cbxSource, FillComboBox(SourcesArray));
+  FillComboBox(*cbxSource, SourcesArray);
 
   {
     const QSignalBlocker blocker(clbTargets);
     clbTargets->clear();
     for (int i = 0; i < FTargets.Count(); ++i) {
-      auto* item = new QListWidgetItem(Q(FTargets.Items(i).UploadName), clbTargets);
+      auto* item = new QListWidgetItem(ToQString(FTargets.Items(i).UploadName), clbTargets);
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
       item->setCheckState(FTargets.Items(i).UploadActive ? Qt::Checked : Qt::Unchecked);
     }
@@ -382,37 +367,37 @@ void TfrmSettings::FillControls() {
 
   const TKovraAuthorSettings& author = settings_.AuthorSettingsList().Items(0);
   edFtpNextNum->setText(QString::number(author.DailyCounter));
-  edNameEng->setText(Q(author.AuthorNameEng));
-  edLastNameEng->setText(Q(author.AuthorFamilyEng));
-  edNameNat->setText(Q(author.AuthorNameNat));
-  edLastNameNat->setText(Q(author.AuthorFamilyNat));
-  edPhotocode->setText(Q(author.Photocode));
+  edNameEng->setText(ToQString(author.AuthorNameEng));
+  edLastNameEng->setText(ToQString(author.AuthorFamilyEng));
+  edNameNat->setText(ToQString(author.AuthorNameNat));
+  edLastNameNat->setText(ToQString(author.AuthorFamilyNat));
+  edPhotocode->setText(ToQString(author.Photocode));
   chkZentaroInUse->setChecked(author.ZentaroInUse);
-  edZentaroAddress->setText(Q(author.ZentaroAddress));
-  edZentaroLogin->setText(Q(author.ZentaroLogin));
-  edZentaroPassword->setText(Q(author.ZentaroPassword));
+  edZentaroAddress->setText(ToQString(author.ZentaroAddress));
+  edZentaroLogin->setText(ToQString(author.ZentaroLogin));
+  edZentaroPassword->setText(ToQString(author.ZentaroPassword));
   chkZentaroEmbedIntoCollection->setChecked(author.ZentaroEmbedIntoCollection);
 
-  TComboList languages = FillComboBox(LanguagesArray);
+  TComboList languages = kovra::FillComboBox(LanguagesArray);
   languages.Selected = std::max(FindByCode(settings_.Language(), LanguagesArray), 0);
-  Fill(cbxLanguage, languages);
+  ApplyComboList(*cbxLanguage, languages);
 
-  Fill(cbxDefaultCategory, FillCategoryList(settings_.DefaultCategory()));
-  Fill(cbxDefaultCountry, FillCountryList(settings_.Language(), settings_.DefaultCountry()));
+  FillCategoryList(settings_, *cbxDefaultCategory);
+  FillCountryList(settings_, *cbxDefaultCountry);
 
   chkUseInstructions->setChecked(settings_.UseDefaultInstructions());
-  edInstructionsEng->setText(Q(settings_.DefaultInstructionsEng()));
-  edInstructionsNat->setText(Q(settings_.DefaultInstructionsNat()));
+  edInstructionsEng->setText(ToQString(settings_.DefaultInstructionsEng()));
+  edInstructionsNat->setText(ToQString(settings_.DefaultInstructionsNat()));
   FillColorBox(cbxCheckedColor, settings_.CheckedColor());
   FillColorBox(cbxFocusedColor, settings_.FocusedColor());
-  Fill(cbxThumbnailSize, FillThumbSizesList(settings_.ThumbHeight(), settings_.ThumbWidth()));
+  FillThumbSizesList(*cbxThumbnailSize, settings_.ThumbHeight(), settings_.ThumbWidth());
   chkSaveThumbnails->setChecked(settings_.SaveThumb());
   chkUseTriggerSelection->setChecked(settings_.UseTriggerSelection());
   chkReplaceDate->setChecked(settings_.ReplaceDate());
   chkSpaceAsDelimiter->setChecked(settings_.SpaceAsDelimiter());
   chkConfirmUploading->setChecked(settings_.ConfirmUploading());
   chkSaveUploadedFile->setChecked(settings_.SaveUploadedFile());
-  edFolderToSaveUploadedFile->setText(Q(settings_.FolderToSaveUploadedFile()));
+  edFolderToSaveUploadedFile->setText(ToQString(settings_.FolderToSaveUploadedFile()));
 
   // The counter is still filled when hidden, so OK writes it back unchanged.
   const bool admin = CheckAdminMode();
@@ -445,11 +430,11 @@ void TfrmSettings::ShowTargetSettings(int index) {
     return;
   }
   const TKovraSiteSettings& target = FTargets.Items(index);
-  edTargetName->setText(Q(target.UploadName));
-  edFtpURL->setText(Q(target.UploadUrl));
-  edFtpPort->setText(Q(target.UploadPort));
-  edFtpUser->setText(Q(target.UploadUser));
-  edFtpPassword->setText(Q(target.UploadPassword));
+  edTargetName->setText(ToQString(target.UploadName));
+  edFtpURL->setText(ToQString(target.UploadUrl));
+  edFtpPort->setText(ToQString(target.UploadPort));
+  edFtpUser->setText(ToQString(target.UploadUser));
+  edFtpPassword->setText(ToQString(target.UploadPassword));
   cbxSource->setCurrentIndex(FindByCode(target.UploadSource, SourcesArray));
   lblSource->setVisible(true);
   cbxSource->setVisible(true);

@@ -139,10 +139,8 @@ std::string JoinName(const std::string& first, const std::string& family) {
 // A date below 1 is "not set", and a value past the last representable day
 // (the aggregate's null date) is no date either; both are sent as empty text.
 std::string ShortDateOrEmpty(TDateTime date) {
-  static const TDateTime kPastLastDay = EncodeDate(9999, 12, 31) + 1;
-  if (!(date >= 1 && date < kPastLastDay)) {
+  if (!(date >= 1 && IsInDateRange(date)))
     return {};
-  }
   return process::FormatShortDate(date);
 }
 
