@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string folded = CaseFold(text);
   Check(folded.size() <= text.size());
   Check(CaseFold(folded) == folded);
+  Check(CaseFoldEquals(text, folded));
+  Check(!CaseFoldEquals(text, folded + "x"));
 
   const std::vector<std::string> delimiters = {";", ",", " "};
   const TKeywordList keywords = StrToKeywords(text, delimiters);

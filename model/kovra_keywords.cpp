@@ -38,7 +38,7 @@ void TKeywordList::Delete(size_t index) {
 int TKeywordList::IndexOf(std::string_view keyword) const {
   const std::string folded = CaseFold(keyword);
   for (size_t i = 0; i < items_.size(); ++i) {
-    if (CaseFold(items_[i]) == folded)
+    if (CaseFoldEquals(items_[i], folded))
       return static_cast<int>(i);
   }
   return -1;

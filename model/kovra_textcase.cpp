@@ -98,22 +98,28 @@ size_t DecodeUtf8(std::string_view text, size_t i, char32_t& out) {
   return len;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
+// Writes the UTF-8 form of c to out (room for 4 bytes); returns its length.
+size_t EncodeUtf8(char32_t c, char* out) {
   if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    out[0] = static_cast<char>(c);
+    return 1;
   }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
 }
 
 char AsciiLower(char c) {
@@ -122,25 +128,53 @@ char AsciiLower(char c) {
 
 }  // namespace
 
+namespace {
+
+// Folds the character (or the stray byte) at text[i] into out (room for 4
+// bytes), moves i past it and returns the length written.
+size_t FoldNext(std::string_view text, size_t& i, char* out) {
+  if (static_cast<unsigned char>(text[i]) < 0x80) {
+    out[0] = AsciiLower(text[i++]);
+    return 1;
+  }
+  char32_t c = 0;
+  if (const size_t len = DecodeUtf8(text, i, c)) {
+    i += len;
+    return EncodeUtf8(FoldCodePoint(c), out);
+  }
+  out[0] = AsciiLower(text[i++]);
+  return 1;
+}
+
+}  // namespace
+
 std::string CaseFold(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    char32_t c = 0;
-    if (const size_t len = DecodeUtf8(text, i, c)) {
-      AppendUtf8(out, FoldCodePoint(c));
-      i += len;
-    } else {
-      out += AsciiLower(text[i]);
-      ++i;
-    }
-  }
+  char unit[4];
+  for (size_t i = 0; i < text.size();)
+    out.append(unit, FoldNext(text, i, unit));
   return out;
 }
 
+bool CaseFoldEquals(std::string_view text, std::string_view folded) {
+  // Folded piece by piece, so that most comparisons end at the first letter
+  // without building the folded text.
+  char unit[4];
+  size_t at = 0;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = FoldNext(text, i, unit);
+    if (folded.size() - at < n)
+      return false;
+    for (size_t k = 0; k < n; ++k)
+      if (folded[at++] != unit[k])
+        return false;
+  }
+  return at == folded.size();
+}
+
 bool SameTextIgnoreCase(std::string_view a, std::string_view b) {
-  return CaseFold(a) == CaseFold(b);
+  return CaseFoldEquals(a, CaseFold(b));
 }
 
 bool SameTextAsciiIgnoreCase(std::string_view a, std::string_view b) {

@@ -15,6 +15,9 @@ namespace kovra {
 // well-formed UTF-8 sequence are copied unchanged. Never throws.
 std::string CaseFold(std::string_view text);
 
+// True when CaseFold(text) == folded, without building the folded text.
+bool CaseFoldEquals(std::string_view text, std::string_view folded);
+
 // True when both texts are equal after CaseFold.
 bool SameTextIgnoreCase(std::string_view a, std::string_view b);
 

@@ -279,7 +279,7 @@ TComboList FillCountryList(std::string_view language, std::string_view default_c
   }
   const std::string wanted = CaseFold(default_country);
   for (size_t i = 0; i < list.Items.size(); ++i) {
-    if (CaseFold(list.Items[i]) == wanted) {
+    if (CaseFoldEquals(list.Items[i], wanted)) {
       list.Selected = static_cast<int>(i);
       break;
     }

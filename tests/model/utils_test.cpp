@@ -136,8 +136,14 @@ TEST(Keywords, CaseFoldTable) {
       {"\xC3Z\xFF\xD0", "\xC3z\xFF\xD0"},
       {"\xC0\x80", "\xC0\x80"},  // overlong NUL is not decoded
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(CaseFold(c.text), c.folded) << c.text;
+    // The comparison that folds piece by piece agrees with the folded text.
+    EXPECT_TRUE(CaseFoldEquals(c.text, c.folded)) << c.text;
+    EXPECT_FALSE(CaseFoldEquals(c.text, c.folded + "x")) << c.text;
+    EXPECT_FALSE(CaseFoldEquals(c.text + "x", c.folded)) << c.text;
+    EXPECT_FALSE(CaseFoldEquals(c.text, c.folded.substr(0, c.folded.size() - 1))) << c.text;
+  }
 }
 
 TEST(Keywords, FillKeywordsSortsAndRecognisesMarkers) {
