@@ -62,10 +62,16 @@ bool IsPaddingTag(const TExifTag& tag) {
 // The thumbnail bytes to write: unchanged unless they exceed the limit, then
 // scaled down to 160 x 120 (when larger) and encoded again, once, at a quality
 // of at most 90. Data that cannot be decoded is written as it is.
-std::vector<std::uint8_t> ThumbnailBytes(const TJpegImage& thumb) {
+struct TThumbnailBytes {
+  std::vector<std::uint8_t> bytes;
+  TImageSize size;  // the pixel size of bytes
+};
+
+TThumbnailBytes ThumbnailBytes(const TJpegImage& thumb) {
   const auto data = thumb.Data();
+  const TThumbnailBytes unchanged{{data.begin(), data.end()}, {thumb.Width(), thumb.Height()}};
   if (data.size() <= kMaxThumbnailBytes)
-    return {data.begin(), data.end()};
+    return unchanged;
   try {
     TPicture picture;
     if (thumb.Width() > kShrunkThumbWidth || thumb.Height() > kShrunkThumbHeight) {
@@ -77,10 +83,11 @@ std::vector<std::uint8_t> ThumbnailBytes(const TJpegImage& thumb) {
       picture = thumb.Decode();
     }
     if (picture.Empty())
-      return {data.begin(), data.end()};
-    return EncodeJpeg(picture, std::min(thumb.Quality(), kShrunkThumbMaxQuality));
+      return unchanged;
+    return {EncodeJpeg(picture, std::min(thumb.Quality(), kShrunkThumbMaxQuality)),
+            {picture.width, picture.height}};
   } catch (const EImageError&) {
-    return {data.begin(), data.end()};
+    return unchanged;
   }
 }
 
@@ -156,14 +163,9 @@ std::vector<std::uint8_t> TExifData::BuildExifPayload() const {
 
   std::vector<std::uint8_t> thumb_bytes;
   if (!thumbnail_.Empty()) {
-    thumb_bytes = ThumbnailBytes(thumbnail_);
-    TImageSize size{thumbnail_.Width(), thumbnail_.Height()};
-    if (thumbnail_.Data().size() > kMaxThumbnailBytes) {
-      try {
-        size = ReadJpegSize(thumb_bytes);
-      } catch (const EImageError&) {
-      }
-    }
+    TThumbnailBytes written = ThumbnailBytes(thumbnail_);
+    thumb_bytes = std::move(written.bytes);
+    const TImageSize size = written.size;
     thumb_section.Set(TExifTag::MakeShort(exiftag::kCompression, 6, order_));
     thumb_section.Set(TExifTag::MakeLong(exiftag::kJPEGInterchangeFormatLength,
                                          static_cast<std::uint32_t>(thumb_bytes.size()), order_));

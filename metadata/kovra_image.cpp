@@ -269,8 +269,10 @@ TPicture DecodeJpeg(std::span<const std::uint8_t> jpeg) {
   return TDecoder(jpeg).Decode(8);
 }
 
-TPicture DecodeJpegAtLeast(std::span<const std::uint8_t> jpeg, int min_width, int min_height) {
-  TDecoder decoder(jpeg);
+namespace {
+
+// Decodes at the smallest DCT scale whose picture covers the size.
+TPicture DecodeCovering(TDecoder& decoder, int min_width, int min_height) {
   int scale = 1;
   while (scale < 8) {
     const TImageSize size = decoder.ScaledSize(scale);
@@ -279,6 +281,13 @@ TPicture DecodeJpegAtLeast(std::span<const std::uint8_t> jpeg, int min_width, in
     ++scale;
   }
   return decoder.Decode(scale);
+}
+
+}  // namespace
+
+TPicture DecodeJpegAtLeast(std::span<const std::uint8_t> jpeg, int min_width, int min_height) {
+  TDecoder decoder(jpeg);
+  return DecodeCovering(decoder, min_width, min_height);
 }
 
 TImageSize FitThumbnailSize(int w, int h, int max_w, int max_h) {
@@ -306,14 +315,7 @@ TPicture DecodeJpegForThumbnail(std::span<const std::uint8_t> jpeg, int max_widt
   TDecoder decoder(jpeg);
   const TImageSize full = decoder.Size();
   const TImageSize target = FitThumbnailSize(full.width, full.height, max_width, max_height);
-  int scale = 1;
-  while (scale < 8) {
-    const TImageSize size = decoder.ScaledSize(scale);
-    if (size.width >= target.width && size.height >= target.height)
-      break;
-    ++scale;
-  }
-  return decoder.Decode(scale);
+  return DecodeCovering(decoder, target.width, target.height);
 }
 
 TPicture ResizePicture(const TPicture& source, int width, int height) {
