@@ -1,6 +1,8 @@
 #include "metadata/kovra_exif_thumbnail.h"
 
 #include "metadata/kovra_errors.h"
+#include "metadata/kovra_jpeg_segments.h"
+#include "metadata/kovra_stream.h"
 
 namespace kovra {
 
@@ -51,11 +53,11 @@ std::size_t JpegDataSize(std::span<const std::uint8_t> data) {
     const std::uint8_t code = data[pos++];
     if (code == 0xD9)
       return pos;
-    if (code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD8))
+    if (IsLengthlessMarker(code))
       continue;
     if (pos + 2 > size)
       return size;
-    const std::size_t length = (std::size_t{data[pos]} << 8) | data[pos + 1];
+    const std::size_t length = ReadU16BE(data, pos);
     if (length < 2 || length > size - pos)
       return size;
     pos += length;
