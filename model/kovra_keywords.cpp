@@ -7,18 +7,6 @@ namespace kovra {
 
 namespace {
 
-bool IsBlankOrControl(char c) {
-  return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && IsBlankOrControl(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && IsBlankOrControl(s.back()))
-    s.remove_suffix(1);
-  return s;
-}
-
 // Length of the first delimiter found at text[i], or 0.
 size_t DelimiterAt(std::string_view text, size_t i, const std::vector<std::string>& delimiters) {
   for (const auto& d : delimiters) {

@@ -9,6 +9,7 @@
 #include "metadata/kovra_image.h"
 #include "metadata/kovra_jpeg_head.h"
 #include "model/kovra_imgsize.h"
+#include "model/kovra_textcase.h"
 #include "model/kovra_utils.h"
 #include "settings/kovra_lists.h"
 #include "settings/kovra_strings.h"
@@ -21,14 +22,6 @@ void AppendMessage(std::string& text, std::string_view message) {
   if (!text.empty())
     text += '\n';
   text += message;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-    text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-    text.remove_suffix(1);
-  return text;
 }
 
 }  // namespace

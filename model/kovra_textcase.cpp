@@ -177,6 +177,15 @@ bool SameTextIgnoreCase(std::string_view a, std::string_view b) {
   return CaseFoldEquals(a, CaseFold(b));
 }
 
+std::string_view TrimBlanks(std::string_view text) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  while (!text.empty() && blank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && blank(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
 bool SameTextAsciiIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size())
     return false;

@@ -210,11 +210,7 @@ constexpr std::string_view kNationalLanguageCountry = "Russia";
 
 // Trimmed of bytes 0..32 at both ends, ASCII letters in upper case.
 std::string LookupKey(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
-    text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
-    text.remove_suffix(1);
-  std::string key(text);
+  std::string key(TrimBlanks(text));
   for (char& c : key) {
     if (c >= 'a' && c <= 'z')
       c = static_cast<char>(c - 0x20);
