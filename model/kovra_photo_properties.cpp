@@ -5,63 +5,32 @@
 
 namespace kovra {
 
-void TStringProperty::Clear() {
-  OldValue.clear();
-  NewValue.clear();
-  IsNull = true;
-  IsMulti = false;
-}
+namespace {
 
-void TStringProperty::Fill(const std::string& value) {
-  if (IsNull && !IsMulti) {
-    OldValue = NewValue = value;
-    IsNull = false;
-  } else if (value != OldValue) {
-    // Once the photos differ the member stays so: OldValue is empty now, and
-    // only an empty value could match it, so the flags are kept as they are.
-    OldValue.clear();
-    NewValue.clear();
-    IsNull = true;
-    IsMulti = true;
-  } else {
-    IsMulti = true;
-  }
-}
+// The sixteen text members (all but the date), for the operations that treat
+// them alike.
+constexpr TStringProperty TPhotoProperties::*kTextMembers[] = {
+    &TPhotoProperties::CaptionEng,      &TPhotoProperties::CaptionNat,
+    &TPhotoProperties::HeadlineEng,     &TPhotoProperties::HeadlineNat,
+    &TPhotoProperties::KeywordsEng,     &TPhotoProperties::KeywordsNat,
+    &TPhotoProperties::StateEng,        &TPhotoProperties::StateNat,
+    &TPhotoProperties::CityEng,         &TPhotoProperties::CityNat,
+    &TPhotoProperties::InstructionsEng, &TPhotoProperties::InstructionsNat,
+    &TPhotoProperties::CopyrightEng,    &TPhotoProperties::CopyrightNat,
+    &TPhotoProperties::Country,         &TPhotoProperties::Category,
+};
 
-void TDateProperty::Clear() {
-  OldValue = NewValue = kNullDate;
-  IsNull = true;
-  IsMulti = false;
-}
-
-void TDateProperty::Fill(TDateTime value) {
-  if (IsNull && !IsMulti) {
-    OldValue = NewValue = value;
-    IsNull = false;
-  } else if (value != OldValue) {
-    OldValue = NewValue = kNullDate;
-    IsNull = true;
-    IsMulti = true;
-  } else {
-    IsMulti = true;
-  }
-}
+}  // namespace
 
 void TPhotoProperties::ClearProperties() {
-  for (TStringProperty* p :
-       {&CaptionEng, &CaptionNat, &HeadlineEng, &HeadlineNat, &KeywordsEng, &KeywordsNat, &StateEng,
-        &StateNat, &CityEng, &CityNat, &InstructionsEng, &InstructionsNat, &CopyrightEng,
-        &CopyrightNat, &Country, &Category})
-    p->Clear();
+  for (auto member : kTextMembers)
+    (this->*member).Clear();
   DateCreated.Clear();
 }
 
 bool TPhotoProperties::IsCombo() const {
-  for (const TStringProperty* p :
-       {&CaptionEng, &CaptionNat, &HeadlineEng, &HeadlineNat, &KeywordsEng, &KeywordsNat, &StateEng,
-        &StateNat, &CityEng, &CityNat, &InstructionsEng, &InstructionsNat, &CopyrightEng,
-        &CopyrightNat, &Country, &Category})
-    if (p->IsNull && p->IsMulti)
+  for (auto member : kTextMembers)
+    if ((this->*member).IsNull && (this->*member).IsMulti)
       return true;
   return DateCreated.IsNull && DateCreated.IsMulti;
 }
@@ -127,23 +96,13 @@ void TPhotoProperties::UpdatePhoto(TPhoto& photo) const {
 }
 
 void TPhotoProperties::CopyFrom(const TPhotoProperties& source, bool as_edit) {
-  TStringProperty TPhotoProperties::*const texts[] = {
-      &TPhotoProperties::CaptionEng,      &TPhotoProperties::CaptionNat,
-      &TPhotoProperties::HeadlineEng,     &TPhotoProperties::HeadlineNat,
-      &TPhotoProperties::KeywordsEng,     &TPhotoProperties::KeywordsNat,
-      &TPhotoProperties::StateEng,        &TPhotoProperties::StateNat,
-      &TPhotoProperties::CityEng,         &TPhotoProperties::CityNat,
-      &TPhotoProperties::InstructionsEng, &TPhotoProperties::InstructionsNat,
-      &TPhotoProperties::CopyrightEng,    &TPhotoProperties::CopyrightNat,
-      &TPhotoProperties::Country,         &TPhotoProperties::Category,
-  };
   if (!as_edit) {
-    for (auto member : texts)
+    for (auto member : kTextMembers)
       this->*member = source.*member;
     DateCreated = source.DateCreated;
     return;
   }
-  for (auto member : texts)
+  for (auto member : kTextMembers)
     (this->*member).NewValue = (source.*member).OldValue;
   if (settings_.ReplaceDate() && CheckCanChangeDate())
     DateCreated.NewValue = source.DateCreated.OldValue;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 
 #include "model/kovra_dates.h"
 #include "settings/kovra_settings_items.h"
@@ -13,38 +14,56 @@ namespace kovra {
 
 class TPhoto;
 
-// One text field. After filling:
+// One field. After filling:
 //   IsNull  IsMulti
 //   true    false    no photo contributed (just cleared)
 //   false   false    one photo; OldValue is its value
 //   false   true     several photos, all with OldValue
 //   true    true     several photos with different values; values empty
-// A member counts as edited when NewValue differs from OldValue.
-struct TStringProperty {
-  std::string OldValue;
-  std::string NewValue;
+// A member counts as edited when NewValue differs from OldValue. The empty
+// value is the empty text for texts and the null date (kNullDate) for the date;
+// a member that was never cleared holds "" or 0.
+template <typename T>
+struct TProperty {
+  T OldValue{};
+  T NewValue{};
   bool IsNull = false;
   bool IsMulti = false;
 
   bool IsEdited() const { return NewValue != OldValue; }
   // Empty values and the "no photo" state.
-  void Clear();
+  void Clear() {
+    OldValue = NewValue = Empty();
+    IsNull = true;
+    IsMulti = false;
+  }
   // Adds one photo's value (the filling rule of the table above).
-  void Fill(const std::string& value);
+  void Fill(const T& value) {
+    if (IsNull && !IsMulti) {
+      OldValue = NewValue = value;
+      IsNull = false;
+    } else if (value != OldValue) {
+      // Once the photos differ the member stays so: OldValue is empty now, and
+      // only an empty value could match it, so the flags are kept as they are.
+      OldValue = NewValue = Empty();
+      IsNull = true;
+      IsMulti = true;
+    } else {
+      IsMulti = true;
+    }
+  }
+
+ private:
+  static T Empty() {
+    if constexpr (std::is_same_v<T, TDateTime>)
+      return kNullDate;
+    else
+      return T{};
+  }
 };
 
-// The date field, with the same four states; photos that differ leave the
-// null date (kNullDate) in both values.
-struct TDateProperty {
-  TDateTime OldValue = 0;
-  TDateTime NewValue = 0;
-  bool IsNull = false;
-  bool IsMulti = false;
-
-  bool IsEdited() const { return NewValue != OldValue; }
-  void Clear();
-  void Fill(TDateTime value);
-};
+using TStringProperty = TProperty<std::string>;
+using TDateProperty = TProperty<TDateTime>;
 
 class TPhotoProperties {
  public:
