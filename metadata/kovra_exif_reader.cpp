@@ -15,14 +15,8 @@ class TTiffReader {
   TTiffReader(std::span<const std::uint8_t> tiff, TExifByteOrder order)
       : tiff_(tiff), order_(order) {}
 
-  std::uint16_t U16(std::size_t offset) const {
-    return order_ == TExifByteOrder::BigEndian ? ReadU16BE(tiff_, offset)
-                                               : ReadU16LE(tiff_, offset);
-  }
-  std::uint32_t U32(std::size_t offset) const {
-    return order_ == TExifByteOrder::BigEndian ? ReadU32BE(tiff_, offset)
-                                               : ReadU32LE(tiff_, offset);
-  }
+  std::uint16_t U16(std::size_t offset) const { return ReadTiffU16(tiff_, offset, order_); }
+  std::uint32_t U32(std::size_t offset) const { return ReadTiffU32(tiff_, offset, order_); }
 
   // Reads the directory at offset into section and returns the offset of the
   // next directory in its chain (0 for none). A directory that does not fit

@@ -32,28 +32,37 @@ std::uint32_t ElementSize(std::uint16_t type) {
 }
 }  // namespace tiff
 
-namespace {
-void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v, TExifByteOrder order) {
-  const auto high = static_cast<std::uint8_t>(v >> 8);
-  const auto low = static_cast<std::uint8_t>(v);
-  out.push_back(order == TExifByteOrder::BigEndian ? high : low);
-  out.push_back(order == TExifByteOrder::BigEndian ? low : high);
+std::uint16_t ReadTiffU16(std::span<const std::uint8_t> bytes, std::size_t offset,
+                          TExifByteOrder order) {
+  return order == TExifByteOrder::BigEndian ? ReadU16BE(bytes, offset) : ReadU16LE(bytes, offset);
 }
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v, TExifByteOrder order) {
-  if (order == TExifByteOrder::BigEndian) {
-    PutU16(out, std::uint16_t(v >> 16), order);
-    PutU16(out, std::uint16_t(v), order);
-  } else {
-    PutU16(out, std::uint16_t(v), order);
-    PutU16(out, std::uint16_t(v >> 16), order);
-  }
+
+std::uint32_t ReadTiffU32(std::span<const std::uint8_t> bytes, std::size_t offset,
+                          TExifByteOrder order) {
+  return order == TExifByteOrder::BigEndian ? ReadU32BE(bytes, offset) : ReadU32LE(bytes, offset);
 }
-}  // namespace
+
+void WriteTiffU16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value,
+                  TExifByteOrder order) {
+  const auto high = static_cast<std::uint8_t>(value >> 8);
+  const auto low = static_cast<std::uint8_t>(value);
+  const bool big = order == TExifByteOrder::BigEndian;
+  bytes[offset] = big ? high : low;
+  bytes[offset + 1] = big ? low : high;
+}
+
+void WriteTiffU32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value,
+                  TExifByteOrder order) {
+  const auto high = static_cast<std::uint16_t>(value >> 16);
+  const auto low = static_cast<std::uint16_t>(value);
+  const bool big = order == TExifByteOrder::BigEndian;
+  WriteTiffU16(bytes, offset, big ? high : low, order);
+  WriteTiffU16(bytes, offset + 2, big ? low : high, order);
+}
 
 bool TExifTag::GetInteger(std::size_t index, TExifByteOrder order, std::int64_t& value) const {
   if (index >= count)
     return false;
-  const bool be = order == TExifByteOrder::BigEndian;
   const std::span<const std::uint8_t> bytes(data);
   switch (type) {
     case tiff::kByte:
@@ -65,7 +74,7 @@ bool TExifTag::GetInteger(std::size_t index, TExifByteOrder order, std::int64_t&
     case tiff::kSShort: {
       if ((index + 1) * 2 > bytes.size())
         return false;
-      const std::uint16_t v = be ? ReadU16BE(bytes, index * 2) : ReadU16LE(bytes, index * 2);
+      const std::uint16_t v = ReadTiffU16(bytes, index * 2, order);
       value = type == tiff::kShort ? v : static_cast<std::int16_t>(v);
       return true;
     }
@@ -74,7 +83,7 @@ bool TExifTag::GetInteger(std::size_t index, TExifByteOrder order, std::int64_t&
     case tiff::kIFD: {
       if ((index + 1) * 4 > bytes.size())
         return false;
-      const std::uint32_t v = be ? ReadU32BE(bytes, index * 4) : ReadU32LE(bytes, index * 4);
+      const std::uint32_t v = ReadTiffU32(bytes, index * 4, order);
       value = type == tiff::kSLong ? static_cast<std::int32_t>(v) : static_cast<std::int64_t>(v);
       return true;
     }
@@ -93,7 +102,8 @@ TExifTag TExifTag::MakeShort(std::uint16_t id, std::uint16_t value, TExifByteOrd
   tag.id = id;
   tag.type = tiff::kShort;
   tag.count = 1;
-  PutU16(tag.data, value, order);
+  tag.data.resize(2);
+  WriteTiffU16(tag.data, 0, value, order);
   return tag;
 }
 
@@ -102,7 +112,8 @@ TExifTag TExifTag::MakeLong(std::uint16_t id, std::uint32_t value, TExifByteOrde
   tag.id = id;
   tag.type = tiff::kLong;
   tag.count = 1;
-  PutU32(tag.data, value, order);
+  tag.data.resize(4);
+  WriteTiffU32(tag.data, 0, value, order);
   return tag;
 }
 

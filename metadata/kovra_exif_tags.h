@@ -13,6 +13,17 @@ namespace kovra {
 
 enum class TExifByteOrder { LittleEndian, BigEndian };
 
+// TIFF integers in a block's byte order. The reads raise EReadError past the
+// end of bytes; the writes need the room at offset.
+std::uint16_t ReadTiffU16(std::span<const std::uint8_t> bytes, std::size_t offset,
+                          TExifByteOrder order);
+std::uint32_t ReadTiffU32(std::span<const std::uint8_t> bytes, std::size_t offset,
+                          TExifByteOrder order);
+void WriteTiffU16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value,
+                  TExifByteOrder order);
+void WriteTiffU32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value,
+                  TExifByteOrder order);
+
 // TIFF field types 1..13.
 namespace tiff {
 inline constexpr std::uint16_t kByte = 1;

@@ -27,24 +27,8 @@ std::size_t Even(std::size_t n) {
 class TOut {
  public:
   TOut(std::vector<std::uint8_t>& bytes, TExifByteOrder order) : bytes_(bytes), order_(order) {}
-  void U16(std::size_t at, std::uint16_t v) {
-    if (order_ == TExifByteOrder::BigEndian) {
-      bytes_[at] = std::uint8_t(v >> 8);
-      bytes_[at + 1] = std::uint8_t(v);
-    } else {
-      bytes_[at] = std::uint8_t(v);
-      bytes_[at + 1] = std::uint8_t(v >> 8);
-    }
-  }
-  void U32(std::size_t at, std::uint32_t v) {
-    if (order_ == TExifByteOrder::BigEndian) {
-      U16(at, std::uint16_t(v >> 16));
-      U16(at + 2, std::uint16_t(v));
-    } else {
-      U16(at, std::uint16_t(v));
-      U16(at + 2, std::uint16_t(v >> 16));
-    }
-  }
+  void U16(std::size_t at, std::uint16_t v) { WriteTiffU16(bytes_, at, v, order_); }
+  void U32(std::size_t at, std::uint32_t v) { WriteTiffU32(bytes_, at, v, order_); }
   void Bytes(std::size_t at, std::span<const std::uint8_t> data) {
     std::copy(data.begin(), data.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(at));
   }
