@@ -16,11 +16,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "metadata/kovra_errors.h"
-#include "model/kovra_dates.h"
+#include "base/kovra_dates.h"
+#include "base/kovra_errors.h"
+#include "base/kovra_process.h"
 #include "model/kovra_photo.h"
 #include "model/kovra_utils.h"
-#include "settings/kovra_process.h"
 #include "settings/kovra_settings.h"
 #include "settings/kovra_settings_items.h"
 

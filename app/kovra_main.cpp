@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/kovra_process.h"
 #include "settings/kovra_language.h"
-#include "settings/kovra_process.h"
 #include "settings/kovra_settings.h"
 #include "ui/kovra_startup.h"
 #include "ui/kovra_toolkit.h"

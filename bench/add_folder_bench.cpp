@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "metadata/kovra_file.h"
+#include "base/kovra_file.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/main.h"
 #include "ui/photos_list_adapter.h"

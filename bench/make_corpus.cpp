@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "metadata/kovra_file.h"
+#include "base/kovra_file.h"
 #include "metadata/kovra_image.h"
 
 int main(int argc, char** argv) {

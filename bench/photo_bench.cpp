@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "metadata/kovra_file.h"
+#include "base/kovra_file.h"
 #include "model/kovra_photos.h"
 #include "model/kovra_write_mapping.h"
 #include "settings/kovra_settings_items.h"

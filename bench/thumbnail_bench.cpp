@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "base/kovra_file.h"
 #include "metadata/kovra_exif.h"
-#include "metadata/kovra_file.h"
 #include "metadata/kovra_image.h"
 
 extern char** environ;

@@ -1,5 +1,8 @@
-# The core library: everything that works without a display. Each folder's
-# sources are picked up by a glob so that a new unit needs no edit here.
+# The layers that work without a display, one static library per folder. Each
+# names what it links: a layer reaches only the layers below it (a test checks
+# the includes), and third-party libraries are PRIVATE unless a public header
+# of the layer exposes them. Sources are picked up by a glob so that a new
+# unit needs no edit here.
 find_package(PkgConfig REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(LibXml2 REQUIRED)
@@ -8,14 +11,31 @@ find_package(CURL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(Threads REQUIRED)
 
-file(GLOB KOVRA_CORE_SOURCES CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/metadata/*.cpp
-  ${PROJECT_SOURCE_DIR}/model/*.cpp
-  ${PROJECT_SOURCE_DIR}/settings/*.cpp
-  ${PROJECT_SOURCE_DIR}/upload/*.cpp)
+# The values an agency build sets (see BuildConfig.cmake), for the few units
+# that read them.
+add_library(kovra_build_config INTERFACE)
+target_include_directories(kovra_build_config INTERFACE ${PROJECT_BINARY_DIR}/generated)
 
-add_library(kovra_core STATIC ${KOVRA_CORE_SOURCES})
-target_include_directories(kovra_core PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-target_link_libraries(kovra_core PUBLIC
-  JPEG::JPEG LibXml2::LibXml2 OpenSSL::Crypto CURL::libcurl nlohmann_json::nlohmann_json
-  Threads::Threads)
+function(kovra_layer name folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  kovra_use_options(${name})
+endfunction()
+
+# Errors, byte streams, files, dates, text case, process facts, XML.
+kovra_layer(kovra_base base)
+target_link_libraries(kovra_base PUBLIC LibXml2::LibXml2)  # base/kovra_xml.h hands out libxml2 types
+
+kovra_layer(kovra_metadata metadata)
+target_link_libraries(kovra_metadata PUBLIC kovra_base PRIVATE JPEG::JPEG)
+
+kovra_layer(kovra_settings settings)
+target_link_libraries(kovra_settings PUBLIC kovra_base PRIVATE OpenSSL::Crypto kovra_build_config)
+
+kovra_layer(kovra_model model)
+target_link_libraries(kovra_model PUBLIC kovra_metadata kovra_settings PRIVATE OpenSSL::Crypto)
+
+kovra_layer(kovra_upload upload)
+target_link_libraries(kovra_upload PUBLIC kovra_model
+  PRIVATE CURL::libcurl nlohmann_json::nlohmann_json Threads::Threads)

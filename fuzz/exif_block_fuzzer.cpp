@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/kovra_errors.h"
 #include "fuzz/fuzz_check.h"
-#include "metadata/kovra_errors.h"
 #include "metadata/kovra_exif.h"
 #include "metadata/kovra_jpeg_segments.h"
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "base/kovra_errors.h"
 #include "fuzz/fuzz_check.h"
-#include "metadata/kovra_errors.h"
 #include "metadata/kovra_iptc.h"
 #include "metadata/kovra_jpeg_segments.h"
 

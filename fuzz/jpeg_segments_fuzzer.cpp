@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <span>
 
+#include "base/kovra_errors.h"
 #include "fuzz/fuzz_check.h"
 #include "metadata/kovra_adobe.h"
-#include "metadata/kovra_errors.h"
 #include "metadata/kovra_jpeg.h"
 #include "metadata/kovra_jpeg_segments.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/kovra_errors.h"
 #include "fuzz/fuzz_check.h"
-#include "metadata/kovra_errors.h"
-#include "model/kovra_imgsize.h"
 #include "metadata/kovra_jpeg_head.h"
+#include "model/kovra_imgsize.h"
 #include "model/kovra_photo.h"
 #include "model/kovra_utils.h"
 #include "model/kovra_write_mapping.h"

@@ -8,11 +8,12 @@
 #include <span>
 #include <string>
 
-#include "metadata/kovra_errors.h"
-#include "metadata/kovra_stream.h"
+#include "base/kovra_errors.h"
+#include "base/kovra_process.h"
+#include "base/kovra_stream.h"
 #include "settings/kovra_coder.h"
-#include "settings/kovra_process.h"
 #include "settings/kovra_settings.h"
+#include "settings/kovra_settings_xml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kovra;

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/kovra_dates.h"
+#include "base/kovra_textcase.h"
 #include "fuzz/fuzz_check.h"
-#include "model/kovra_dates.h"
 #include "model/kovra_keywords.h"
-#include "model/kovra_textcase.h"
 #include "model/kovra_utils.h"
 
 namespace {

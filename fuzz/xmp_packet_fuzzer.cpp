@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/kovra_errors.h"
+#include "base/kovra_stream.h"
 #include "fuzz/fuzz_check.h"
-#include "metadata/kovra_errors.h"
-#include "metadata/kovra_stream.h"
 #include "metadata/kovra_xmp.h"
 #include "metadata/kovra_xmp_writer.h"
 

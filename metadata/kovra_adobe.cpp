@@ -4,7 +4,7 @@
 #include <limits>
 #include <string_view>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 
 namespace kovra {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/kovra_stream.h"
 #include "metadata/kovra_jpeg_segments.h"
-#include "metadata/kovra_stream.h"
 
 namespace kovra {
 

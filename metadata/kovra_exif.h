@@ -13,12 +13,12 @@
 #include <span>
 #include <vector>
 
+#include "base/kovra_dates.h"
+#include "base/kovra_stream.h"
 #include "metadata/kovra_exif_tags.h"
 #include "metadata/kovra_exif_thumbnail.h"
 #include "metadata/kovra_image.h"
-#include "metadata/kovra_stream.h"
 #include "metadata/kovra_xmp_packet.h"
-#include "model/kovra_dates.h"
 
 namespace kovra {
 

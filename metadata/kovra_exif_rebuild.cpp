@@ -6,9 +6,9 @@
 #include <optional>
 #include <utility>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
+#include "base/kovra_file.h"
 #include "metadata/kovra_exif.h"
-#include "metadata/kovra_file.h"
 #include "metadata/kovra_jpeg_head.h"
 #include "metadata/kovra_jpeg_segments.h"
 

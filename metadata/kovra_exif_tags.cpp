@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "metadata/kovra_stream.h"
+#include "base/kovra_stream.h"
 
 namespace kovra {
 

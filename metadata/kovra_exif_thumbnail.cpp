@@ -1,8 +1,8 @@
 #include "metadata/kovra_exif_thumbnail.h"
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
+#include "base/kovra_stream.h"
 #include "metadata/kovra_jpeg_segments.h"
-#include "metadata/kovra_stream.h"
 
 namespace kovra {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 #include "metadata/kovra_exif.h"
 
 namespace kovra {

@@ -12,7 +12,7 @@
 // jerror.h defines the warning codes used to tell damaged data from harmless notes.
 #include <jerror.h>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 
 namespace kovra {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/kovra_errors.h"
+#include "base/kovra_file.h"
 #include "metadata/kovra_adobe.h"
-#include "metadata/kovra_errors.h"
-#include "metadata/kovra_file.h"
 #include "metadata/kovra_jpeg_head.h"
 #include "metadata/kovra_jpeg_segments.h"
 

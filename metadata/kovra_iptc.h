@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "metadata/kovra_stream.h"
-#include "model/kovra_dates.h"
+#include "base/kovra_dates.h"
+#include "base/kovra_stream.h"
 
 namespace kovra {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "metadata/kovra_errors.h"
-#include "metadata/kovra_file.h"
+#include "base/kovra_errors.h"
+#include "base/kovra_file.h"
 #include "metadata/kovra_jpeg_segments.h"
 
 namespace kovra {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "metadata/kovra_stream.h"
+#include "base/kovra_stream.h"
 
 namespace kovra {
 

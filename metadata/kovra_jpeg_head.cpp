@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "metadata/kovra_file.h"
+#include "base/kovra_file.h"
 #include "metadata/kovra_jpeg_segments.h"
 
 namespace kovra {

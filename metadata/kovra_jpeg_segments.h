@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "metadata/kovra_stream.h"
+#include "base/kovra_stream.h"
 #include "metadata/kovra_xmp_namespaces.h"  // kXMPSegmentHeaderSize
 
 namespace kovra {

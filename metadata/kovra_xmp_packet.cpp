@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 #include "metadata/kovra_xmp_parser.h"
 #include "metadata/kovra_xmp_writer.h"
 

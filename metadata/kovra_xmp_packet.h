@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "metadata/kovra_stream.h"
+#include "base/kovra_stream.h"
 #include "metadata/kovra_xmp_namespaces.h"
 #include "metadata/kovra_xmp_property.h"
 #include "metadata/kovra_xmp_schema.h"

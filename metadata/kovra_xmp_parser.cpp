@@ -1,18 +1,14 @@
 #include "metadata/kovra_xmp_parser.h"
 
-#include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
-#include <climits>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <string_view>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
+#include "base/kovra_textcase.h"
+#include "base/kovra_xml.h"
 #include "metadata/kovra_xmp_packet.h"
-#include "model/kovra_textcase.h"
 
 namespace kovra {
 
@@ -20,16 +16,11 @@ namespace {
 
 constexpr std::string_view kXPacketStart = "<?xpacket ";
 
-std::string_view View(const xmlChar* text) {
-  return text == nullptr ? std::string_view()
-                         : std::string_view(reinterpret_cast<const char*>(text));
-}
-
 std::string_view NamespaceURIOf(const xmlNs* ns) {
-  return ns == nullptr ? std::string_view() : View(ns->href);
+  return ns == nullptr ? std::string_view() : XmlView(ns->href);
 }
 std::string_view PrefixOf(const xmlNs* ns) {
-  return ns == nullptr ? std::string_view() : View(ns->prefix);
+  return ns == nullptr ? std::string_view() : XmlView(ns->prefix);
 }
 
 bool IsElement(const xmlNode* node) {
@@ -41,7 +32,7 @@ bool IsText(const xmlNode* node) {
 
 bool IsRdfElement(const xmlNode* node, std::string_view localName) {
   return IsElement(node) && NamespaceURIOf(node->ns) == kRdfNamespaceURI &&
-         View(node->name) == localName;
+         XmlView(node->name) == localName;
 }
 
 bool IsWhitespace(std::string_view text) {
@@ -58,22 +49,20 @@ bool HasElementChild(const xmlNode* node) {
 
 // Whitespace-only text between elements is layout, not content.
 bool IsLayoutText(const xmlNode* node) {
-  return IsText(node) && IsWhitespace(View(node->content)) && node->parent != nullptr &&
+  return IsText(node) && IsWhitespace(XmlView(node->content)) && node->parent != nullptr &&
          HasElementChild(node->parent);
 }
 
 std::string AttributeValue(const xmlAttr* attr) {
-  xmlChar* content = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attr));
-  std::string value(View(content));
-  xmlFree(content);
-  return value;
+  const TXmlString content(xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attr)));
+  return std::string(XmlView(content.get()));
 }
 
 // An attribute's value, or none when the element lacks it.
 bool FindAttribute(const xmlNode* node, std::string_view localName, std::string_view uri,
                    std::string& value) {
   for (const xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
-    if (View(attr->name) == localName && NamespaceURIOf(attr->ns) == uri) {
+    if (XmlView(attr->name) == localName && NamespaceURIOf(attr->ns) == uri) {
       value = AttributeValue(attr);
       return true;
     }
@@ -85,7 +74,7 @@ bool FindAttribute(const xmlNode* node, std::string_view localName, std::string_
 // a namespace; such a node could only be written back with the same unbound
 // prefix, so it is left out.
 bool HasUsableName(const xmlChar* name) {
-  return View(name).find(':') == std::string_view::npos;
+  return XmlView(name).find(':') == std::string_view::npos;
 }
 
 // Attributes that describe a structure's fields: xml:lang and the other
@@ -102,100 +91,11 @@ bool HasFieldAttributes(const xmlNode* node) {
   return false;
 }
 
-// --- the libxml2 parse in its safe form --------------------------------------
-
-// Declared entities are never recorded, so no reference can expand (no
-// "billion laughs") and no external entity can name a local file or a URL.
-void IgnoreEntityDeclaration(void*, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
-}
-
-xmlParserInputPtr RefuseEntityResolution(void*, const xmlChar*, const xmlChar*) {
-  return nullptr;
-}
-
-xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
-  return nullptr;
-}
-
-void PrepareLibxml2() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    xmlInitParser();
-    // Nothing in the program loads XML resources from outside the text it
-    // parses; refusing every external load covers any path the options miss.
-    xmlSetExternalEntityLoader(RefuseExternalEntity);
-  });
-}
-
-struct TFirstError {
-  std::string message;
-  int line = 0;
-  int column = 0;
-  bool set = false;
-};
-
-// libxml2 reports a cascade of errors; the first fatal one names the cause.
-void CaptureFirstError(void* userData, xmlErrorPtr error) {
-  auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
-  if (ctxt == nullptr || ctxt->_private == nullptr || error == nullptr)
-    return;
-  auto* first = static_cast<TFirstError*>(ctxt->_private);
-  if (first->set || error->level != XML_ERR_FATAL)
-    return;
-  first->set = true;
-  first->message = error->message != nullptr ? error->message : "XML parse error";
-  while (!first->message.empty() && (first->message.back() == '\n' || first->message.back() == ' '))
-    first->message.pop_back();
-  first->line = error->line;
-  first->column = error->int2;
-}
-
-struct TContextDeleter {
-  void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
-};
-struct TDocDeleter {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using TDocPtr = std::unique_ptr<xmlDoc, TDocDeleter>;
-
-TDocPtr ParseSafely(const std::string& text) {
-  PrepareLibxml2();
-  if (text.size() > static_cast<std::size_t>(INT_MAX))
-    throw EXMLParseError("XML text is too large", 0, 0);
-  std::unique_ptr<xmlParserCtxt, TContextDeleter> ctxt(xmlNewParserCtxt());
-  if (!ctxt)
-    throw std::bad_alloc();
-  TFirstError first;
-  ctxt->_private = &first;
-  ctxt->sax->entityDecl = IgnoreEntityDeclaration;
-  ctxt->sax->resolveEntity = RefuseEntityResolution;
-  ctxt->sax->externalSubset = nullptr;
-  ctxt->sax->serror = CaptureFirstError;
-  // No XML_PARSE_NOENT (entity substitution), XML_PARSE_DTDLOAD, XML_PARSE_DTDATTR,
-  // XML_PARSE_XINCLUDE or XML_PARSE_HUGE: the default limits on depth and text
-  // size stay in force.
-  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
-  TDocPtr doc(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr,
-                                nullptr, options));
-  if (!doc || !ctxt->wellFormed) {
-    if (!first.set) {
-      const xmlError& last = ctxt->lastError;
-      first.message = last.message != nullptr ? last.message : "XML text is not well-formed";
-      while (!first.message.empty() && first.message.back() == '\n')
-        first.message.pop_back();
-      first.line = last.line;
-      first.column = last.int2;
-    }
-    throw EXMLParseError(first.message, first.line, first.column);
-  }
-  return doc;
-}
-
 const xmlNode* FindRdfElement(const xmlDoc& doc) {
   for (const xmlNode* node = doc.children; node != nullptr; node = node->next) {
     if (!IsElement(node))
       continue;
-    const std::string_view name = View(node->name);
+    const std::string_view name = XmlView(node->name);
     if (name == "RDF")
       return node;
     if (name == "xmpmeta" || name == "xapmeta") {
@@ -227,13 +127,13 @@ class TXMPTreeBuilder {
       const std::string_view uri = NamespaceURIOf(attr->ns);
       if (uri.empty() || uri == kRdfNamespaceURI)
         continue;
-      TXMPProperty& property = AddTopLevel(PrefixOf(attr->ns), uri, View(attr->name));
+      TXMPProperty& property = AddTopLevel(PrefixOf(attr->ns), uri, XmlView(attr->name));
       property.value_ = AttributeValue(attr);
     }
     for (const xmlNode* child = description->children; child != nullptr; child = child->next) {
       if (!IsElement(child) || NamespaceURIOf(child->ns).empty())
         continue;
-      LoadNode(AddTopLevel(PrefixOf(child->ns), NamespaceURIOf(child->ns), View(child->name)),
+      LoadNode(AddTopLevel(PrefixOf(child->ns), NamespaceURIOf(child->ns), XmlView(child->name)),
                child);
     }
   }
@@ -268,14 +168,14 @@ class TXMPTreeBuilder {
   void LoadAttributeFields(TXMPProperty& property, const xmlNode* node) {
     for (const xmlAttr* attr = node->properties; attr != nullptr; attr = attr->next) {
       if (IsFieldAttribute(attr))
-        AddField(property, attr->ns, View(attr->name)).value_ = AttributeValue(attr);
+        AddField(property, attr->ns, XmlView(attr->name)).value_ = AttributeValue(attr);
     }
   }
 
   void LoadElementFields(TXMPProperty& property, const xmlNode* node) {
     for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
       if (IsElement(child) && HasUsableName(child->name))
-        LoadNode(AddField(property, child->ns, View(child->name)), child);
+        LoadNode(AddField(property, child->ns, XmlView(child->name)), child);
     }
   }
 
@@ -316,7 +216,7 @@ class TXMPTreeBuilder {
         if (IsLayoutText(child))
           continue;
         property.kind_ = TXMPPropertyKind::Simple;
-        property.value_ = std::string(View(child->content));
+        property.value_ = std::string(XmlView(child->content));
         return;
       }
       if (!IsElement(child))
@@ -324,7 +224,7 @@ class TXMPTreeBuilder {
       hasContent = true;
       if (NamespaceURIOf(child->ns) != kRdfNamespaceURI)
         continue;
-      const std::string_view name = View(child->name);
+      const std::string_view name = XmlView(child->name);
       if (name == "Alt" || name == "Bag" || name == "Seq") {
         property.kind_ = name == "Alt"   ? TXMPPropertyKind::AltArray
                          : name == "Bag" ? TXMPPropertyKind::UnorderedArray
@@ -347,7 +247,7 @@ class TXMPTreeBuilder {
 
  public:
   static bool LoadTree(TXMPPacket& packet, std::string text) {
-    const TDocPtr doc = ParseSafely(text);
+    const TXmlDoc doc = ParseXmlSafely(text);
     const xmlNode* rdf = FindRdfElement(*doc);
     if (rdf == nullptr)
       return false;
@@ -366,7 +266,7 @@ class TXMPTreeBuilder {
       TXMPTreeBuilder builder(packet);
       for (const xmlNode* child = rdf->children; child != nullptr; child = child->next) {
         if (IsElement(child) && NamespaceURIOf(child->ns) == kRdfNamespaceURI &&
-            SameTextAsciiIgnoreCase(View(child->name), "Description"))
+            SameTextAsciiIgnoreCase(XmlView(child->name), "Description"))
           builder.LoadDescription(child);
       }
     }

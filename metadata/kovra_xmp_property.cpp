@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 #include "metadata/kovra_xmp_packet.h"
 #include "metadata/kovra_xmp_schema.h"
 

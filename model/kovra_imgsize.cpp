@@ -1,6 +1,6 @@
 #include "model/kovra_imgsize.h"
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 #include "metadata/kovra_jpeg_head.h"
 
 namespace kovra {

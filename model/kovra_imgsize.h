@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <span>
 
-#include "metadata/kovra_stream.h"
+#include "base/kovra_stream.h"
 
 namespace kovra {
 

@@ -1,6 +1,6 @@
 #include "model/kovra_keywords.h"
 
-#include "model/kovra_textcase.h"
+#include "base/kovra_textcase.h"
 #include "model/kovra_utils.h"
 
 namespace kovra {

@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
-#include "metadata/kovra_errors.h"
-#include "metadata/kovra_file.h"
+#include "base/kovra_errors.h"
+#include "base/kovra_file.h"
+#include "base/kovra_textcase.h"
 #include "metadata/kovra_image.h"
 #include "metadata/kovra_jpeg_head.h"
 #include "model/kovra_imgsize.h"
-#include "model/kovra_textcase.h"
 #include "model/kovra_utils.h"
 #include "settings/kovra_lists.h"
 #include "settings/kovra_strings.h"

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/kovra_dates.h"
 #include "metadata/kovra_exif.h"
 #include "metadata/kovra_image.h"
 #include "metadata/kovra_iptc.h"
-#include "model/kovra_dates.h"
 #include "model/kovra_keywords.h"
 #include "settings/kovra_settings_items.h"
 
@@ -127,6 +127,9 @@ class TPhoto {
   bool CheckRequiredData(std::string& message) const;
   // MD5 of the bytes of FileName as 32 lower-case hexadecimal digits.
   std::string GetFileNameHash() const;
+  // What separates keywords in keyword text: ";" and ",", and " " when the
+  // settings take the space as a delimiter.
+  std::vector<std::string> KeywordDelimiters() const;
 
   // Has the Exif block generate a thumbnail of the picture within the bounds
   // and remembers that it is not stored yet. Raises EImageError when the
@@ -162,7 +165,6 @@ class TPhoto {
   void Load(const std::string& file_name);
   void SetText(std::string& field, std::string_view value);
   void SetKeywords(std::string_view text, TKeywordList& list);
-  std::vector<std::string> KeywordDelimiters() const;
   // The mapping halves, in their own files.
   void FillFromXMP(std::uint32_t& marks);
   void FillFromExif(std::uint32_t& marks);

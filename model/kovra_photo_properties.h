@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "model/kovra_dates.h"
+#include "base/kovra_dates.h"
 #include "settings/kovra_settings_items.h"
 
 namespace kovra {

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <optional>
 
-#include "model/kovra_textcase.h"
-#include "settings/kovra_process.h"
+#include "base/kovra_process.h"
+#include "base/kovra_textcase.h"
 #include "settings/kovra_strings.h"
 
 namespace kovra {

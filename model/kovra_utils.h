@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/kovra_dates.h"
+#include "base/kovra_dates.h"
 #include "model/kovra_keywords.h"
 
 namespace kovra {

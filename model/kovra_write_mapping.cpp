@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "metadata/kovra_errors.h"
-#include "metadata/kovra_file.h"
-#include "metadata/kovra_xmp.h"
+#include "base/kovra_errors.h"
+#include "base/kovra_file.h"
+#include "base/kovra_textcase.h"
 #include "metadata/kovra_jpeg_head.h"
+#include "metadata/kovra_xmp.h"
 #include "model/kovra_photo.h"
-#include "model/kovra_textcase.h"
 #include "model/kovra_utils.h"
 #include "settings/kovra_lists.h"
 

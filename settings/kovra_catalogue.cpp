@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "metadata/kovra_file.h"
-#include "metadata/kovra_stream.h"
+#include "base/kovra_file.h"
+#include "base/kovra_stream.h"
 
 namespace kovra {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 
 namespace kovra {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "metadata/kovra_stream.h"
+#include "base/kovra_stream.h"
 
 namespace kovra {
 

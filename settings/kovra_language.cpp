@@ -3,9 +3,9 @@
 #include <memory>
 #include <system_error>
 
-#include "model/kovra_textcase.h"
+#include "base/kovra_process.h"
+#include "base/kovra_textcase.h"
 #include "settings/kovra_catalogue.h"
-#include "settings/kovra_process.h"
 #include "settings/kovra_settings_items.h"
 #include "settings/kovra_strings.h"
 

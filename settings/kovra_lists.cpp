@@ -1,6 +1,6 @@
 #include "settings/kovra_lists.h"
 
-#include "model/kovra_textcase.h"
+#include "base/kovra_textcase.h"
 
 namespace kovra {
 

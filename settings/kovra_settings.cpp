@@ -10,11 +10,11 @@
 #include <system_error>
 #include <vector>
 
-#include "metadata/kovra_errors.h"
-#include "metadata/kovra_file.h"
-#include "metadata/kovra_stream.h"
+#include "base/kovra_errors.h"
+#include "base/kovra_file.h"
+#include "base/kovra_process.h"
+#include "base/kovra_stream.h"
 #include "settings/kovra_coder.h"
-#include "settings/kovra_process.h"
 #include "settings/kovra_settings_xml.h"
 
 namespace kovra {
@@ -351,6 +351,9 @@ void StepUpDailyCounter(TKovraAuthorSettings& author) {
   }
 }
 
+namespace {
+
+// The outer parameters of version 3, and of versions 1 and 2.
 void ReadSettingsCommon(TKovraSettings& settings, const xmlNode* config) {
   ReadKeys(settings, config, CurrentKeys());
 }
@@ -359,6 +362,9 @@ void ReadSettingsCommonOld(TKovraSettings& settings, const xmlNode* config) {
   ReadKeys(settings, config, OldKeys());
 }
 
+// The encrypted section of version 2 or 3. Returns false when the section is
+// present but cannot be decoded, decrypted or parsed (the lists stay empty);
+// a missing section is not a failure.
 bool ReadEncrypted(TKovraSettings& settings, const xmlNode* config, int version) {
   const auto text = FindParameterText(config, kEncryptedKey);
   if (!text)
@@ -385,6 +391,8 @@ bool ReadEncrypted(TKovraSettings& settings, const xmlNode* config, int version)
   return true;
 }
 
+}  // namespace
+
 TConfigReadResult ReadSettingsFromConfigFile(TKovraSettings& settings, const fs::path& path) {
   return ReadSettingsFromConfigBytes(settings, ReadWholeFile(path));
 }
@@ -397,10 +405,8 @@ TConfigReadResult ReadSettingsFromConfigBytes(TKovraSettings& settings,
   const xmlNode* config = FindChildElement(xmlDocGetRootElement(doc.get()), "Config");
   int version = 0;
   if (config != nullptr) {
-    if (xmlChar* ver = xmlGetProp(config, reinterpret_cast<const xmlChar*>("ver"))) {
-      version = TryParseInteger(reinterpret_cast<const char*>(ver)).value_or(0);
-      xmlFree(ver);
-    }
+    if (const TXmlString ver{xmlGetProp(config, XmlChars("ver"))})
+      version = TryParseInteger(XmlView(ver.get())).value_or(0);
   }
   bool section_read = true;
   switch (version) {
@@ -432,8 +438,7 @@ void SaveSettings(const TKovraSettings& settings, const fs::path& path) {
 
   TXmlDoc doc = NewXmlDoc("Kovra");
   xmlNode* config = AppendParameterNode(doc.get(), xmlDocGetRootElement(doc.get()), "Config", "");
-  xmlSetProp(config, reinterpret_cast<const xmlChar*>("ver"),
-             reinterpret_cast<const xmlChar*>(std::to_string(kCurrentVersion).c_str()));
+  xmlSetProp(config, XmlChars("ver"), XmlChars(std::to_string(kCurrentVersion).c_str()));
   AppendParameterNode(doc.get(), config, kEncryptedKey, EncodeStreamBase64(cipher));
   for (const auto& key : CurrentKeys())
     AppendParameterNode(doc.get(), config, key.key, key.write(settings));

@@ -3,15 +3,12 @@
 // The upload targets and authors travel in an encrypted inner document.
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
 
 #include "settings/kovra_settings_items.h"
-#include "settings/kovra_settings_xml.h"  // the parameter helpers and value encodings
 
 namespace kovra {
 
@@ -66,13 +63,6 @@ TConfigReadResult ReadSettingsFromConfigFile(TKovraSettings& settings,
 // The same for the content of a file already in memory.
 TConfigReadResult ReadSettingsFromConfigBytes(TKovraSettings& settings,
                                               std::span<const std::uint8_t> bytes);
-// The outer parameters of version 3, and of versions 1 and 2.
-void ReadSettingsCommon(TKovraSettings& settings, const xmlNode* config);
-void ReadSettingsCommonOld(TKovraSettings& settings, const xmlNode* config);
-// The encrypted section of version 2 or 3. Returns false when the section is
-// present but cannot be decoded, decrypted or parsed (the lists stay empty);
-// a missing section is not a failure.
-bool ReadEncrypted(TKovraSettings& settings, const xmlNode* config, int version);
 
 // The counter rule: a date that is today keeps the counter, any other date
 // restarts it at 1 dated today.

@@ -6,8 +6,6 @@
 
 namespace kovra {
 
-std::unique_ptr<TKovraSettings> GlobalSettings;
-
 namespace {
 
 std::string& StartupLanguageStore() {

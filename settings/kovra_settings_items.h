@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/kovra_dates.h"
+#include "base/kovra_dates.h"
 
 namespace kovra {
 
@@ -294,10 +294,5 @@ class TKovraSettings {
   TKovraSimpleSetting<bool> save_thumb_;
   TKovraSimpleSetting<bool> replace_date_;
 };
-
-// The program's one settings object: created by the program at start, loaded,
-// saved at exit and released last. Code below the program's shell receives the
-// settings it needs as arguments instead of reading this.
-extern std::unique_ptr<TKovraSettings> GlobalSettings;
 
 }  // namespace kovra

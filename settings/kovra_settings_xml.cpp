@@ -1,22 +1,21 @@
 #include "settings/kovra_settings_xml.h"
 
-#include <libxml/parser.h>
-
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 
-#include "model/kovra_textcase.h"
+#include "base/kovra_errors.h"
+#include "base/kovra_process.h"
+#include "base/kovra_textcase.h"
 #include "settings/kovra_coder.h"
-#include "settings/kovra_process.h"
 
 namespace kovra {
 
 namespace {
 
 const xmlChar* X(const char* text) {
-  return reinterpret_cast<const xmlChar*>(text);
+  return XmlChars(text);
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -93,26 +92,21 @@ std::string XmlSafeText(std::string_view text) {
 }
 
 TXmlDoc ParseXml(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > INT_MAX)
+  try {
+    // A hand-edited file may declare entities; their references are dropped
+    // rather than the whole file refused.
+    return ParseXmlSafely(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        TXmlEntityDeclarations::Record);
+  } catch (const EXMLParseError&) {
     return nullptr;
-  return TXmlDoc(xmlReadMemory(reinterpret_cast<const char*>(bytes.data()),
-                               static_cast<int>(bytes.size()), nullptr, nullptr,
-                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  }
 }
 
 TXmlDoc NewXmlDoc(const char* root_name) {
   TXmlDoc doc(xmlNewDoc(X("1.0")));
   xmlDocSetRootElement(doc.get(), xmlNewDocNode(doc.get(), nullptr, X(root_name), nullptr));
   return doc;
-}
-
-std::string SerializeXml(xmlDoc* doc, bool indent) {
-  xmlChar* memory = nullptr;
-  int size = 0;
-  xmlDocDumpFormatMemoryEnc(doc, &memory, &size, "UTF-8", indent ? 1 : 0);
-  std::string text(reinterpret_cast<const char*>(memory), static_cast<std::size_t>(size));
-  xmlFree(memory);
-  return text;
 }
 
 xmlNode* FindChildElement(const xmlNode* parent, std::string_view key) {

@@ -7,30 +7,22 @@
 #include <libxml/tree.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "model/kovra_dates.h"
+#include "base/kovra_dates.h"
+#include "base/kovra_xml.h"
 #include "settings/kovra_settings_items.h"
 
 namespace kovra {
 
-struct TXmlDocFree {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using TXmlDoc = std::unique_ptr<xmlDoc, TXmlDocFree>;
-
-// Parses a document from memory without network access, without loading
-// external DTDs and without substituting entities; null when the bytes are not
-// a well-formed document. libxml2 prints nothing.
+// Parses a document from memory through the hardened parse; null when the
+// bytes are not a well-formed document.
 TXmlDoc ParseXml(std::span<const std::uint8_t> bytes);
 // A new empty document holding only its root element.
 TXmlDoc NewXmlDoc(const char* root_name);
-// The document as UTF-8 with an XML declaration (indented when asked).
-std::string SerializeXml(xmlDoc* doc, bool indent);
 
 // The first child element of parent named key (case-sensitive), or null.
 xmlNode* FindChildElement(const xmlNode* parent, std::string_view key);

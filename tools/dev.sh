@@ -50,14 +50,14 @@ case "${1:-}" in
     ;;
   test)
     install_packages
-    configure "$root/build/test" -DKOVRA_SANITIZE=ON
+    configure "$root/build/test" -DKOVRA_SANITIZE=ON -DKOVRA_WERROR=ON
     cmake --build "$root/build/test" -j "$jobs"
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
     export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
     # The libFuzzer builds of the decoders, replayed over their seed corpus.
-    CC=clang CXX=clang++ configure "$root/build/fuzz" -DKOVRA_LIBFUZZER=ON
+    CC=clang CXX=clang++ configure "$root/build/fuzz" -DKOVRA_LIBFUZZER=ON -DKOVRA_WERROR=ON
     cmake --build "$root/build/fuzz" -j "$jobs"
     ctest --test-dir "$root/build/fuzz" --output-on-failure -j "$jobs"
     ;;

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "model/kovra_dates.h"
+#include "base/kovra_dates.h"
 
 namespace kovra::ui {
 

@@ -4,6 +4,12 @@
 
 #include "ui/kovra_resources.h"
 
+namespace kovra {
+
+std::unique_ptr<TKovraSettings> GlobalSettings;
+
+}  // namespace kovra
+
 namespace kovra::ui {
 
 TLoadSettingsReport InitializeProgramSettings(const std::string& app_name) {

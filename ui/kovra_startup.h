@@ -2,9 +2,19 @@
 // window exists, written back after the event loop has ended.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "settings/kovra_settings.h"
+
+namespace kovra {
+
+// The program's one settings object: created at start, loaded, saved at exit
+// and released last. Code below the program's shell receives the settings it
+// needs as arguments instead of reading this.
+extern std::unique_ptr<TKovraSettings> GlobalSettings;
+
+}  // namespace kovra
 
 namespace kovra::ui {
 

@@ -9,7 +9,7 @@
 
 #include <exception>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 #include "model/kovra_utils.h"
 #include "ui/kovra_date_field.h"
 #include "ui/kovra_draw_grid.h"

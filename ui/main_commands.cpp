@@ -54,9 +54,9 @@ void TfrmMain::actDataCutExecute() {
 
 void TfrmMain::actDataPasteExecute() {
   QClipboard* clipboard = QGuiApplication::clipboard();
-  const QMimeData* data = clipboard->mimeData();
+  const QMimeData* mime = clipboard->mimeData();
   QWidget* field = FocusedTextField();
-  if (data == nullptr || !data->hasText() || field == nullptr)
+  if (mime == nullptr || !mime->hasText() || field == nullptr)
     return;
   const auto paste = [field] {
     if (auto* memo = qobject_cast<QPlainTextEdit*>(field))

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <new>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 
 namespace kovra::curl {
 

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <string>
 
-#include "metadata/kovra_stream.h"
+#include "base/kovra_stream.h"
 #include "upload/kovra_zentaro.h"
 
 namespace kovra {

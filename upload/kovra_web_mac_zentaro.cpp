@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "metadata/kovra_errors.h"
-#include "settings/kovra_process.h"
+#include "base/kovra_errors.h"
+#include "base/kovra_process.h"
 #include "upload/kovra_curl.h"
 #include "upload/kovra_web_mac.h"
 

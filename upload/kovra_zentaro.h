@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "model/kovra_dates.h"
+#include "base/kovra_dates.h"
 
 namespace kovra {
 
 // What the service needs of the author: the account and the name printed as
-// the asset's creator. The settings model fills it from its author record.
+// the asset's creator (see kovra_zentaro_fields.h for how it is filled).
 struct TZentaroAuthorFields {
   std::string ZentaroAddress;  // as typed; see ZentaroCorrectServiceAddress
   std::string ZentaroLogin;
@@ -25,8 +25,8 @@ struct TZentaroAuthorFields {
   std::string AuthorFamilyNat;
 };
 
-// What the service is told about one photo. The photo model fills it from a
-// loaded photo; every text is UTF-8 and "Nat" is the national language, sent
+// What the service is told about one photo, filled from a loaded photo
+// (kovra_zentaro_fields.h); every text is UTF-8 and "Nat" is the national language, sent
 // under the member "ru" whatever that language is.
 struct TZentaroAssetFields {
   std::string FileName;      // full path; the service gets the name without the folder

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/kovra_errors.h"
 #include "metadata/kovra_adobe.h"
-#include "metadata/kovra_errors.h"
 #include "tests/support/kovra_test_jpeg.h"
 
 namespace kovra {

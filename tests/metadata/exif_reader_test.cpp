@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 #include "metadata/kovra_exif.h"
 #include "tests/metadata/exif_test_payloads.h"
 

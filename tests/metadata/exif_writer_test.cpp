@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 #include "metadata/kovra_exif.h"
 #include "tests/metadata/exif_test_payloads.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 #include "metadata/kovra_exif.h"
 #include "metadata/kovra_xmp.h"
 #include "tests/metadata/exif_test_payloads.h"

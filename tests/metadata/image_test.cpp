@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 #include "metadata/kovra_image.h"
 
 namespace kovra {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/kovra_errors.h"
 #include "metadata/kovra_adobe.h"
-#include "metadata/kovra_errors.h"
 #include "metadata/kovra_iptc.h"
 #include "metadata/kovra_jpeg_segments.h"
 #include "tests/support/kovra_test_jpeg.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 #include "metadata/kovra_jpeg.h"
 #include "metadata/kovra_jpeg_segments.h"
 #include "tests/support/kovra_test_jpeg.h"

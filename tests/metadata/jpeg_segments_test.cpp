@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 #include "metadata/kovra_jpeg_segments.h"
 #include "tests/support/kovra_test_jpeg.h"
 

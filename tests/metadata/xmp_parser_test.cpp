@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 #include "metadata/kovra_xmp.h"
 #include "metadata/kovra_xmp_writer.h"
 

@@ -16,9 +16,9 @@
 // jpeglib.h needs FILE declared first.
 #include <jpeglib.h>
 
-#include "metadata/kovra_errors.h"
-#include "metadata/kovra_file.h"
-#include "metadata/kovra_stream.h"
+#include "base/kovra_errors.h"
+#include "base/kovra_file.h"
+#include "base/kovra_stream.h"
 #include "metadata/kovra_xmp.h"
 #include "metadata/kovra_xmp_writer.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/kovra_dates.h"
 #include "metadata/kovra_image.h"
-#include "model/kovra_dates.h"
 #include "model/kovra_photo.h"
 #include "settings/kovra_settings.h"
 #include "tests/model/model_test_util.h"

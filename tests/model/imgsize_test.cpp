@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "metadata/kovra_errors.h"
-#include "model/kovra_imgsize.h"
+#include "base/kovra_errors.h"
 #include "metadata/kovra_jpeg_head.h"
+#include "model/kovra_imgsize.h"
 #include "tests/support/kovra_test_jpeg.h"
 
 namespace kovra {

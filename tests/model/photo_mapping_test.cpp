@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "metadata/kovra_errors.h"
-#include "metadata/kovra_file.h"
-#include "model/kovra_dates.h"
+#include "base/kovra_dates.h"
+#include "base/kovra_errors.h"
+#include "base/kovra_file.h"
 #include "model/kovra_photo.h"
 #include "model/kovra_write_mapping.h"
 #include "tests/model/model_test_util.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/kovra_process.h"
 #include "model/kovra_photos.h"
-#include "settings/kovra_process.h"
 #include "tests/model/model_test_util.h"
 
 namespace kovra {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
+#include "base/kovra_process.h"
 #include "model/kovra_photo.h"
 #include "model/kovra_utils.h"
-#include "settings/kovra_process.h"
 #include "tests/model/model_test_util.h"
 #include "tests/support/kovra_test_jpeg.h"
 #include "tests/support/kovra_test_peers.h"

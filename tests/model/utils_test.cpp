@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "model/kovra_dates.h"
+#include "base/kovra_dates.h"
+#include "base/kovra_process.h"
+#include "base/kovra_textcase.h"
 #include "model/kovra_keywords.h"
-#include "model/kovra_textcase.h"
 #include "model/kovra_utils.h"
-#include "settings/kovra_process.h"
 #include "settings/kovra_strings.h"
 
 namespace kovra {

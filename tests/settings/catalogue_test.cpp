@@ -8,7 +8,7 @@
 #include <fstream>
 #include <map>
 
-#include "metadata/kovra_file.h"
+#include "base/kovra_file.h"
 
 namespace kovra {
 namespace {

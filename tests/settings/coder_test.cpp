@@ -4,9 +4,9 @@
 
 #include <set>
 
+#include "base/kovra_errors.h"
+#include "base/kovra_process.h"
 #include "kovra_build_config.h"
-#include "metadata/kovra_errors.h"
-#include "settings/kovra_process.h"
 
 namespace kovra {
 namespace {

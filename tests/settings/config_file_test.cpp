@@ -6,11 +6,11 @@
 
 #include <fstream>
 
+#include "base/kovra_errors.h"
+#include "base/kovra_file.h"
+#include "base/kovra_process.h"
 #include "kovra_build_config.h"
-#include "metadata/kovra_errors.h"
-#include "metadata/kovra_file.h"
 #include "settings/kovra_coder.h"
-#include "settings/kovra_process.h"
 #include "settings/kovra_settings_xml.h"
 
 namespace kovra {

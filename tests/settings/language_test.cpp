@@ -7,10 +7,10 @@
 #include <fstream>
 #include <set>
 
-#include "metadata/kovra_file.h"
+#include "base/kovra_file.h"
+#include "base/kovra_process.h"
 #include "settings/kovra_catalogue.h"
 #include "settings/kovra_lists.h"
-#include "settings/kovra_process.h"
 #include "settings/kovra_settings.h"
 #include "settings/kovra_strings.h"
 

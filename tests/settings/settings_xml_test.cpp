@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/kovra_process.h"
 #include "settings/kovra_coder.h"
-#include "settings/kovra_process.h"
 
 namespace kovra {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 #include "model/kovra_photo_properties.h"
 #include "settings/kovra_settings_items.h"
 #include "ui/photo_list.h"

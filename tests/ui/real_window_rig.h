@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "base/kovra_process.h"
 #include "model/kovra_photo.h"
-#include "settings/kovra_process.h"
 #include "tests/support/kovra_test_jpeg.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/main.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <set>
 
-#include "model/kovra_dates.h"
+#include "base/kovra_dates.h"
 #include "tests/support/kovra_test_peers.h"
 #include "tests/ui/real_window_rig.h"
 #include "ui/kovra_toolkit.h"

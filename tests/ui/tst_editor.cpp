@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "model/kovra_dates.h"
+#include "base/kovra_dates.h"
+#include "base/kovra_process.h"
 #include "model/kovra_photo.h"
 #include "settings/kovra_language.h"
 #include "settings/kovra_lists.h"
-#include "settings/kovra_process.h"
 #include "tests/ui/real_window_rig.h"
 #include "ui/kovra_date_field.h"
 #include "ui/kovra_draw_grid.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "metadata/kovra_file.h"
+#include "base/kovra_file.h"
 #include "metadata/kovra_image.h"
 #include "ui/kovra_toolkit.h"
 #include "ui/main.h"

@@ -14,9 +14,9 @@
 
 #include <fstream>
 
+#include "base/kovra_process.h"
 #include "kovra_build_config.h"
 #include "settings/kovra_language.h"
-#include "settings/kovra_process.h"
 #include "settings/kovra_settings.h"
 #include "ui/about.h"
 #include "ui/kovra_tr.h"

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/kovra_process.h"
 #include "fake_photo_list.h"
 #include "settings/kovra_language.h"
-#include "settings/kovra_process.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/kovra_startup.h"
 #include "ui/main.h"

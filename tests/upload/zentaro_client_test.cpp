@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/kovra_process.h"
 #include "fake_service.h"
-#include "settings/kovra_process.h"
 #include "upload/kovra_web_mac.h"
 #include "upload_test_util.h"
 

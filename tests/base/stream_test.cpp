@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "metadata/kovra_errors.h"
-#include "metadata/kovra_file.h"
-#include "metadata/kovra_stream.h"
+#include "base/kovra_errors.h"
+#include "base/kovra_file.h"
+#include "base/kovra_stream.h"
 
 namespace kovra {
 namespace {

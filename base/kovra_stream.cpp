@@ -1,9 +1,9 @@
-#include "metadata/kovra_stream.h"
+#include "base/kovra_stream.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 
 namespace kovra {
 

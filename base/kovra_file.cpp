@@ -1,4 +1,4 @@
-#include "metadata/kovra_file.h"
+#include "base/kovra_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 
 namespace kovra {
 

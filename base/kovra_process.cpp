@@ -1,4 +1,4 @@
-#include "settings/kovra_process.h"
+#include "base/kovra_process.h"
 
 #include <langinfo.h>
 

@@ -1,4 +1,4 @@
-#include "model/kovra_dates.h"
+#include "base/kovra_dates.h"
 
 #include <cmath>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/kovra_dates.h"
+#include "base/kovra_dates.h"
 
 namespace kovra::process {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "model/kovra_dates.h"
-#include "settings/kovra_process.h"
+#include "base/kovra_dates.h"
+#include "base/kovra_process.h"
 
 namespace kovra {
 namespace {

@@ -1,4 +1,4 @@
-#include "model/kovra_textcase.h"
+#include "base/kovra_textcase.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "metadata/kovra_errors.h"
+#include "base/kovra_errors.h"
 
 namespace kovra {
 

@@ -1,0 +1,54 @@
+// The one place that sets up libxml2: ownership of its documents and strings,
+// and the hardened parse every XML reader of the program goes through (XMP
+// packets and the configuration file). Nothing here reaches the network, loads
+// a DTD or expands an entity, whatever the text asks for.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kovra {
+
+struct TXmlDocFree {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using TXmlDoc = std::unique_ptr<xmlDoc, TXmlDocFree>;
+
+// A string libxml2 allocated for the caller (xmlNodeGetContent, xmlGetProp...).
+struct TXmlStringFree {
+  void operator()(xmlChar* text) const { xmlFree(text); }
+};
+using TXmlString = std::unique_ptr<xmlChar, TXmlStringFree>;
+
+// libxml2's UTF-8 text as a view; empty for null.
+inline std::string_view XmlView(const xmlChar* text) {
+  return text == nullptr ? std::string_view()
+                         : std::string_view(reinterpret_cast<const char*>(text));
+}
+inline const xmlChar* XmlChars(const char* text) {
+  return reinterpret_cast<const xmlChar*>(text);
+}
+
+// What the parse does with the entities a document declares. Neither choice
+// ever expands a reference or loads anything from outside the text.
+enum class TXmlEntityDeclarations {
+  Ignore,  // never recorded: a reference to one is a well-formedness error
+  Record,  // recorded; a reference stays an unexpanded reference node
+};
+
+// Parses a whole document from memory. No reference expands (no "billion
+// laughs") and no external entity can name a local file or a URL; CDATA
+// sections become text; libxml2's default limits on depth and text size stay
+// in force and it prints nothing. Raises EXMLParseError with the first fatal
+// error's message, line and column when the text is not well-formed. The
+// result never refers to text.
+TXmlDoc ParseXmlSafely(std::string_view text,
+                       TXmlEntityDeclarations entities = TXmlEntityDeclarations::Ignore);
+
+// The document as UTF-8 with an XML declaration (indented when asked).
+std::string SerializeXml(xmlDoc* doc, bool indent);
+
+}  // namespace kovra
