@@ -9,7 +9,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "base/kovra_errors.h"
 #include "base/kovra_process.h"
 #include "model/kovra_photo.h"
+#include "model/kovra_photo_fields.h"
 #include "model/kovra_utils.h"
 #include "settings/kovra_settings.h"
 #include "settings/kovra_settings_items.h"
@@ -40,43 +40,6 @@ const char* const kUsage =
 struct TUsageError {
   std::string text;
 };
-
-// The text fields, in the order show prints them. English fields are set as
-// the editor does it: characters outside ASCII are dropped first.
-struct TTextField {
-  const char* name;
-  const std::string& (TPhoto::*get)() const;
-  void (TPhoto::*set)(std::string_view);
-  bool english;
-};
-
-const TTextField kHeadFields[] = {
-    {"HeadlineEng", &TPhoto::HeadlineEng, &TPhoto::SetHeadlineEng, true},
-    {"HeadlineNat", &TPhoto::HeadlineNat, &TPhoto::SetHeadlineNat, false},
-    {"CaptionEng", &TPhoto::CaptionEng, &TPhoto::SetCaptionEng, true},
-    {"CaptionNat", &TPhoto::CaptionNat, &TPhoto::SetCaptionNat, false},
-};
-const TTextField kTailFields[] = {
-    {"StateEng", &TPhoto::StateEng, &TPhoto::SetStateEng, true},
-    {"StateNat", &TPhoto::StateNat, &TPhoto::SetStateNat, false},
-    {"CityEng", &TPhoto::CityEng, &TPhoto::SetCityEng, true},
-    {"CityNat", &TPhoto::CityNat, &TPhoto::SetCityNat, false},
-    {"InstructionsEng", &TPhoto::InstructionsEng, &TPhoto::SetInstructionsEng, true},
-    {"InstructionsNat", &TPhoto::InstructionsNat, &TPhoto::SetInstructionsNat, false},
-    {"CopyrightEng", &TPhoto::CopyrightEng, &TPhoto::SetCopyrightEng, true},
-    {"CopyrightNat", &TPhoto::CopyrightNat, &TPhoto::SetCopyrightNat, false},
-    {"Country", &TPhoto::Country, &TPhoto::SetCountry, false},
-    {"Category", &TPhoto::Category, &TPhoto::SetCategory, false},
-};
-
-const TTextField* FindTextField(std::string_view name) {
-  for (const std::span<const TTextField> table :
-       {std::span<const TTextField>(kHeadFields), std::span<const TTextField>(kTailFields)})
-    for (const TTextField& f : table)
-      if (name == f.name)
-        return &f;
-  return nullptr;
-}
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -103,12 +66,14 @@ nlohmann::ordered_json ShowPhoto(const TPhoto& photo, const std::string& file) {
   j["Width"] = photo.Width();
   j["Height"] = photo.Height();
   j["HasThumbnail"] = !photo.ExifData().GetThumbnail().Empty();
-  for (const TTextField& f : kHeadFields)
-    j[f.name] = (photo.*f.get)();
-  j["KeywordsEng"] = photo.KeywordsEng().Items();
-  j["KeywordsNat"] = photo.KeywordsNat().Items();
-  for (const TTextField& f : kTailFields)
-    j[f.name] = (photo.*f.get)();
+  for (const TPhotoField& field : PhotoFields()) {
+    const std::string name(field.Name);
+    if (field.Kind == TFieldKind::Keywords)
+      j[name] = field.GetKeywords(photo).Items();
+    else if (field.Kind != TFieldKind::Date)
+      j[name] = field.GetText(photo);
+  }
+  // The date comes last, after the category.
   if (photo.DateCreated() >= 1)
     j["DateCreated"] = FormatIsoDate(photo.DateCreated());
   else
@@ -164,15 +129,14 @@ struct TEdit {
   std::string value;
 };
 
+// English fields are set as the editor does it: characters outside ASCII are
+// dropped first.
 void ApplyEdit(TPhoto& photo, const TEdit& edit) {
-  if (edit.name == "KeywordsEng")
-    photo.SetKeywordsEng(GetEngOnly(edit.value));
-  else if (edit.name == "KeywordsNat")
-    photo.SetKeywordsNat(edit.value);
-  else if (edit.name == "DateCreated")
+  const TPhotoField& field = *FindPhotoField(edit.name);
+  if (field.Kind == TFieldKind::Date)
     photo.SetDateCreated(edit.value.empty() ? 0 : *ParseIsoDate(edit.value));
-  else if (const TTextField* f = FindTextField(edit.name))
-    (photo.*f->set)(f->english ? GetEngOnly(edit.value) : edit.value);
+  else
+    field.SetText(photo, field.English ? GetEngOnly(edit.value) : edit.value);
 }
 
 TEdit ParseEdit(const std::string& argument) {
@@ -180,9 +144,7 @@ TEdit ParseEdit(const std::string& argument) {
   if (eq == std::string::npos || eq == 0)
     throw TUsageError{"--field needs NAME=VALUE: " + argument};
   TEdit edit{argument.substr(0, eq), argument.substr(eq + 1)};
-  const bool known = FindTextField(edit.name) || edit.name == "KeywordsEng" ||
-                     edit.name == "KeywordsNat" || edit.name == "DateCreated";
-  if (!known)
+  if (FindPhotoField(edit.name) == nullptr)
     throw TUsageError{"unknown field: " + edit.name};
   if (edit.name == "DateCreated" && !edit.value.empty() && !ParseIsoDate(edit.value))
     throw TUsageError{"DateCreated takes YYYY-MM-DD: " + edit.value};
@@ -212,13 +174,10 @@ int Thumbnail(const std::vector<std::string>& files, const TKovraSettings& setti
   return ForEachPhoto(
       files, settings,
       [&](const std::string& file, TPhoto& photo) {
-        if (!photo.ExifData().GetThumbnail().Empty()) {
+        if (!photo.CreateThumbnailIfMissing(settings.ThumbWidth(), settings.ThumbHeight())) {
           std::cout << file << ": has a thumbnail\n";
           return;
         }
-        const int w = settings.ThumbWidth();
-        const int h = settings.ThumbHeight();
-        photo.CreateThumbnailFromFile(w, h);
         photo.SaveThumbnail();
         std::cout << file << ": thumbnail stored\n";
       },

@@ -220,6 +220,13 @@ void TPhoto::CreateThumbnailFromFile(int width, int height) {
   CreateThumbnail(DecodeJpegForThumbnail(ReadWholeFile(file_name_), width, height), width, height);
 }
 
+bool TPhoto::CreateThumbnailIfMissing(int width, int height) {
+  if (!exif_data_.GetThumbnail().Empty())
+    return false;
+  CreateThumbnailFromFile(width, height);
+  return true;
+}
+
 void TPhoto::SaveThumbnail() {
   if (!thumbnail_created_ || file_name_.empty())
     return;

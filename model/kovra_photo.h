@@ -138,6 +138,9 @@ class TPhoto {
   // The same from the photo's own file, decoded at the smallest scale that
   // covers the bounds. Raises EFileError or EImageError.
   void CreateThumbnailFromFile(int width, int height);
+  // CreateThumbnailFromFile for a photo whose Exif block holds no thumbnail;
+  // returns whether one was made. Raises as CreateThumbnailFromFile.
+  bool CreateThumbnailIfMissing(int width, int height);
   // Stores a generated thumbnail into the file now (the Exif block rewrite;
   // the IPTC block and the XMP segment as loaded stay) and clears
   // ThumbnailCreated. Does nothing without a pending thumbnail. Raises what

@@ -1,111 +1,77 @@
 #include "model/kovra_photo_properties.h"
 
 #include "model/kovra_photo.h"
+#include "model/kovra_photo_fields.h"
 #include "model/kovra_utils.h"
 
 namespace kovra {
 
-namespace {
-
-// The sixteen text members (all but the date), for the operations that treat
-// them alike.
-constexpr TStringProperty TPhotoProperties::*kTextMembers[] = {
-    &TPhotoProperties::CaptionEng,      &TPhotoProperties::CaptionNat,
-    &TPhotoProperties::HeadlineEng,     &TPhotoProperties::HeadlineNat,
-    &TPhotoProperties::KeywordsEng,     &TPhotoProperties::KeywordsNat,
-    &TPhotoProperties::StateEng,        &TPhotoProperties::StateNat,
-    &TPhotoProperties::CityEng,         &TPhotoProperties::CityNat,
-    &TPhotoProperties::InstructionsEng, &TPhotoProperties::InstructionsNat,
-    &TPhotoProperties::CopyrightEng,    &TPhotoProperties::CopyrightNat,
-    &TPhotoProperties::Country,         &TPhotoProperties::Category,
-};
-
-}  // namespace
-
 void TPhotoProperties::ClearProperties() {
-  for (auto member : kTextMembers)
-    (this->*member).Clear();
+  for (const TPhotoField& field : PhotoFields())
+    if (field.TextMember != nullptr)
+      (this->*field.TextMember).Clear();
   DateCreated.Clear();
 }
 
 bool TPhotoProperties::IsCombo() const {
-  for (auto member : kTextMembers)
-    if ((this->*member).IsNull && (this->*member).IsMulti)
+  for (const TPhotoField& field : PhotoFields())
+    if (field.TextMember != nullptr && (this->*field.TextMember).IsNull &&
+        (this->*field.TextMember).IsMulti)
       return true;
   return DateCreated.IsNull && DateCreated.IsMulti;
 }
 
 void TPhotoProperties::FillFromPhoto(const TPhoto& photo) {
-  CaptionEng.Fill(photo.CaptionEng());
-  CaptionNat.Fill(photo.CaptionNat());
-  HeadlineEng.Fill(photo.HeadlineEng());
-  HeadlineNat.Fill(photo.HeadlineNat());
-  KeywordsEng.Fill(photo.GetKeywordsEng());
-  KeywordsNat.Fill(photo.GetKeywordsNat());
-  StateEng.Fill(photo.StateEng());
-  StateNat.Fill(photo.StateNat());
-  CityEng.Fill(photo.CityEng());
-  CityNat.Fill(photo.CityNat());
-  InstructionsEng.Fill(photo.InstructionsEng());
-  InstructionsNat.Fill(photo.InstructionsNat());
-  CopyrightEng.Fill(photo.CopyrightEng());
-  CopyrightNat.Fill(photo.CopyrightNat());
-  Country.Fill(photo.Country());
-  DateCreated.Fill(photo.DateCreated());
-  Category.Fill(photo.Category());
+  for (const TPhotoField& field : PhotoFields()) {
+    if (field.TextMember != nullptr)
+      (this->*field.TextMember).Fill(field.GetText(photo));
+    else
+      DateCreated.Fill(photo.DateCreated());
+  }
 }
 
 void TPhotoProperties::UpdatePhoto(TPhoto& photo) const {
-  using TSetter = void (TPhoto::*)(std::string_view);
-  struct TMember {
-    const TStringProperty& property;
-    TSetter setter;
-    bool english;
-  };
-  // The order is fixed: it decides how keywords typed into the wrong
+  // The table's order is fixed: it decides how keywords typed into the wrong
   // language field end up when both keyword fields were edited.
-  const TMember before_date[] = {
-      {HeadlineEng, &TPhoto::SetHeadlineEng, true},
-      {HeadlineNat, &TPhoto::SetHeadlineNat, false},
-      {CaptionEng, &TPhoto::SetCaptionEng, true},
-      {CaptionNat, &TPhoto::SetCaptionNat, false},
-      {KeywordsEng, &TPhoto::SetKeywordsEng, true},
-      {KeywordsNat, &TPhoto::SetKeywordsNat, false},
-      {StateEng, &TPhoto::SetStateEng, true},
-      {StateNat, &TPhoto::SetStateNat, false},
-      {CityEng, &TPhoto::SetCityEng, true},
-      {CityNat, &TPhoto::SetCityNat, false},
-      {InstructionsEng, &TPhoto::SetInstructionsEng, true},
-      {InstructionsNat, &TPhoto::SetInstructionsNat, false},
-      {CopyrightEng, &TPhoto::SetCopyrightEng, true},
-      {CopyrightNat, &TPhoto::SetCopyrightNat, false},
-      {Country, &TPhoto::SetCountry, false},
-  };
-  for (const TMember& m : before_date) {
-    if (!m.property.IsEdited())
+  for (const TPhotoField& field : PhotoFields()) {
+    if (field.TextMember == nullptr) {
+      if (DateCreated.IsEdited())
+        photo.SetDateCreated(DateCreated.NewValue);
       continue;
-    if (m.english)
-      (photo.*m.setter)(GetEngOnly(m.property.NewValue));
+    }
+    const TStringProperty& member = this->*field.TextMember;
+    if (!member.IsEdited())
+      continue;
+    if (field.English)
+      field.SetText(photo, GetEngOnly(member.NewValue));
     else
-      (photo.*m.setter)(m.property.NewValue);
+      field.SetText(photo, member.NewValue);
   }
-  if (DateCreated.IsEdited())
-    photo.SetDateCreated(DateCreated.NewValue);
-  if (Category.IsEdited())
-    photo.SetCategory(Category.NewValue);
 }
 
 void TPhotoProperties::CopyFrom(const TPhotoProperties& source, bool as_edit) {
-  if (!as_edit) {
-    for (auto member : kTextMembers)
-      this->*member = source.*member;
-    DateCreated = source.DateCreated;
-    return;
+  for (const TPhotoField& field : PhotoFields()) {
+    if (field.TextMember == nullptr)
+      continue;
+    if (as_edit)
+      (this->*field.TextMember).NewValue = (source.*field.TextMember).OldValue;
+    else
+      this->*field.TextMember = source.*field.TextMember;
   }
-  for (auto member : kTextMembers)
-    (this->*member).NewValue = (source.*member).OldValue;
-  if (settings_.ReplaceDate() && CheckCanChangeDate())
+  if (!as_edit)
+    DateCreated = source.DateCreated;
+  else if (settings_.ReplaceDate() && CheckCanChangeDate())
     DateCreated.NewValue = source.DateCreated.OldValue;
+}
+
+bool CommitFieldText(TStringProperty& field, std::string_view text, bool typed) {
+  if (field.IsNull && field.IsMulti && text.empty())
+    return false;
+  if (typed)
+    field.NewValue = std::string(text);
+  field.IsNull = false;
+  field.IsMulti = false;
+  return true;
 }
 
 }  // namespace kovra

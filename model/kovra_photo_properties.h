@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "base/kovra_dates.h"
@@ -94,10 +95,11 @@ class TPhotoProperties {
 
   // Adds one photo to every member (the photo's keyword text for keywords).
   void FillFromPhoto(const TPhoto& photo);
-  // Calls the photo's setter for every edited member, in the fixed order
-  // headline, caption, keywords, state, city, instructions, copyright (each
-  // English then national), country, date, category. English values first
-  // lose every character outside ASCII (GetEngOnly).
+  // Calls the photo's setter for every edited member, in the order of the
+  // field table (kovra_photo_fields.h): headline, caption, keywords, state,
+  // city, instructions, copyright (each English then national), country,
+  // date, category. English values first lose every character outside ASCII
+  // (GetEngOnly).
   void UpdatePhoto(TPhoto& photo) const;
 
   // as_edit false (copy): every member takes all four values of the source.
@@ -109,5 +111,14 @@ class TPhotoProperties {
  private:
   const TKovraSettings& settings_;
 };
+
+// Takes what the user left in an editor field into its member: text is the
+// field's text, typed whether the user changed it since it was shown (a value
+// shown is never rewritten by merely entering and leaving the field). An
+// emptied field of photos that differ keeps their values: false, nothing
+// changes. Otherwise a typed text becomes NewValue and the member no longer
+// stands for "no photo" or "several values" (IsNull and IsMulti false). Never
+// throws.
+bool CommitFieldText(TStringProperty& field, std::string_view text, bool typed);
 
 }  // namespace kovra

@@ -19,6 +19,14 @@ TPhoto& TPhotosList::Items(int index) const {
   return *items_.at(static_cast<std::size_t>(index));
 }
 
+int TPhotosList::AddFile(const std::string& path, int thumb_width, int thumb_height) {
+  auto photo = std::make_unique<TPhoto>(path, properties_.Settings());
+  // Decoded once, at a reduced scale where the bounds allow it; the grid
+  // paints from the thumbnail ever after.
+  photo->CreateThumbnailIfMissing(thumb_width, thumb_height);
+  return Add(std::move(photo));
+}
+
 int TPhotosList::Add(std::unique_ptr<TPhoto> photo) {
   if (!owns_)
     throw std::logic_error("TPhotosList::Add: the list does not own its photos");

@@ -42,6 +42,11 @@ class TPhotosList {
   // std::logic_error on the other kind of list).
   int Add(std::unique_ptr<TPhoto> photo);
   int Add(TPhoto& photo);
+  // Loads a JPEG file as a new, unticked photo at the end of an owning list;
+  // a file without an Exif thumbnail gets one generated within the bounds.
+  // Returns the new position. Raises what loading raises (EKovraError); the
+  // list is then unchanged.
+  int AddFile(const std::string& path, int thumb_width, int thumb_height);
   // Removes the photo (freeing it when the list owns it) and returns its
   // former position, or -1 when the list does not hold it.
   int Remove(TPhoto& photo);

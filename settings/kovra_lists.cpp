@@ -238,6 +238,12 @@ int FindCategorieByName(std::string_view name) {
   return FindFirst(name, CategoriesArray, [](const TCategoryRecord& r) { return r.Name; });
 }
 
+std::string CategoryCodeOfName(std::string_view name) {
+  const int category = FindCategorieByName(name);
+  return category < 0 ? std::string()
+                      : std::string(CategoriesArray[static_cast<std::size_t>(category)].Code);
+}
+
 int FindByCode(std::string_view code, std::span<const TCodeAndNameRecord> table) {
   return FindFirst(code, table, [](const TCodeAndNameRecord& r) { return r.Code; });
 }

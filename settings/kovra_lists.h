@@ -103,6 +103,9 @@ int FindCategorieByCode(std::string_view code);
 int FindCategorieByName(std::string_view name);
 int FindByCode(std::string_view code, std::span<const TCodeAndNameRecord> table);
 int FindByName(std::string_view name, std::span<const TCodeAndNameRecord> table);
+// The code of the category shown as name (FindCategorieByName), or "" when
+// no category has that name.
+std::string CategoryCodeOfName(std::string_view name);
 
 // The shown names of a table, in order; nothing selected.
 TComboList FillComboBox(std::span<const TCodeAndNameRecord> table);

@@ -32,4 +32,13 @@ void FillThumbSizesList(QComboBox& combo, int height, int width) {
   ApplyComboList(combo, kovra::FillThumbSizesList(height, width));
 }
 
+std::string ChosenCountry(const QComboBox& combo) {
+  return combo.currentIndex() < 0 ? std::string() : ToStdString(combo.currentText());
+}
+
+std::string ChosenCategoryCode(const QComboBox& combo) {
+  return combo.currentIndex() < 0 ? std::string()
+                                  : CategoryCodeOfName(ToStdString(combo.currentText()));
+}
+
 }  // namespace kovra::ui

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 #include "settings/kovra_lists.h"
 #include "settings/kovra_settings_items.h"
@@ -24,5 +25,10 @@ void FillCategoryList(const TKovraSettings& settings, QComboBox& combo);
 void FillCountryList(const TKovraSettings& settings, QComboBox& combo);
 // The thumbnail sizes; selects the entry of that height and width.
 void FillThumbSizesList(QComboBox& combo, int height, int width);
+
+// What a country or category list filled above stands for: the chosen
+// country's name, the chosen category's code; "" when nothing is chosen.
+std::string ChosenCountry(const QComboBox& combo);
+std::string ChosenCategoryCode(const QComboBox& combo);
 
 }  // namespace kovra::ui

@@ -10,9 +10,11 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "model/kovra_command_rules.h"
 #include "settings/kovra_settings_items.h"
 #include "ui/photo_list.h"
 
@@ -36,6 +38,15 @@ namespace kovra::ui {
 
 class TDateField;
 class TDrawGrid;
+
+// How a command runs: whether the focused field's typed text is committed into
+// the ticked photos first (not for the commands that edit inside that field),
+// and whether it is a long command that shows the wait cursor and disables
+// every action while it runs.
+struct TRunStyle {
+  bool commit = true;
+  bool busy = false;
+};
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -99,6 +110,11 @@ class TfrmMain : public QMainWindow {
   void StoreGeometry();
 
   // Commands (main_actions.cpp).
+  // Runs a command's body the one way every command runs: commits, sets the
+  // busy state, shows any error in the window's message box once the state is
+  // restored. Returns false when the body raised.
+  bool RunCommand(const std::function<void()>& body, TRunStyle style = {});
+  void ConnectCommand(QAction* action, void (TfrmMain::*handler)(), TRunStyle style = {});
   bool FormCloseQuery();
   void SetControlsAccess();
   void DoProgress();
@@ -111,6 +127,8 @@ class TfrmMain : public QMainWindow {
   void actDataCopyExecute();
   void actDataCutExecute();
   void actDataPasteExecute();
+  void actSettingsExecute();
+  void actAboutExecute();
   // Rebuilds and shows the property set after the ticks changed.
   void AfterTicksChanged();
   // Saves every modified photo after the save question; false when the
@@ -222,7 +240,12 @@ class TfrmMain : public QMainWindow {
   QAction* actDataCopy = nullptr;
   QAction* actDataCut = nullptr;
   QAction* actDataPaste = nullptr;
-  std::vector<QAction*> alsMain;
+  // Every action with the command whose enabling rule it follows.
+  struct TActionEntry {
+    QAction* action;
+    TCommand command;
+  };
+  std::vector<TActionEntry> alsMain;
   QMenu* pumData = nullptr;
 
   QWidget* panToolbar = nullptr;

@@ -8,8 +8,10 @@
 #include <QProgressBar>
 
 #include <exception>
+#include <optional>
 
 #include "base/kovra_errors.h"
+#include "base/kovra_scope_exit.h"
 #include "model/kovra_utils.h"
 #include "ui/kovra_date_field.h"
 #include "ui/kovra_draw_grid.h"
@@ -21,31 +23,47 @@ namespace kovra::ui {
 
 void TfrmMain::SetActionsAccess(bool busy) {
   FBusy = busy;
-  if (busy) {
-    for (QAction* action : alsMain)
-      action->setEnabled(false);
-  } else {
-    for (QAction* action : alsMain)
-      action->setEnabled(true);
-    const int checked = FPhotos->CheckedCount();
-    const int loaded = FPhotos->Count();
-    if (checked == 0) {
-      for (QAction* action : {actCopy, actRemove, actSave, actUpload, actPaste})
-        action->setEnabled(false);
-    } else {
-      actCopy->setEnabled(!FPhotos->Properties().IsCombo());
-      actPaste->setEnabled(FCanPaste);
-    }
-    if (loaded == 0) {
-      for (QAction* action : {actSelectAll, actSelectNone, actInvertSelection})
-        action->setEnabled(false);
-    } else {
-      actSelectAll->setEnabled(checked < loaded);
-      actSelectNone->setEnabled(checked > 0);
-    }
+  TCommandFacts facts;
+  facts.Busy = busy;
+  if (!busy) {
+    facts.Loaded = FPhotos->Count();
+    facts.Checked = FPhotos->CheckedCount();
+    facts.CheckedDiffer = FPhotos->Properties().IsCombo();
+    facts.CanPaste = FCanPaste;
   }
+  for (const TActionEntry& entry : alsMain)
+    entry.action->setEnabled(IsCommandEnabled(entry.command, facts));
   // The new states are painted before a long operation starts.
   QCoreApplication::processEvents();
+}
+
+bool TfrmMain::RunCommand(const std::function<void()>& body, TRunStyle style) {
+  if (style.commit)
+    CommitEditorEdits();
+  // A long command started inside another one leaves the outer one's state.
+  const bool set_busy = style.busy && !FBusy;
+  if (set_busy) {
+    SetWaitCursor();
+    SetActionsAccess(true);
+  }
+  std::optional<QString> error;
+  try {
+    body();
+  } catch (const std::exception& failure) {
+    error = ToQString(failure.what());
+  }
+  if (set_busy) {
+    RestoreCursor();
+    SetActionsAccess(false);
+  }
+  if (error)
+    ShowError(this, *error);
+  return !error;
+}
+
+void TfrmMain::ConnectCommand(QAction* action, void (TfrmMain::*handler)(), TRunStyle style) {
+  connect(action, &QAction::triggered, this,
+          [this, handler, style] { RunCommand([this, handler] { (this->*handler)(); }, style); });
 }
 
 void TfrmMain::SetControlsEnabled(bool enabled) {
@@ -114,21 +132,18 @@ void TfrmMain::AfterTicksChanged() {
 
 // The three commands leave the grid's focus and range anchor where they are.
 void TfrmMain::actSelectAllExecute() {
-  CommitEditorEdits();
   FPhotos->SetAllChecked();
   AfterTicksChanged();
   SetControlsEnabled(FPhotos->CheckedCount() > 0);
 }
 
 void TfrmMain::actSelectNoneExecute() {
-  CommitEditorEdits();
   FPhotos->SetNoneChecked();
   AfterTicksChanged();
   SetControlsEnabled(false);
 }
 
 void TfrmMain::actInvertSelectionExecute() {
-  CommitEditorEdits();
   FPhotos->ToggleAll();
   AfterTicksChanged();
   SetControlsEnabled(FPhotos->CheckedCount() > 0);
@@ -146,17 +161,13 @@ bool TfrmMain::AskAndSaveModified(bool checked_only) {
       return true;
   }
   FSavedCount = 0;
-  try {
+  return RunCommand([this] {
+    const TScopeExit repaint([this] {
+      FSavedCount = 0;
+      dgrImages->Invalidate();
+    });
     SaveModifiedWithProgress();
-  } catch (const std::exception& error) {
-    FSavedCount = 0;
-    dgrImages->Invalidate();
-    ShowError(this, ToQString(error.what()));
-    return false;
-  }
-  FSavedCount = 0;
-  dgrImages->Invalidate();
-  return true;
+  });
 }
 
 bool TfrmMain::FormCloseQuery() {

@@ -10,6 +10,7 @@
 
 #include <exception>
 
+#include "base/kovra_scope_exit.h"
 #include "model/kovra_utils.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/kovra_toolkit.h"
@@ -110,32 +111,25 @@ void TfrmMain::SaveModifiedWithProgress() {
     pbrAdding->setValue(0);
     pbrAdding->show();
   }
-  struct THideBar {
-    QProgressBar* bar;
-    ~THideBar() { bar->hide(); }
-  } hide_bar{pbrAdding};
+  const TScopeExit hide_bar([this] { pbrAdding->hide(); });
   FPhotos->SaveModified([this](int) { DoProgress(); });
 }
 
 void TfrmMain::actSaveExecute() {
-  CommitEditorEdits();
   FSavedCount = 0;
   tmrStatusBarCleaning.stop();
-  try {
+  {
+    // After a failure the photos written before it are saved and the rest
+    // stay modified; the count and the timer are reset either way.
+    const TScopeExit reset([this] {
+      tmrStatusBarCleaning.start();
+      FSavedCount = 0;
+      dgrImages->Invalidate();
+    });
     SaveModifiedWithProgress();
-  } catch (const std::exception& error) {
-    // The photos written before the failure are saved; the rest stay modified.
-    tmrStatusBarCleaning.start();
-    FSavedCount = 0;
-    dgrImages->Invalidate();
-    ShowError(this, ToQString(error.what()));
-    return;
   }
-  tmrStatusBarCleaning.start();
-  FSavedCount = 0;
   FPhotos->FillPropertiesFromCheckedPhotos();
   FillControls();
-  dgrImages->Invalidate();
 }
 
 }  // namespace kovra::ui

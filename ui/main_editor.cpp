@@ -14,7 +14,10 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <iterator>
+#include <tuple>
 
+#include "model/kovra_photo_fields.h"
 #include "model/kovra_utils.h"
 #include "settings/kovra_lists.h"
 #include "ui/kovra_combo_fill.h"
@@ -31,17 +34,25 @@ namespace {
 constexpr int kMemoHeight = 46;  // headline and instructions memos
 constexpr int kDateWidth = 100;
 constexpr const char* kTagProperty = "tag";
-// The three tags that are not text fields.
-constexpr int kTagCountry = 15;
-constexpr int kTagDate = 16;
-constexpr int kTagCategory = 17;
 
 int Tag(const QObject* control) {
   return control == nullptr ? 0 : control->property(kTagProperty).toInt();
 }
 
+TFieldKind KindOfTag(int tag) {
+  return FindPhotoField(tag)->Kind;
+}
+
+// The fourteen text fields are memos or one-line edits; the country, the
+// date and the category have their own controls.
 bool IsTextTag(int tag) {
-  return tag >= 1 && tag <= 14;
+  const TPhotoField* field = FindPhotoField(tag);
+  return field != nullptr &&
+         (field->Kind == TFieldKind::Text || field->Kind == TFieldKind::Keywords);
+}
+
+bool IsCountryTag(int tag) {
+  return FindPhotoField(tag)->Name == "Country";
 }
 
 QString MultiText() {
@@ -186,32 +197,22 @@ void TfrmMain::CreateDataClient() {
 
 void TfrmMain::BindFields() {
   TPhotoProperties& p = FPhotos->Properties();
-  const std::pair<QWidget*, TStringProperty*> texts[] = {
-      {memHeadLineEng, &p.HeadlineEng},
-      {memHeadLineNat, &p.HeadlineNat},
-      {memCaptionEng, &p.CaptionEng},
-      {memCaptionNat, &p.CaptionNat},
-      {memKeywordsEng, &p.KeywordsEng},
-      {memKeywordsNat, &p.KeywordsNat},
-      {edStateEng, &p.StateEng},
-      {edStateNat, &p.StateNat},
-      {edCityEng, &p.CityEng},
-      {edCityNat, &p.CityNat},
-      {memInstructionsEng, &p.InstructionsEng},
-      {memInstructionsNat, &p.InstructionsNat},
-      {edCopyrightEng, &p.CopyrightEng},
-      {edCopyrightNat, &p.CopyrightNat},
-      {cbxCountry, &p.Country},
+  // The controls in the order of the field table, whose position is the tag.
+  QWidget* const controls[] = {
+      memHeadLineEng,     memHeadLineNat,     memCaptionEng,  memCaptionNat,  memKeywordsEng,
+      memKeywordsNat,     edStateEng,         edStateNat,     edCityEng,      edCityNat,
+      memInstructionsEng, memInstructionsNat, edCopyrightEng, edCopyrightNat, cbxCountry,
+      dtDateCreated,      cbxCategory,
   };
-  int tag = 0;
-  for (const auto& [control, field] : texts) {
-    control->setProperty(kTagProperty, ++tag);
-    FFieldRefs[static_cast<std::size_t>(tag)].text = field;
+  static_assert(std::size(controls) + 1 == std::tuple_size_v<decltype(FFieldRefs)>);
+  for (const TPhotoField& field : PhotoFields()) {
+    const auto tag = static_cast<std::size_t>(field.Tag);
+    controls[tag - 1]->setProperty(kTagProperty, field.Tag);
+    if (field.TextMember != nullptr)
+      FFieldRefs[tag].text = &(p.*field.TextMember);
+    else
+      FFieldRefs[tag].date = &(p.*kDateMember);
   }
-  dtDateCreated->setProperty(kTagProperty, kTagDate);
-  FFieldRefs[kTagDate].date = &p.DateCreated;
-  cbxCategory->setProperty(kTagProperty, kTagCategory);
-  FFieldRefs[kTagCategory].text = &p.Category;
 
   FBoundControls.clear();
   for (QWidget* panel : {panDataTop, panDataClient})
@@ -242,18 +243,18 @@ void TfrmMain::FillCurrentControl(QWidget* control) {
       SetFieldText(control, ToQString(field.text->OldValue));
     return;
   }
-  if (tag == kTagDate) {
+  if (KindOfTag(tag) == TFieldKind::Date) {
     lblDateCreatedMulti->setVisible(multi);
     dtDateCreated->SetDate(multi ? kNullDate : field.date->OldValue);
     return;
   }
   auto* combo = static_cast<QComboBox*>(control);
   const QSignalBlocker blocker(combo);
-  QLabel* label = tag == kTagCountry ? lblCountryMulti : lblCategoryMulti;
+  QLabel* label = IsCountryTag(tag) ? lblCountryMulti : lblCategoryMulti;
   label->setVisible(multi);
   if (multi) {
     combo->setCurrentIndex(-1);
-  } else if (tag == kTagCountry) {
+  } else if (IsCountryTag(tag)) {
     combo->setCurrentIndex(combo->findText(ToQString(field.text->OldValue),
                                            Qt::MatchExactly | Qt::MatchCaseSensitive));
   } else {
@@ -268,14 +269,14 @@ void TfrmMain::UpdateControls() {
     const TFieldRef& field = FFieldRefs[static_cast<std::size_t>(tag)];
     if (IsTextTag(tag)) {
       SetFieldText(control, ToQString(field.text->NewValue));
-    } else if (tag == kTagDate) {
+    } else if (KindOfTag(tag) == TFieldKind::Date) {
       lblDateCreatedMulti->setVisible(false);
       dtDateCreated->SetDate(field.date->NewValue);
     } else {
       auto* combo = static_cast<QComboBox*>(control);
       const QSignalBlocker blocker(combo);
-      (tag == kTagCountry ? lblCountryMulti : lblCategoryMulti)->setVisible(false);
-      if (tag == kTagCountry)
+      (IsCountryTag(tag) ? lblCountryMulti : lblCategoryMulti)->setVisible(false);
+      if (IsCountryTag(tag))
         combo->setCurrentIndex(combo->findText(ToQString(field.text->NewValue),
                                                Qt::MatchExactly | Qt::MatchCaseSensitive));
       else
@@ -293,19 +294,13 @@ QWidget* TfrmMain::FocusedTextField() const {
 }
 
 bool TfrmMain::IsEnglishField(const QWidget* control) {
-  return control->objectName().endsWith(QLatin1String("Eng"));
+  const TPhotoField* field = FindPhotoField(Tag(control));
+  return field != nullptr && field->English;
 }
 
 bool TfrmMain::CommitTextField(QWidget* control) {
-  TStringProperty& field = *FFieldRefs[static_cast<std::size_t>(Tag(control))].text;
-  // An emptied field of photos that differ keeps their values.
-  if (field.IsNull && field.IsMulti && FieldText(control).isEmpty())
-    return false;
-  if (FieldModified(control))
-    field.NewValue = ToStdString(FieldText(control));
-  field.IsNull = false;
-  field.IsMulti = false;
-  return true;
+  return CommitFieldText(*FFieldRefs[static_cast<std::size_t>(Tag(control))].text,
+                         ToStdString(FieldText(control)), FieldModified(control));
 }
 
 void TfrmMain::SaveControlsEdits() {
@@ -343,26 +338,20 @@ void TfrmMain::DoExitControl(QWidget* control) {
 
 void TfrmMain::DoChangeControl(QWidget* control) {
   const int tag = Tag(control);
-  if (tag == kTagDate) {
-    FFieldRefs[kTagDate].date->NewValue = dtDateCreated->Date();
+  const TFieldRef& field = FFieldRefs[static_cast<std::size_t>(tag)];
+  if (KindOfTag(tag) == TFieldKind::Date) {
+    field.date->NewValue = dtDateCreated->Date();
     lblDateCreatedMulti->setVisible(false);
     return;
   }
-  auto* combo = static_cast<QComboBox*>(control);
-  TStringProperty& field = *FFieldRefs[static_cast<std::size_t>(tag)].text;
-  const int index = combo->currentIndex();
-  if (tag == kTagCountry) {
-    field.NewValue = index < 0 ? std::string() : ToStdString(combo->currentText());
+  const auto& combo = *static_cast<const QComboBox*>(control);
+  if (IsCountryTag(tag)) {
+    field.text->NewValue = ChosenCountry(combo);
     lblCountryMulti->setVisible(false);
-    return;
+  } else {
+    field.text->NewValue = ChosenCategoryCode(combo);
+    lblCategoryMulti->setVisible(false);
   }
-  field.NewValue.clear();
-  if (index >= 0) {
-    const int category = FindCategorieByName(ToStdString(combo->currentText()));
-    if (category >= 0)
-      field.NewValue = CategoriesArray[static_cast<std::size_t>(category)].Code;
-  }
-  lblCategoryMulti->setVisible(false);
 }
 
 bool TfrmMain::DoTextControlKeyPress(QWidget* control, QKeyEvent* event) {

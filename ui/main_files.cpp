@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "base/kovra_scope_exit.h"
 #include "model/kovra_utils.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/kovra_toolkit.h"
@@ -126,41 +127,38 @@ void TfrmMain::AddOneFile(const QString& path, bool repaint_cell) {
 
 void TfrmMain::AddPhotos(const QStringList& paths, bool repaint_cells, bool show_progress,
                          const QString& folder) {
-  SetWaitCursor();
-  SetActionsAccess(true);
-  if (show_progress) {
-    pbrAdding->setRange(0, static_cast<int>(paths.size()));
-    pbrAdding->setValue(0);
-    pbrAdding->show();
-  }
-  QString error;
-  QString last_added;
-  try {
-    for (const QString& path : paths) {
-      AddOneFile(path, repaint_cells);
-      last_added = path;
-      if (show_progress)
-        pbrAdding->setValue(pbrAdding->value() + 1);
-    }
-    ShowCheckedCount();
-    if (!last_added.isEmpty()) {
-      const QString loaded_from = folder.isEmpty() ? QFileInfo(last_added).absolutePath() : folder;
-      FSettings.SetLastLoadedFolder(ToStdString(loaded_from));
-    }
-  } catch (const std::exception& failure) {
-    error = ToQString(failure.what());
-  }
-  pbrAdding->hide();
-  dgrImages->Invalidate();
-  RestoreCursor();
-  SetActionsAccess(false);
-  QCoreApplication::processEvents();
-  if (!error.isEmpty())
-    ShowError(this, error);
+  TRunStyle style;
+  style.commit = false;
+  style.busy = true;
+  RunCommand(
+      [&] {
+        if (show_progress) {
+          pbrAdding->setRange(0, static_cast<int>(paths.size()));
+          pbrAdding->setValue(0);
+          pbrAdding->show();
+        }
+        const TScopeExit finish([this] {
+          pbrAdding->hide();
+          dgrImages->Invalidate();
+        });
+        QString last_added;
+        for (const QString& path : paths) {
+          AddOneFile(path, repaint_cells);
+          last_added = path;
+          if (show_progress)
+            pbrAdding->setValue(pbrAdding->value() + 1);
+        }
+        ShowCheckedCount();
+        if (!last_added.isEmpty()) {
+          const QString loaded_from =
+              folder.isEmpty() ? QFileInfo(last_added).absolutePath() : folder;
+          FSettings.SetLastLoadedFolder(ToStdString(loaded_from));
+        }
+      },
+      style);
 }
 
 void TfrmMain::actRemoveExecute() {
-  CommitEditorEdits();
   if (!AskAndSaveModified(true))
     return;
   int focused = FocusedPhotoIndex();

@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include "model/kovra_tick_rule.h"
 #include "model/kovra_utils.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/kovra_toolkit.h"
@@ -176,14 +177,9 @@ void TfrmMain::ProcessSelection() {
     return;
   FPhotos->UpdateCheckedPhotosFromProperties();
   const Qt::KeyboardModifiers modifiers = dgrImages->SelectionModifiers();
-  if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) {
-    FPhotos->ToggleChecked(index);
-  } else if (modifiers & Qt::ShiftModifier) {
-    FPhotos->SetChecked(FRangeAnchor, index);
-  } else {
-    FPhotos->SetNoneChecked();
-    FPhotos->ChangeChecked(index, true);
-  }
+  ApplyTickStep(*FPhotos, TickStepFor(index, FRangeAnchor,
+                                      modifiers & (Qt::ControlModifier | Qt::MetaModifier),
+                                      modifiers & Qt::ShiftModifier));
   FRangeAnchor = index;
   FPhotos->FillPropertiesFromCheckedPhotos();
   FillControls();

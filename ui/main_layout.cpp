@@ -109,28 +109,31 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::CreateActions() {
   struct TActionSpec {
     QAction** action;
+    TCommand command;
     const char* name;
     const char* caption;
     const char* category;
     int image;
   };
+  using C = TCommand;
   const TActionSpec specs[] = {
-      {&actAddFromFolder, "actAddFromFolder", N_("Add folder"), "File", 3},
-      {&actAddFromFile, "actAddFromFile", N_("Add file"), "File", 6},
-      {&actRemove, "actRemove", N_("Remove"), "File", 7},
-      {&actSelectAll, "actSelectAll", N_("Select all"), "File", 13},
-      {&actSelectNone, "actSelectNone", N_("Select none"), "File", 14},
-      {&actInvertSelection, "actInvertSelection", N_("Invert selection"), "File", 15},
-      {&actExit, "actExit", N_("Exit"), "File", 12},
-      {&actCopy, "actCopy", N_("Copy"), "Edit", 4},
-      {&actPaste, "actPaste", N_("Paste"), "Edit", 5},
-      {&actSave, "actSave", N_("Save"), "Edit", 2},
-      {&actUpload, "actUpload", N_("Upload"), "Edit", 9},
-      {&actSettings, "actSettings", N_("Settings"), "Edit", 1},
-      {&actAbout, "actAbout", N_("About"), "Help", 11},
-      {&actDataCopy, "actDataCopy", N_("Copy"), "Data", 4},
-      {&actDataCut, "actDataCut", N_("Cut"), "Data", 16},
-      {&actDataPaste, "actDataPaste", N_("Paste"), "Data", 5},
+      {&actAddFromFolder, C::AddFromFolder, "actAddFromFolder", N_("Add folder"), "File", 3},
+      {&actAddFromFile, C::AddFromFile, "actAddFromFile", N_("Add file"), "File", 6},
+      {&actRemove, C::Remove, "actRemove", N_("Remove"), "File", 7},
+      {&actSelectAll, C::SelectAll, "actSelectAll", N_("Select all"), "File", 13},
+      {&actSelectNone, C::SelectNone, "actSelectNone", N_("Select none"), "File", 14},
+      {&actInvertSelection, C::InvertSelection, "actInvertSelection", N_("Invert selection"),
+       "File", 15},
+      {&actExit, C::Exit, "actExit", N_("Exit"), "File", 12},
+      {&actCopy, C::Copy, "actCopy", N_("Copy"), "Edit", 4},
+      {&actPaste, C::Paste, "actPaste", N_("Paste"), "Edit", 5},
+      {&actSave, C::Save, "actSave", N_("Save"), "Edit", 2},
+      {&actUpload, C::Upload, "actUpload", N_("Upload"), "Edit", 9},
+      {&actSettings, C::Settings, "actSettings", N_("Settings"), "Edit", 1},
+      {&actAbout, C::About, "actAbout", N_("About"), "Help", 11},
+      {&actDataCopy, C::DataCopy, "actDataCopy", N_("Copy"), "Data", 4},
+      {&actDataCut, C::DataCut, "actDataCut", N_("Cut"), "Data", 16},
+      {&actDataPaste, C::DataPaste, "actDataPaste", N_("Paste"), "Data", 5},
   };
   for (const TActionSpec& spec : specs) {
     auto* action = new QAction(ImageListIcon(spec.image), TrQ(spec.caption), this);
@@ -138,38 +141,46 @@ void TfrmMain::CreateActions() {
     action->setProperty("category", QString::fromLatin1(spec.category));
     action->setProperty("imageIndex", spec.image);
     *spec.action = action;
-    alsMain.push_back(action);
+    alsMain.push_back({action, spec.command});
   }
   actPaste->setEnabled(false);
 
-  connect(actAddFromFolder, &QAction::triggered, this, [this] { actAddFromFolderExecute(); });
-  connect(actAddFromFile, &QAction::triggered, this, [this] { actAddFromFileExecute(); });
-  connect(actRemove, &QAction::triggered, this, [this] { actRemoveExecute(); });
-  connect(actSelectAll, &QAction::triggered, this, [this] { actSelectAllExecute(); });
-  connect(actSelectNone, &QAction::triggered, this, [this] { actSelectNoneExecute(); });
-  connect(actInvertSelection, &QAction::triggered, this, [this] { actInvertSelectionExecute(); });
+  ConnectCommand(actAddFromFolder, &TfrmMain::actAddFromFolderExecute);
+  ConnectCommand(actAddFromFile, &TfrmMain::actAddFromFileExecute);
+  ConnectCommand(actRemove, &TfrmMain::actRemoveExecute);
+  ConnectCommand(actSelectAll, &TfrmMain::actSelectAllExecute);
+  ConnectCommand(actSelectNone, &TfrmMain::actSelectNoneExecute);
+  ConnectCommand(actInvertSelection, &TfrmMain::actInvertSelectionExecute);
+  // Closing commits and asks about unsaved photos itself.
   connect(actExit, &QAction::triggered, this, &QWidget::close);
-  connect(actCopy, &QAction::triggered, this, [this] { actCopyExecute(); });
-  connect(actPaste, &QAction::triggered, this, [this] { actPasteExecute(); });
-  connect(actSave, &QAction::triggered, this, [this] { actSaveExecute(); });
-  connect(actDataCopy, &QAction::triggered, this, [this] { actDataCopyExecute(); });
-  connect(actDataCut, &QAction::triggered, this, [this] { actDataCutExecute(); });
-  connect(actDataPaste, &QAction::triggered, this, [this] { actDataPasteExecute(); });
-  connect(actSettings, &QAction::triggered, this, [this] {
-    TfrmSettings dialog(FSettings, KovraConfigFileFullName(), this);
-    if (dialog.ShowIt() == QDialog::Accepted)
-      dgrImages->update();  // the grid's colours may have changed
-  });
-  connect(actAbout, &QAction::triggered, this, [this] {
-    TfrmAbout dialog(this);
-    dialog.ShowIt();
-  });
+  ConnectCommand(actCopy, &TfrmMain::actCopyExecute);
+  ConnectCommand(actPaste, &TfrmMain::actPasteExecute);
+  ConnectCommand(actSave, &TfrmMain::actSaveExecute);
+  // The text commands work inside the focused field, on what is being typed.
+  TRunStyle in_field;
+  in_field.commit = false;
+  ConnectCommand(actDataCopy, &TfrmMain::actDataCopyExecute, in_field);
+  ConnectCommand(actDataCut, &TfrmMain::actDataCutExecute, in_field);
+  ConnectCommand(actDataPaste, &TfrmMain::actDataPasteExecute, in_field);
+  ConnectCommand(actSettings, &TfrmMain::actSettingsExecute);
+  ConnectCommand(actAbout, &TfrmMain::actAboutExecute);
 
   pumData = new QMenu(this);
   pumData->setObjectName("pumData");
   pumData->addAction(actDataCopy);
   pumData->addAction(actDataCut);
   pumData->addAction(actDataPaste);
+}
+
+void TfrmMain::actSettingsExecute() {
+  TfrmSettings dialog(FSettings, KovraConfigFileFullName(), this);
+  if (dialog.ShowIt() == QDialog::Accepted)
+    dgrImages->update();  // the grid's colours may have changed
+}
+
+void TfrmMain::actAboutExecute() {
+  TfrmAbout dialog(this);
+  dialog.ShowIt();
 }
 
 void TfrmMain::CreateMenus() {

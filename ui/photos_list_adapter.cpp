@@ -49,13 +49,7 @@ void TPhotosListAdapter::SetZAdvisory(int index, bool on) {
 }
 
 int TPhotosListAdapter::AddFile(const std::string& path, int thumb_width, int thumb_height) {
-  auto photo = std::make_unique<TPhoto>(path, list_.Properties().Settings());
-  if (photo->ExifData().GetThumbnail().Empty()) {
-    // Decoded once, at a reduced scale where the bounds allow it; the grid
-    // paints from the thumbnail ever after.
-    photo->CreateThumbnailFromFile(thumb_width, thumb_height);
-  }
-  return list_.Add(std::move(photo));
+  return list_.AddFile(path, thumb_width, thumb_height);
 }
 
 }  // namespace kovra::ui

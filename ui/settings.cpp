@@ -529,13 +529,8 @@ void TfrmSettings::StoreIntoSettings() {
   author.ZentaroInUse = chkZentaroInUse->isChecked();
   author.ZentaroEmbedIntoCollection = chkZentaroEmbedIntoCollection->isChecked();
 
-  settings_.SetDefaultCountry(
-      cbxDefaultCountry->currentIndex() < 0 ? "" : cbxDefaultCountry->currentText().toStdString());
-  const int category = cbxDefaultCategory->currentIndex() < 0
-                           ? -1
-                           : FindCategorieByName(cbxDefaultCategory->currentText().toStdString());
-  settings_.SetDefaultCategory(
-      category < 0 ? "" : std::string(CategoriesArray[static_cast<std::size_t>(category)].Code));
+  settings_.SetDefaultCountry(ChosenCountry(*cbxDefaultCountry));
+  settings_.SetDefaultCategory(ChosenCategoryCode(*cbxDefaultCategory));
 
   settings_.SetUseDefaultInstructions(chkUseInstructions->isChecked());
   settings_.SetDefaultInstructionsEng(edInstructionsEng->text().toStdString());
