@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "kovra_build_config.h"
+#include "ui/kovra_toolkit.h"
 #include "ui/kovra_tr.h"
 
 namespace kovra::ui {
@@ -40,7 +41,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  QLabel* title = AddLabel(layout, "lblAboutTitle", "Kovra 1.5");
+  QLabel* title = AddLabel(layout, "lblAboutTitle", ProgramTitle());
   QFont font = title->font();
   font.setBold(true);
   font.setPixelSize(32);

@@ -1,5 +1,6 @@
 #include "ui/kovra_toolkit.h"
 
+#include "kovra_build_config.h"
 #include "ui/kovra_tr.h"
 
 #include <QApplication>
@@ -13,6 +14,10 @@
 #include <utility>
 
 namespace kovra::ui {
+
+QString ProgramTitle() {
+  return QStringLiteral("Kovra ") + QString::fromLatin1(build::kVersion);
+}
 
 namespace {
 

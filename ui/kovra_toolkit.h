@@ -65,6 +65,10 @@ TDialogButton AskQuestion(QWidget* parent, const TQuestion& question);
 // Shows an error message with one "OK" button (through AskQuestion).
 void ShowError(QWidget* parent, const QString& text);
 
+// "Kovra" and the build's version ("Kovra 1.5"): the main window's title and
+// the About box's heading.
+QString ProgramTitle();
+
 // The question every unsaved change raises: "Yes" (default), "No", "Cancel".
 TQuestion SaveChangesQuestion();
 

@@ -52,7 +52,7 @@ QIcon ImageListIcon(int index) {
 TfrmMain::TfrmMain(TKovraSettings& settings, std::unique_ptr<IPhotoList> photos, QWidget* parent)
     : QMainWindow(parent), FSettings(settings), FPhotos(std::move(photos)) {
   setObjectName("frmMain");
-  setWindowTitle("Kovra 1.5");
+  setWindowTitle(ProgramTitle());
   setMinimumSize(kMinimumSize);
   resize(kDesignSize);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
