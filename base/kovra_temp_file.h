@@ -49,7 +49,6 @@ class TTempFile {
   TTempFile& operator=(const TTempFile&) = delete;
 
   int Descriptor() const { return fd_; }
-  bool Unnamed() const { return unnamed_; }
 
   // Appends bytes. Raises EFileError naming the target.
   void Write(std::span<const std::uint8_t> bytes);
