@@ -3,6 +3,7 @@
 // tail of the old file, and leaves no temporary file behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -230,17 +231,41 @@ TEST(ReplaceFileKinds, KeepWhatTheUserSetOnTheFile) {
 }
 
 TEST(ReplaceFileKinds, AFolderThatRefusesNewFilesMakesTheFileNotWritable) {
+  // A photo the user may write in a folder where the user may not create
+  // files: no replacement can be made beside it. Root passes every check, so
+  // as root the attempt runs as the account "nobody".
   test::TTempDir dir;
-  test::WriteFile(dir / "photo.jpg", kOld);
-  fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
-  const bool root = ::geteuid() == 0;
-  if (!root) {
-    EXPECT_THROW(ReplaceFileContents(dir / "photo.jpg", kNew), EFileNotWritable);
+  const fs::path file = dir / "photo.jpg";
+  test::WriteFile(file, kOld);
+  fs::permissions(file, fs::perms::all);
+  fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  const auto attempt = [&]() -> int {
+    try {
+      ReplaceFileContents(file, kNew);
+    } catch (const EFileNotWritable&) {
+      return 0;
+    } catch (...) {
+      return 2;
+    }
+    return 1;
+  };
+  int result = 0;
+  if (::geteuid() == 0) {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+      ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? attempt() : 90);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result = WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+  } else {
+    fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    result = attempt();
   }
   fs::permissions(dir.Path(), fs::perms::owner_all);
-  if (root)
-    GTEST_SKIP() << "root writes into any folder";
-  EXPECT_EQ(test::ReadFile(dir / "photo.jpg"), kOld);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(test::ReadFile(file), kOld);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"photo.jpg"});
 }
 
 TEST(ReplaceFileKinds, ALoopOfLinksIsAnError) {
