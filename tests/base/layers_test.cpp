@@ -9,9 +9,9 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kovra::test {
@@ -33,9 +33,36 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
   return allowed;
 }
 
+// The folder of a project include ("folder/file.h") on the line, or "".
+std::string IncludedFolder(std::string_view line) {
+  const auto skip_blanks = [&line] {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+      line.remove_prefix(1);
+  };
+  skip_blanks();
+  if (!line.starts_with('#'))
+    return {};
+  line.remove_prefix(1);
+  skip_blanks();
+  if (!line.starts_with("include"))
+    return {};
+  line.remove_prefix(7);
+  skip_blanks();
+  if (!line.starts_with('"'))
+    return {};
+  line.remove_prefix(1);
+  const std::size_t slash = line.find('/');
+  if (slash == std::string_view::npos || slash == 0 || line.find('"') < slash)
+    return {};
+  const std::string_view folder = line.substr(0, slash);
+  for (char c : folder)
+    if (!((c >= 'a' && c <= 'z') || c == '_'))
+      return {};
+  return std::string(folder);
+}
+
 // "folder/file.h: includes other/x.h" for every include that runs upwards.
 std::vector<std::string> UpwardIncludes(const fs::path& root) {
-  const std::regex include(R"re(^\s*#\s*include\s*"([a-z_]+)/[^"]+")re");
   std::vector<std::string> found;
   for (const auto& [folder, allowed] : AllowedIncludes()) {
     for (const auto& entry : fs::directory_iterator(root / folder)) {
@@ -44,11 +71,10 @@ std::vector<std::string> UpwardIncludes(const fs::path& root) {
         continue;
       std::ifstream in(entry.path());
       std::string line;
-      std::smatch match;
       while (std::getline(in, line)) {
-        if (!std::regex_search(line, match, include))
+        const std::string target = IncludedFolder(line);
+        if (target.empty())
           continue;
-        const std::string target = match[1];
         if (target != folder && !allowed.contains(target) && AllowedIncludes().contains(target))
           found.push_back(folder + "/" + entry.path().filename().string() + ": " + line);
       }
