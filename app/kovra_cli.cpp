@@ -226,16 +226,25 @@ int Run(const std::vector<std::string>& args) {
   if (files.empty())
     throw TUsageError{"no files given"};
 
+  // The tool never writes the configuration, so a file it cannot open stays
+  // where it is and is reported again at every run until it is repaired.
   TKovraSettings settings;
-  TLoadSettingsReport report =
-      config ? LoadSettings(settings, *config, {}) : LoadSettings(settings);
-  if (!report.error.empty())
-    std::cerr << "kovra-cli: " << report.error << '\n';
+  const TLoadSettingsReport report =
+      config ? LoadSettings(settings, *config, {}, TUnopenedConfig::LeaveInPlace)
+             : LoadSettings(settings, KovraConfigFileFullName(), GetOldConfigFileName(),
+                            TUnopenedConfig::LeaveInPlace);
+  const std::string told = report.unreadable ? UnreadableConfigMessage(report) : report.error;
+  for (const std::string& line : SplitLines(told))
+    std::cerr << "kovra-cli: " << line << '\n';
 
   if (command == "show")
     return Show(files, settings);
-  if (command == "set")
+  if (command == "set") {
+    // Saving with the default author and target in place of the unreadable
+    // ones would put the wrong by-line into the photos.
+    RequireReadableConfiguration(report);
     return Set(edits, main_photo, files, settings);
+  }
   return Thumbnail(files, settings);
 }
 

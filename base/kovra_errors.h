@@ -33,6 +33,13 @@ inline constexpr const char* kXMPPrefixNotSet =
     "The schema's PreferredPrefix property must be set before a new item can be added";
 inline constexpr const char* kNoUploadTarget = "No upload target is configured";
 inline constexpr const char* kNoAuthor = "No author is configured";
+inline constexpr const char* kFileNotWritable = "File is not writable";
+inline constexpr const char* kFileReadOnly = "the file is read-only";
+inline constexpr const char* kConfigUnreadable =
+    "The configuration file could not be read whole; it was kept as";
+inline constexpr const char* kConfigUnreadableRefusal =
+    "Nothing is saved or sent with the default author and targets while the configuration "
+    "file cannot be read; repair or remove it first:";
 // Upload: reasons the service requests record for the report.
 inline constexpr const char* kHeaderLineBreak = "A header line holds a line break";
 inline constexpr const char* kNotInt32 = "Member is not a 32-bit integer: ";
@@ -53,6 +60,23 @@ class EReadError : public EKovraError {
 class EFileError : public EKovraError {
  public:
   using EKovraError::EKovraError;
+};
+
+// A file the user made read-only, or whose folder or file system refuses the
+// new file that replaces it: "File is not writable "PATH": REASON". The file
+// is left as it was.
+class EFileNotWritable : public EFileError {
+ public:
+  EFileNotWritable(const std::string& path, const std::string& reason)
+      : EFileError(std::string(msg::kFileNotWritable) + " \"" + path + "\": " + reason) {}
+};
+
+// Work that would use the author and targets of a configuration file that
+// could not be read (it was kept aside, and the defaults stand in for it).
+class EConfigUnreadable : public EKovraError {
+ public:
+  explicit EConfigUnreadable(const std::string& path)
+      : EKovraError(std::string(msg::kConfigUnreadableRefusal) + " \"" + path + "\"") {}
 };
 
 // The settings cipher was given an empty key.

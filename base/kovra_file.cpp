@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/kovra_errors.h"
+#include "base/kovra_file_attributes.h"
+#include "base/kovra_temp_file.h"
 
 namespace kovra {
 
@@ -22,15 +25,6 @@ std::string Reason(int err) {
 [[noreturn]] void Fail(const std::string& what, const std::filesystem::path& path, int err) {
   throw EFileError(what + " \"" + path.string() + "\": " + Reason(err));
 }
-
-// Closes the descriptor on every way out of the function.
-struct TFd {
-  int fd = -1;
-  ~TFd() {
-    if (fd >= 0)
-      ::close(fd);
-  }
-};
 
 }  // namespace
 
@@ -84,59 +78,63 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
   return bytes;
 }
 
+namespace {
+
+void Replace(const std::filesystem::path& path, std::span<const std::uint8_t> head,
+             const TFileTail* tail, const TReplaceOptions& options) {
+  const std::filesystem::path target = ResolveSymbolicLinks(path);
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !IsWritableFile(target, st))
+    throw EFileNotWritable(path.string(), msg::kFileReadOnly);
+
+  TTempFile temp(target);
+  temp.Write(head);
+  if (tail)
+    temp.CopyFrom(tail->file.Descriptor(), tail->offset);
+  const mode_t forced = static_cast<mode_t>(options.new_file_perms) & 07777;
+  if (exists) {
+    CopyFileAttributes(target, st, temp.Descriptor(),
+                       options.force_perms ? forced : (st.st_mode & 07777), target);
+  } else if (::fchmod(temp.Descriptor(), forced) != 0) {
+    Fail("Cannot write file", target, errno);
+  }
+  temp.Commit();
+}
+
+}  // namespace
+
 void ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                          const TReplaceOptions& options) {
-  const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string templ = (dir / ("." + path.filename().string() + ".kovra-XXXXXX")).string();
-  TFd f;
-  f.fd = ::mkstemp(templ.data());
-  if (f.fd < 0)
-    Fail("Cannot write file", path, errno);
-  const std::filesystem::path temp(templ);
+  Replace(path, bytes, nullptr, options);
+}
 
-  auto fail = [&](int err) {
-    ::close(f.fd);
-    f.fd = -1;
-    ::unlink(temp.c_str());
-    Fail("Cannot write file", path, err);
-  };
+void ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> head,
+                         const TFileTail& tail, const TReplaceOptions& options) {
+  Replace(path, head, &tail, options);
+}
 
-  mode_t mode = static_cast<mode_t>(options.new_file_perms);
-  struct stat st {};
-  if (!options.force_perms && ::stat(path.c_str(), &st) == 0)
-    mode = st.st_mode & 07777;
-  if (::fchmod(f.fd, mode) != 0)
-    fail(errno);
-
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      fail(errno);
+std::filesystem::path ResolveSymbolicLinks(const std::filesystem::path& path) {
+  // As many links in a row as the kernel follows before it gives up.
+  constexpr int kMaxLinks = 40;
+  std::filesystem::path current = path;
+  std::vector<char> buffer(4096);
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+      return current;
+    const ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size());
+    if (n < 0)
+      Fail("Cannot write file", path, errno);
+    if (static_cast<std::size_t>(n) == buffer.size()) {
+      buffer.resize(buffer.size() * 2);
+      --links;
+      continue;
     }
-    done += static_cast<std::size_t>(n);
+    const std::filesystem::path next(std::string(buffer.data(), static_cast<std::size_t>(n)));
+    current = next.is_absolute() ? next : current.parent_path() / next;
   }
-  if (::fsync(f.fd) != 0)
-    fail(errno);
-  if (::close(f.fd) != 0) {
-    f.fd = -1;
-    const int err = errno;
-    ::unlink(temp.c_str());
-    Fail("Cannot write file", path, err);
-  }
-  f.fd = -1;
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    Fail("Cannot write file", path, err);
-  }
-  // Make the rename itself durable; a failure here no longer risks the data.
-  TFd d;
-  d.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (d.fd >= 0)
-    ::fsync(d.fd);
+  Fail("Cannot write file", path, ELOOP);
 }
 
 }  // namespace kovra

@@ -1,6 +1,7 @@
 // Whole-file reading and crash-safe replacement. Every write of a photo or of
 // the configuration goes through ReplaceFileContents, so a failure at any
-// point leaves the old file as it was.
+// point, or a process killed at any point, leaves the old file as it was and
+// no temporary file behind.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,9 @@ class TFileReader {
 
   // The file's size when it was opened.
   std::int64_t Size() const { return size_; }
+  // The open descriptor, for copying the file's bytes elsewhere; it stays
+  // owned by the reader.
+  int Descriptor() const { return fd_; }
   // Appends up to count bytes to out; fewer only at the end of the file.
   // Returns how many were appended.
   std::size_t ReadAppend(std::vector<std::uint8_t>& out, std::size_t count);
@@ -43,10 +47,37 @@ struct TReplaceOptions {
   bool force_perms = false;
 };
 
+// The rest of an open file from an offset: bytes a replacement copies behind
+// the new head without holding them in memory.
+struct TFileTail {
+  const TFileReader& file;
+  std::int64_t offset = 0;
+};
+
 // Writes bytes to a temporary file beside path, flushes it to disk, and renames
-// it over path. On any failure the original is untouched, the temporary file is
-// removed and EFileError names the path and the reason.
+// it over path, so that path holds either the old or the new bytes whatever
+// happens. What the user set on the file stays:
+// - a symbolic link stays a link, and the file it leads to is replaced;
+// - owner and group stay where the process may set them, the permission bits
+//   stay (unless options force others), extended attributes are copied;
+// - a file the user made read-only is refused with EFileNotWritable.
+// A file with several names (hard links) is replaced under the name given
+// only: the other names keep the old bytes, which is what a rename gives and
+// the only way to never write a photo in place.
+// On any failure the original is untouched and the temporary file removed;
+// EFileError (EFileNotWritable for a read-only file, folder or file system)
+// names the path and the reason.
 void ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                          const TReplaceOptions& options = {});
+// The same with new bytes made of head followed by the tail of an open file
+// (usually the file being replaced, opened before), copied inside the kernel
+// where the file system allows; memory use does not grow with the file.
+void ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> head,
+                         const TFileTail& tail, const TReplaceOptions& options = {});
+
+// The file a path leads to through symbolic links (the path itself when it is
+// no link; the last target when it does not exist yet). Raises EFileError for
+// a loop of links.
+std::filesystem::path ResolveSymbolicLinks(const std::filesystem::path& path);
 
 }  // namespace kovra

@@ -169,21 +169,35 @@ int main(int argc, char** argv) {
   std::printf("load, rewrite and write without flushing (as the peers write): %.2f ms per file\n",
               unflushed_total / saves);
 
-  // Peak memory: a process that only loads, and one that loads and saves.
+  // Peak memory: a process that only loads, and one that loads and saves, for
+  // the sample and for the same photo made four and sixteen times as large
+  // (data behind its end marker is copied like image data). A save holds the
+  // head and a fixed buffer, so the growth must not follow the file size.
   const fs::path sample = files.front();
-  const double file_mb = fs::file_size(sample) / 1048576.0;
   const fs::path target = work / "memory.jpg";
-  fs::copy_file(sample, target, fs::copy_options::overwrite_existing);
-  const double base_mb = ChildPeakMB([&] { TPhoto photo(target.string(), settings); });
-  const double save_mb = ChildPeakMB([&] {
-    TPhoto photo(target.string(), settings);
-    photo.SetHeadlineEng("memory");
-    photo.WritePropertiesToFileData();
-  });
-  std::printf(
-      "save peak: %.1f MB process (%.1f MB without the save) for a %.1f MB file: "
-      "%.2fx the file size\n",
-      save_mb, base_mb, file_mb, (save_mb - base_mb) / file_mb);
+  for (const int times : {1, 4, 16}) {
+    // Written from a chunk at a time, so this process holds no copy of the
+    // file when the measured children are forked from it.
+    fs::copy_file(sample, target, fs::copy_options::overwrite_existing);
+    for (int i = 1; i < times; ++i) {
+      const std::vector<std::uint8_t> chunk = ReadWholeFile(sample);
+      const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (fd < 0 || ::write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size()))
+        throw std::runtime_error("cannot grow " + target.string());
+      ::close(fd);
+    }
+    const double file_mb = fs::file_size(target) / 1048576.0;
+    const double base_mb = ChildPeakMB([&] { TPhoto photo(target.string(), settings); });
+    const double save_mb = ChildPeakMB([&] {
+      TPhoto photo(target.string(), settings);
+      photo.SetHeadlineEng("memory");
+      photo.WritePropertiesToFileData();
+    });
+    std::printf(
+        "save peak: %.1f MB process (%.1f MB without the save) for a %.1f MB file: "
+        "%.1f MB for the save, %.3fx the file size\n",
+        save_mb, base_mb, file_mb, save_mb - base_mb, (save_mb - base_mb) / file_mb);
+  }
 
   const double list_mb = ChildPeakMB([&] {
     TPhotosList list(true, settings);

@@ -2,6 +2,8 @@
 # Loads and saves photos of a generated 24 MP corpus and compares with the
 # peers on the same files.
 #   bench/photo_bench.sh [DIR] [COUNT]     (default /var/tmp/kovra-bench-photo, 8 files)
+# kovra's save flushes every file to disk; the peers are timed without a
+# flush and, for exiv2, also with a sync of each file it wrote.
 # The folder must be on a real disk, not tmpfs, and outside the repository.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,9 +20,8 @@ if [ ! -f "$dir/.prepared" ]; then
   # Camera-like files: an Exif block with a date and a thumbnail.
   exiftool -q -overwrite_original -EXIF:DateTimeOriginal='2019:05:12 14:30:00' \
     -EXIF:Make=Bench -EXIF:Model=Corpus "$dir"/*.jpg
-  cfg=$(mktemp)
+  cfg=$(mktemp -u)  # no file: the built-in defaults
   "$build/kovra-cli" --config "$cfg" thumbnail "$dir"/*.jpg
-  rm -f "$cfg" "$cfg".*
   touch "$dir/.prepared"
 fi
 cat "$dir"/*.jpg >/dev/null   # warm page cache
@@ -55,6 +56,14 @@ CMD
 echo "== exiv2 writing the fields, one process for all files (no flush)"
 for f in "$dir"/*.jpg; do cp "$f" "$work/"; done
 t0=$(date +%s.%N); exiv2 -m "$work/exiv2.cmd" "$work"/*.jpg; t1=$(date +%s.%N); ms "$t0" "$t1"
+
+echo "== exiv2 writing the fields, one process for all files, then sync of each file"
+for f in "$dir"/*.jpg; do cp "$f" "$work/"; done
+sync
+t0=$(date +%s.%N)
+exiv2 -m "$work/exiv2.cmd" "$work"/*.jpg
+for f in "$work"/*.jpg; do sync "$f"; done
+t1=$(date +%s.%N); ms "$t0" "$t1"
 
 echo "== exiftool writing the fields, one process for all files (no flush)"
 for f in "$dir"/*.jpg; do cp "$f" "$work/"; done

@@ -109,10 +109,10 @@ class TExifData {
   // EJPEGSegmentTooLarge when a new segment would not fit; in both cases
   // before anything is written to target.
   void WriteToStream(TByteStream& source, TByteStream& target);
-  // Rewrites the file in place through WriteToStream, replacing it only when
-  // the whole new file is built (ReplaceFileContents); the file is untouched
-  // on any error. The rebuild is always done in memory; via_memory is kept
-  // for the callers that pass it.
+  // Rewrites the file through WriteToStream (RewriteJpegFile: the head is
+  // rebuilt in memory, the image data copied from the old file), replacing it
+  // crash-safely; the file is untouched on any error. via_memory is kept for
+  // the callers that pass it.
   void SaveToJPEG(const std::filesystem::path& file, bool via_memory = true);
 
   // Sets 0xA002 and 0xA003 to the frame size when the details section holds

@@ -10,6 +10,9 @@
 namespace kovra {
 namespace {
 
+// Bytes that must be readable where the thumbnail starts before it is taken.
+constexpr std::size_t kThumbnailProbe = 20;
+
 class TTiffReader {
  public:
   TTiffReader(std::span<const std::uint8_t> tiff, TExifByteOrder order)
@@ -125,9 +128,22 @@ void TExifData::LoadFromExifPayload(std::span<const std::uint8_t> payload) {
   if (start && start->count == 1 &&
       (start->type == tiff::kLong || start->type == tiff::kSLong || start->type == tiff::kIFD) &&
       start->GetInteger(0, order_, at) && at >= 0 && static_cast<std::uint64_t>(at) < tiff.size() &&
-      tiff.size() - static_cast<std::size_t>(at) >= 20 && tiff[at] == 0xFF &&
+      tiff.size() - static_cast<std::size_t>(at) >= kThumbnailProbe && tiff[at] == 0xFF &&
       tiff[at + 1] == 0xD8) {
-    const auto rest = tiff.subspan(static_cast<std::size_t>(at));
+    auto rest = tiff.subspan(static_cast<std::size_t>(at));
+    // The scan for the end marker stops at the length the block states. A
+    // damaged thumbnail without its end marker would otherwise take in what
+    // the block holds behind it (padding, a maker note kept at its offset),
+    // and grow at every save, since the writer states the exact length it
+    // wrote. A stated length that cannot be one (missing, shorter than the
+    // bytes required above, beyond the block) leaves the block's end as the bound.
+    const TExifTag* stated =
+        Section(TExifSectionKind::Thumbnail).Find(exiftag::kJPEGInterchangeFormatLength);
+    std::int64_t stated_length = 0;
+    if (stated && stated->count == 1 && stated->GetInteger(0, order_, stated_length) &&
+        stated_length >= static_cast<std::int64_t>(kThumbnailProbe) &&
+        static_cast<std::uint64_t>(stated_length) < rest.size())
+      rest = rest.first(static_cast<std::size_t>(stated_length));
     const std::size_t length = JpegDataSize(rest);
     thumbnail_ =
         TJpegImage::FromData(std::vector<std::uint8_t>(rest.begin(), rest.begin() + length));

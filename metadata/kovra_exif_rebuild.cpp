@@ -136,10 +136,8 @@ void TExifData::WriteToStream(TByteStream& source, TByteStream& target) {
 }
 
 void TExifData::SaveToJPEG(const std::filesystem::path& file, bool /*via_memory*/) {
-  TByteStream source(ReadWholeFile(file));
-  TByteStream target;
-  WriteToStream(source, target);
-  ReplaceFileContents(file, target.Bytes());
+  RewriteJpegFile(
+      file, [this](TByteStream& source, TByteStream& target) { WriteToStream(source, target); });
   modified_ = false;
 }
 

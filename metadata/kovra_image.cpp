@@ -113,16 +113,64 @@ int DecodePixelsC(DecodeJob* job, unsigned char* out) {
   return 1;
 }
 
+// Where the encoder writes: a malloc'ed buffer that doubles when full. It is
+// our own destination rather than jpeg_mem_dest, which hands its buffer to
+// the caller only when compression finishes and so leaks a grown buffer when
+// an error ends the encode half-way. The buffer belongs to the job and is freed
+// by its owner on every way out.
+struct EncodeBuffer {
+  jpeg_destination_mgr mgr;  // first member: libjpeg hands us a pointer to it
+  unsigned char* data;
+  size_t capacity;
+};
+
 struct EncodeJob {
   jpeg_compress_struct cinfo;
   CodecError err;
+  EncodeBuffer out;
   bool created;
-  unsigned char* out;  // malloc'ed by jpeg_mem_dest, freed by the caller
-  unsigned long out_size;
 };
 
-// Guards: jpeg_create_compress, jpeg_mem_dest, the parameter setup,
-// jpeg_start_compress, jpeg_write_scanlines, jpeg_finish_compress.
+constexpr size_t kFirstEncodeBuffer = 16384;
+
+// Makes room for at least one more byte behind the capacity filled so far.
+extern "C" boolean EncodeBufferFull(j_compress_ptr cinfo) {
+  EncodeBuffer* out = reinterpret_cast<EncodeBuffer*>(cinfo->dest);
+  const size_t used = out->capacity;  // libjpeg calls this only with the buffer full
+  const size_t capacity = out->capacity * 2;
+  unsigned char* grown = static_cast<unsigned char*>(std::realloc(out->data, capacity));
+  if (grown == nullptr)
+    ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+  out->data = grown;
+  out->capacity = capacity;
+  out->mgr.next_output_byte = grown + used;
+  out->mgr.free_in_buffer = capacity - used;
+  return TRUE;
+}
+
+// libjpeg writes a byte before it checks for room, so the buffer holds room
+// from the start.
+extern "C" void EncodeBufferInit(j_compress_ptr cinfo) {
+  EncodeBuffer* out = reinterpret_cast<EncodeBuffer*>(cinfo->dest);
+  if (out->data == nullptr) {
+    out->data = static_cast<unsigned char*>(std::malloc(kFirstEncodeBuffer));
+    if (out->data == nullptr)
+      ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    out->capacity = kFirstEncodeBuffer;
+  }
+  out->mgr.next_output_byte = out->data;
+  out->mgr.free_in_buffer = out->capacity;
+}
+
+extern "C" void EncodeBufferTerm(j_compress_ptr) {}
+
+// Bytes the encoder has written into the job's buffer.
+size_t EncodedSize(const EncodeJob* job) {
+  return job->out.capacity - job->out.mgr.free_in_buffer;
+}
+
+// Guards: jpeg_create_compress, the parameter setup, jpeg_start_compress,
+// jpeg_write_scanlines, jpeg_finish_compress.
 int EncodeC(EncodeJob* job, const unsigned char* rgb, int width, int height, int quality) {
   InitCodecError(&job->err);
   job->cinfo.err = &job->err.mgr;
@@ -130,7 +178,10 @@ int EncodeC(EncodeJob* job, const unsigned char* rgb, int width, int height, int
     return 0;
   jpeg_create_compress(&job->cinfo);
   job->created = true;
-  jpeg_mem_dest(&job->cinfo, &job->out, &job->out_size);
+  job->out.mgr.init_destination = EncodeBufferInit;
+  job->out.mgr.empty_output_buffer = EncodeBufferFull;
+  job->out.mgr.term_destination = EncodeBufferTerm;
+  job->cinfo.dest = &job->out.mgr;
   job->cinfo.image_width = static_cast<JDIMENSION>(width);
   job->cinfo.image_height = static_cast<JDIMENSION>(height);
   job->cinfo.input_components = 3;
@@ -163,6 +214,20 @@ struct TDecodeJobHolder {
   }
   TDecodeJobHolder(const TDecodeJobHolder&) = delete;
   TDecodeJobHolder& operator=(const TDecodeJobHolder&) = delete;
+};
+
+// Owns a compress job and the buffer it writes into, so that neither leaks
+// whatever ends the encode (a codec error or a failed allocation of the result).
+struct TEncodeJobHolder {
+  EncodeJob job;
+  TEncodeJobHolder() { std::memset(&job, 0, sizeof job); }
+  ~TEncodeJobHolder() {
+    if (job.created)
+      jpeg_destroy_compress(&job.cinfo);
+    std::free(job.out.data);
+  }
+  TEncodeJobHolder(const TEncodeJobHolder&) = delete;
+  TEncodeJobHolder& operator=(const TEncodeJobHolder&) = delete;
 };
 
 class TDecoder {
@@ -371,20 +436,12 @@ std::vector<std::uint8_t> EncodeJpeg(const TPicture& picture, int quality) {
   if (picture.Empty() ||
       picture.rgb.size() != static_cast<std::size_t>(picture.width) * picture.height * 3)
     throw EImageError(std::string(msg::kImageEncode) + ": empty picture");
-  EncodeJob job;
-  std::memset(&job, 0, sizeof job);
-  const int ok =
-      EncodeC(&job, picture.rgb.data(), picture.width, picture.height, std::clamp(quality, 1, 100));
-  std::vector<std::uint8_t> bytes;
-  if (ok)
-    bytes.assign(job.out, job.out + job.out_size);
-  std::string message = job.err.message;
-  if (job.created)
-    jpeg_destroy_compress(&job.cinfo);
-  std::free(job.out);
-  if (!ok)
-    throw EImageError(std::string(msg::kImageEncode) + ": " + message);
-  return bytes;
+  TEncodeJobHolder holder;
+  if (!EncodeC(&holder.job, picture.rgb.data(), picture.width, picture.height,
+               std::clamp(quality, 1, 100)))
+    throw EImageError(std::string(msg::kImageEncode) + ": " + holder.job.err.message);
+  const unsigned char* data = holder.job.out.data;
+  return std::vector<std::uint8_t>(data, data + EncodedSize(&holder.job));
 }
 
 }  // namespace kovra

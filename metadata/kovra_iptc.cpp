@@ -461,10 +461,7 @@ void TIPTCData::WriteToStream(TByteStream& in, TByteStream& out) {
 }
 
 void TIPTCData::SaveToJPEG(const std::filesystem::path& file_name) {
-  TByteStream in(ReadWholeFile(file_name));
-  TByteStream out;
-  WriteToStream(in, out);
-  ReplaceFileContents(file_name, out.Bytes());
+  RewriteJpegFile(file_name, [this](TByteStream& in, TByteStream& out) { WriteToStream(in, out); });
 }
 
 }  // namespace kovra

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/kovra_errors.h"
 #include "base/kovra_file.h"
 #include "metadata/kovra_jpeg_segments.h"
 
@@ -54,7 +55,10 @@ std::vector<std::uint8_t> ReadJpegHead(const std::filesystem::path& file_name,
   TFileReader file(file_name);
   if (file_size)
     *file_size = file.Size();
+  return ReadJpegHead(file);
+}
 
+std::vector<std::uint8_t> ReadJpegHead(TFileReader& file) {
   std::vector<std::uint8_t> bytes;
   std::size_t want = kFirstChunk;
   for (;;) {
@@ -73,6 +77,37 @@ std::vector<std::uint8_t> ReadJpegHead(const std::filesystem::path& file_name,
   }
   bytes.shrink_to_fit();
   return bytes;
+}
+
+std::int64_t RewriteJpegFile(const std::filesystem::path& file, const TJpegRewrite& rewrite) {
+  TFileReader reader(file);
+  std::vector<std::uint8_t> head = ReadJpegHead(reader);
+  const TJpegHeadScan scan = ScanJpegHead(head);
+  const std::int64_t size = reader.Size();
+  if (scan.complete && scan.length > 0 && static_cast<std::int64_t>(scan.length) < size) {
+    head.resize(scan.length);
+    TByteStream source(std::move(head));
+    TByteStream target;
+    bool strayed = false;
+    try {
+      rewrite(source, target);
+    } catch (const EReadError&) {
+      // Stuffed FF bytes right behind the scan header look like a marker to
+      // the walk, which then needs the whole file to end where it always ends.
+      strayed = true;
+    }
+    if (!strayed) {
+      ReplaceFileContents(file, target.Bytes(),
+                          TFileTail{reader, static_cast<std::int64_t>(scan.length)});
+      return static_cast<std::int64_t>(target.Size()) + size -
+             static_cast<std::int64_t>(scan.length);
+    }
+  }
+  TByteStream whole(ReadWholeFile(file));
+  TByteStream target;
+  rewrite(whole, target);
+  ReplaceFileContents(file, target.Bytes());
+  return static_cast<std::int64_t>(target.Size());
 }
 
 }  // namespace kovra

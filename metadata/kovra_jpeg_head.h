@@ -7,8 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <vector>
+
+#include "base/kovra_file.h"
+#include "base/kovra_stream.h"
 
 namespace kovra {
 
@@ -38,5 +42,24 @@ TJpegHeadScan ScanJpegHead(std::span<const std::uint8_t> bytes);
 // stored in file_size when given. Raises EFileError naming the path.
 std::vector<std::uint8_t> ReadJpegHead(const std::filesystem::path& file_name,
                                        std::int64_t* file_size = nullptr);
+// The same from a file opened before, read from where it stands (its start).
+std::vector<std::uint8_t> ReadJpegHead(TFileReader& file);
+
+// A metadata rewrite: builds into target a copy of the JPEG in source (read
+// from its first byte) with new segments in front of the image data, copying
+// the image data unchanged (TExifData::WriteToStream, TIPTCData::WriteToStream).
+using TJpegRewrite = std::function<void(TByteStream& source, TByteStream& target)>;
+
+// Rewrites a JPEG file through rewrite, replacing it crash-safely
+// (ReplaceFileContents). Only the file's head (ReadJpegHead) is held in memory
+// and rewritten; the rest of the file, the image data, is copied from the old
+// file behind the new head inside the kernel, so time and memory stay those
+// of the head whatever the size of the photo. Where the head cannot be cut
+// cleanly (a file cut inside its headers, or a walk that strays past the
+// start of scan) the whole file is read and rewritten, which gives the same
+// bytes or the same error. The result is byte for byte what rewrite gives over
+// the whole file. Returns the new file's size. Raises what reading, rewrite
+// and ReplaceFileContents raise; the file is then untouched.
+std::int64_t RewriteJpegFile(const std::filesystem::path& file, const TJpegRewrite& rewrite);
 
 }  // namespace kovra

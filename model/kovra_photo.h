@@ -159,8 +159,10 @@ class TPhoto {
   // target and the first author of the settings; without one, EKovraError is
   // raised before anything is written. The file is replaced once, crash-safely,
   // with bytes equal to rewriting it first with the Exif block and XMP packet
-  // and then with the IPTC block; on any error it is left as it was and the
-  // photo stays modified. On success IsModified and ThumbnailCreated are false.
+  // and then with the IPTC block; only the head is rebuilt in memory. A file
+  // the user made read-only raises EFileNotWritable. On any error the file is
+  // left as it was and the photo stays modified. On success IsModified and
+  // ThumbnailCreated are false.
   void WritePropertiesToFileData(const TKovraSiteSettings* target = nullptr,
                                  const TKovraAuthorSettings* author = nullptr);
 

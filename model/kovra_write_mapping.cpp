@@ -21,14 +21,18 @@ namespace {
 // Room for the new metadata segments, so the output buffer is allocated once.
 constexpr std::size_t kMetadataRoom = 256 * 1024;
 
-std::vector<std::uint8_t> RunRewrites(TExifData& exif, TIPTCData& iptc, TByteStream& source) {
+void RunRewrites(TExifData& exif, TIPTCData& iptc, TByteStream& source, TByteStream& target) {
   TByteStream with_exif;
   with_exif.Buffer().reserve(source.Size() + kMetadataRoom);
   exif.WriteToStream(source, with_exif);
   with_exif.Seek(0);
+  target.Buffer().reserve(with_exif.Size() + kMetadataRoom);
+  iptc.WriteToStream(with_exif, target);
+}
+
+std::vector<std::uint8_t> RunRewrites(TExifData& exif, TIPTCData& iptc, TByteStream& source) {
   TByteStream result;
-  result.Buffer().reserve(with_exif.Size() + kMetadataRoom);
-  iptc.WriteToStream(with_exif, result);
+  RunRewrites(exif, iptc, source, result);
   return result.TakeBytes();
 }
 
@@ -73,10 +77,11 @@ std::vector<std::uint8_t> RewriteJpegMetadata(TExifData& exif, TIPTCData& iptc,
 void TPhoto::WritePropertiesToFileData(const TKovraSiteSettings* target,
                                        const TKovraAuthorSettings* author) {
   PrepareFileData(target, author);
-  std::vector<std::uint8_t> bytes =
-      RewriteJpegMetadata(exif_data_, iptc_data_, ReadWholeFile(file_name_));
-  ReplaceFileContents(file_name_, bytes);
-  file_size_ = static_cast<std::int64_t>(bytes.size());
+  // Only the head is rebuilt in memory; the image data goes from the old
+  // file to the new one inside the kernel.
+  file_size_ = RewriteJpegFile(file_name_, [&](TByteStream& source, TByteStream& result) {
+    RunRewrites(exif_data_, iptc_data_, source, result);
+  });
   exif_data_.SetModified(false);
   is_modified_ = false;
   thumbnail_created_ = false;

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -273,29 +274,77 @@ void CreateFolderOf(const fs::path& path) {
     throw EFileError("Cannot create the folder \"" + folder.string() + "\": " + error.message());
 }
 
-// Keeps a copy of the bytes of a file that could not be read whole beside the
-// configuration file, under a name not yet taken, so the next save cannot
-// destroy its data.
-fs::path KeepUnreadableCopy(std::span<const std::uint8_t> bytes, const fs::path& config) {
-  fs::path backup = config;
-  backup += ".unreadable";
-  for (int n = 1; fs::exists(backup); ++n) {
-    backup = config;
-    backup += ".unreadable." + std::to_string(n);
+bool Exists(const fs::path& path) {
+  std::error_code error;
+  return !path.empty() && fs::exists(path, error);
+}
+
+// The names a kept configuration may take beside the configuration file, in
+// the order they are tried: ".unreadable", ".unreadable.1", ...
+fs::path KeptName(const fs::path& config, int n) {
+  fs::path name = config;
+  name += n == 0 ? ".unreadable" : ".unreadable." + std::to_string(n);
+  return name;
+}
+
+bool HoldsBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  try {
+    const std::vector<std::uint8_t> held = ReadWholeFile(path);
+    return std::ranges::equal(held, bytes);
+  } catch (const EFileError&) {
+    return false;
   }
+}
+
+// Keeps a copy of the bytes of a file that could not be read whole beside the
+// configuration file, so the next save cannot destroy its data: under a name
+// not yet taken, or under the name of an earlier copy of the same bytes (a
+// program that never saves the settings, as kovra-cli, finds the same file at
+// every start and must not fill the folder with copies).
+fs::path KeepUnreadableCopy(std::span<const std::uint8_t> bytes, const fs::path& config) {
+  int n = 0;
+  for (; Exists(KeptName(config, n)); ++n)
+    if (HoldsBytes(KeptName(config, n), bytes))
+      return KeptName(config, n);
+  const fs::path backup = KeptName(config, n);
   CreateFolderOf(backup);
   ReplaceFileContents(backup, bytes, {kOwnerOnly, true});
   return backup;
 }
 
+// Moves a file that cannot be opened (another owner, no permission) to a free
+// kept name beside the configuration file: no copy of its bytes can be made,
+// and the next save must not replace it.
+fs::path MoveUnopenedAside(const fs::path& source, const fs::path& config) {
+  int n = 0;
+  while (Exists(KeptName(config, n)))
+    ++n;
+  const fs::path backup = KeptName(config, n);
+  CreateFolderOf(backup);
+  std::error_code error;
+  fs::rename(source, backup, error);
+  if (error)
+    throw EFileError("Cannot move the configuration file \"" + source.string() +
+                     "\" aside: " + error.message());
+  return backup;
+}
+
+// True when a file stands at path that the process cannot open for reading:
+// replacing it would destroy what it holds unseen.
+bool ExistsUnreadable(const fs::path& path) {
+  if (!Exists(path))
+    return false;
+  try {
+    TFileReader probe(path);
+  } catch (const EFileError&) {
+    return true;
+  }
+  return false;
+}
+
 std::optional<fs::path>& FixedConfigPath() {
   static std::optional<fs::path> path;
   return path;
-}
-
-bool Exists(const fs::path& path) {
-  std::error_code error;
-  return !path.empty() && fs::exists(path, error);
 }
 
 }  // namespace
@@ -445,30 +494,55 @@ void SaveSettings(const TKovraSettings& settings, const fs::path& path) {
   const std::string text = SerializeXml(doc.get(), true);
 
   CreateFolderOf(path);
+  if (ExistsUnreadable(path))
+    throw EFileError("Cannot write file \"" + path.string() +
+                     "\": it cannot be read, and a file that could not be read is never replaced");
   ReplaceFileContents(path,
                       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                       {kOwnerOnly, true});
 }
 
 TLoadSettingsReport LoadSettings(TKovraSettings& settings, const fs::path& path,
-                                 const fs::path& old_path) {
+                                 const fs::path& old_path, TUnopenedConfig unopened) {
   TLoadSettingsReport report;
+  report.config_path = path;
   const bool old_exists = Exists(old_path);
   const bool current_exists = Exists(path);
+  bool left_in_place = false;
   if (current_exists || old_exists) {
     const fs::path& source = current_exists ? path : old_path;
-    // Read once: the copy kept is exactly what failed to load.
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(source);
-    if (ReadSettingsFromConfigBytes(settings, bytes) != TConfigReadResult::Read) {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    try {
+      // Read once: the copy kept is exactly what failed to load.
+      bytes = ReadWholeFile(source);
+    } catch (const EFileError& e) {
+      // There, but not to be opened or read: there are no bytes to copy.
+      report.unreadable = true;
+      report.error = e.what();
+      report.backup_path = source;
+      left_in_place = true;
+      if (unopened == TUnopenedConfig::MoveAside) {
+        try {
+          report.backup_path = MoveUnopenedAside(source, path);
+          left_in_place = false;
+        } catch (const EKovraError& move_error) {
+          report.error += std::string("\n") + move_error.what();
+        }
+      }
+    }
+    if (bytes && ReadSettingsFromConfigBytes(settings, *bytes) != TConfigReadResult::Read) {
+      report.unreadable = true;
       try {
-        report.backup_path = KeepUnreadableCopy(bytes, path);
+        report.backup_path = KeepUnreadableCopy(*bytes, path);
       } catch (const EKovraError& e) {
         report.error = e.what();
       }
     }
   }
   settings.LoadEmptyItemsFromDefaults();
-  if (old_exists) {
+  // An old file that could be neither read nor moved stays where it is, and
+  // no current file is made from the defaults in its place.
+  if (old_exists && !(left_in_place && !current_exists)) {
     if (!current_exists) {
       try {
         SaveSettings(settings, path);
@@ -482,6 +556,21 @@ TLoadSettingsReport LoadSettings(TKovraSettings& settings, const fs::path& path,
     fs::remove(old_path, ignored);
   }
   return report;
+}
+
+std::string UnreadableConfigMessage(const TLoadSettingsReport& report) {
+  if (!report.unreadable)
+    return {};
+  std::string text;
+  if (!report.error.empty())
+    text = report.error + "\n";
+  text += std::string(msg::kConfigUnreadable) + " " + report.backup_path.string();
+  return text;
+}
+
+void RequireReadableConfiguration(const TLoadSettingsReport& report) {
+  if (report.unreadable)
+    throw EConfigUnreadable(report.config_path.string());
 }
 
 }  // namespace kovra

@@ -134,7 +134,17 @@ std::optional<std::string> FindParameterText(const xmlNode* parent, std::string_
   const xmlNode* element = FindChildElement(parent, key);
   if (element == nullptr)
     return std::nullopt;
-  return ElementText(element);
+  std::string text = ElementText(element);
+  const TXmlString encoding{xmlGetProp(element, X(kEncodingAttribute))};
+  if (XmlView(encoding.get()) != kBase64Encoding)
+    return text;
+  TByteStream bytes;
+  try {
+    DecodeStreamBase64(text, bytes);
+  } catch (const EInvalidBase64&) {
+    return std::nullopt;
+  }
+  return std::string(bytes.Bytes().begin(), bytes.Bytes().end());
 }
 
 std::optional<bool> TryParseBool(std::string_view text) {
@@ -252,8 +262,14 @@ xmlNode* AppendParameterNode(xmlDoc* doc, xmlNode* parent, const char* key,
   // An empty value gets no text node, so container elements stay free of
   // stray text and the writer can indent them.
   if (!value.empty()) {
-    const std::string safe = XmlSafeText(value);
-    xmlAddChild(element, xmlNewDocTextLen(doc, X(safe.c_str()), static_cast<int>(safe.size())));
+    std::string text = value;
+    if (XmlSafeText(value) != value) {
+      TByteStream bytes;
+      bytes.Write(value);
+      text = EncodeStreamBase64(bytes);
+      xmlSetProp(element, X(kEncodingAttribute), X(kBase64Encoding));
+    }
+    xmlAddChild(element, xmlNewDocTextLen(doc, X(text.c_str()), static_cast<int>(text.size())));
   }
   return xmlAddChild(parent, element);
 }

@@ -28,7 +28,9 @@ TXmlDoc NewXmlDoc(const char* root_name);
 xmlNode* FindChildElement(const xmlNode* parent, std::string_view key);
 // The text of an element: its text and CDATA children joined (empty when none).
 std::string ElementText(const xmlNode* element);
-// The parameter's text, or nullopt when parent has no element named key.
+// The parameter's value: its text, decoded when the element is marked as
+// Base64 (nullopt when that text does not decode); nullopt when parent has
+// no element named key.
 std::optional<std::string> FindParameterText(const xmlNode* parent, std::string_view key);
 
 // Value encodings. Each Try* gives nullopt when the text does not parse.
@@ -62,12 +64,20 @@ TDateTime GetDateParameter(const xmlNode* parent, std::string_view key, TDateTim
 
 // The text with every byte sequence that XML 1.0 cannot hold (broken UTF-8,
 // control characters other than tab, line feed and carriage return, U+FFFE,
-// U+FFFF) replaced by U+FFFD. One such character would otherwise make the
-// whole file unreadable at the next start.
+// U+FFFF) replaced by U+FFFD; the text itself when it holds none.
 std::string XmlSafeText(std::string_view text);
 
+// The attribute, and its value, that marks a parameter whose text is the
+// Base64 of the value's bytes: a value XML cannot hold as text (a password
+// with a control character, bytes that are not UTF-8) is stored that way, so
+// it comes back byte for byte. Values XML can hold are stored as plain text
+// without the attribute, as they always were.
+inline constexpr const char* kEncodingAttribute = "encoding";
+inline constexpr const char* kBase64Encoding = "base64";
+
 // Appends <key>value</key> to parent (<key/> for an empty value) and returns
-// the new element. The value passes through XmlSafeText.
+// the new element; a value XmlSafeText would change is written as
+// <key encoding="base64">...</key>.
 xmlNode* AppendParameterNode(xmlDoc* doc, xmlNode* parent, const char* key,
                              const std::string& value);
 

@@ -2,7 +2,10 @@
 # Set-up, build and run for a fresh Debian 12 machine (run as root, or with sudo).
 #   tools/dev.sh run    install packages, build, start Kovra
 #   tools/dev.sh test   install packages, build with sanitizers, run every test
-#   tools/dev.sh fuzz NAME [SECONDS]   build the libFuzzer targets with clang and run one
+#   tools/dev.sh fuzz NAME [SECONDS] [EXTRA_SEED_DIR...]
+#                       build the libFuzzer targets with clang and run one; the
+#                       heads of the photos in the extra folders (by default the
+#                       real-world photos of ../shared/fixtures) join the seeds
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -65,14 +68,25 @@ case "${1:-}" in
     install_packages
     name=${2:?fuzz target name, e.g. jpeg_segments}
     seconds=${3:-600}
+    extra=("${@:4}")
+    if ((${#extra[@]} == 0)) && [ -d "$root/../shared/fixtures" ]; then
+      extra=("$root/../shared/fixtures")
+    fi
     CC=clang CXX=clang++ configure "$root/build/fuzz" -DKOVRA_LIBFUZZER=ON
     cmake --build "$root/build/fuzz" -j "$jobs" --target "${name}_fuzzer"
     mkdir -p "$root/fuzz/out/$name"
+    seeds=()
+    if ((${#extra[@]})); then
+      heads=$(mktemp -d)
+      trap 'rm -rf "$heads"' EXIT
+      python3 "$root/tools/jpeg_heads.py" "$heads" "${extra[@]}"
+      seeds=("$heads")
+    fi
     "$root/build/fuzz/fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      "$root/fuzz/out/$name" "$root/fuzz/corpus/$name"
+      -print_final_stats=1 "$root/fuzz/out/$name" "$root/fuzz/corpus/$name" "${seeds[@]}"
     ;;
   *)
-    echo "usage: $0 run|test|fuzz NAME [SECONDS]" >&2
+    echo "usage: $0 run|test|fuzz NAME [SECONDS] [EXTRA_SEED_DIR...]" >&2
     exit 2
     ;;
 esac

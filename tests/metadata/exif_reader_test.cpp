@@ -223,6 +223,51 @@ TEST(ExifReader, ThumbnailNeedsALongOffsetAndAJpegStart) {
   }
 }
 
+TEST(ExifReader, ThumbnailScanStopsAtTheStatedLength) {
+  // The thumbnail at 100, then 40 bytes of what the block holds behind it
+  // (padding and a maker note), which holds an end marker of its own.
+  const auto& jpeg = SampleThumbnail();
+  std::vector<std::uint8_t> damaged(jpeg.begin(), jpeg.end() - 2);  // the end marker lost
+  const std::size_t n = jpeg.size();
+  struct Case {
+    const char* name;
+    const std::vector<std::uint8_t>& thumbnail;
+    std::int64_t stated;  // -1: no 0x0202
+    std::size_t want;
+  };
+  const Case cases[] = {
+      {"sound, exact length", jpeg, static_cast<std::int64_t>(n), n},
+      {"sound, padded length", jpeg, static_cast<std::int64_t>(n + 30), n},
+      {"sound, no length", jpeg, -1, n},
+      {"damaged, exact length", damaged, static_cast<std::int64_t>(n - 2), n - 2},
+      {"damaged, length past the block", damaged, 100000, n - 2 + 40 - 10},
+      {"damaged, no length", damaged, -1, n - 2 + 40 - 10},
+      {"damaged, length too short to be one", damaged, 19, n - 2 + 40 - 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTiffWriter w(false, 64);
+    w.U16(8, 0);
+    w.U32(10, 40);
+    w.U16(40, c.stated < 0 ? 1 : 2);
+    w.Entry(42, exiftag::kJPEGInterchangeFormat, tiff::kLong, 1, 100);
+    if (c.stated >= 0)
+      w.Entry(54, exiftag::kJPEGInterchangeFormatLength, tiff::kLong, 1,
+              static_cast<std::uint32_t>(c.stated));
+    w.Bytes(100, c.thumbnail);
+    // Behind the thumbnail: zeros, then "maker note" bytes holding FF D9 ten
+    // bytes before the block ends.
+    const std::size_t behind = 100 + c.thumbnail.size();
+    std::vector<std::uint8_t> tail(40, 0);
+    tail[28] = 0xFF;
+    tail[29] = 0xD9;
+    w.Bytes(behind, tail);
+    TExifData exif;
+    exif.LoadFromExifPayload(w.Payload());
+    EXPECT_EQ(exif.GetThumbnail().Data().size(), c.want);
+  }
+}
+
 TEST(ExifReader, TruncatedBlocksLoadWhatIsThere) {
   const auto full = SamplePayload(true);
   for (std::size_t size = 0; size < full.size(); ++size) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "base/kovra_errors.h"
@@ -164,6 +165,33 @@ TEST(ExifRebuild, RefusesBeforeWritingAnything) {
     EXPECT_NE(std::string(e.what()).find("70"), std::string::npos) << e.what();
   }
   EXPECT_EQ(out.Size(), 0u);
+}
+
+TEST(ExifRebuild, DamagedThumbnailStaysAsItWasOverSaves) {
+  // Found by fuzzing with real-world seeds: a thumbnail without its end
+  // marker, and a maker note kept at an offset behind where the rewritten
+  // thumbnail ends. Every load must give the thumbnail the rewrite was given.
+  const TBytes input = test::ReadFile(std::filesystem::path(KOVRA_SOURCE_DIR) /
+                                      "fuzz/corpus/exif_block/regression-thumbnail-grows.jpg");
+  TExifData exif;
+  Load(exif, input);
+  const TBytes thumbnail(exif.GetThumbnail().Data().begin(), exif.GetThumbnail().Data().end());
+  ASSERT_FALSE(thumbnail.empty());
+  TBytes file = input;
+  for (int save = 1; save <= 3; ++save) {
+    SCOPED_TRACE(save);
+    TExifData current;
+    Load(current, file);
+    const TBytes again = Rebuild(current, file);
+    TExifData back;
+    Load(back, again);
+    EXPECT_EQ(TBytes(back.GetThumbnail().Data().begin(), back.GetThumbnail().Data().end()),
+              thumbnail);
+    if (save > 1) {
+      EXPECT_EQ(again, file) << "a second rewrite changes nothing";
+    }
+    file = again;
+  }
 }
 
 TEST(ExifRebuild, SaveToJPEGReplacesTheFileOrLeavesIt) {

@@ -83,6 +83,28 @@ TEST(ImageCodec, QualityChangesTheEncodedSize) {
   EXPECT_THROW(EncodeJpeg(TPicture{}, 75), EImageError);
 }
 
+TEST(ImageCodec, EncoderOutputGrowsAndErrorsFreeEverything) {
+  // Output far beyond the encoder's first buffer, which must grow several times.
+  const TPicture source = Gradient(1600, 1200);
+  const auto jpeg = EncodeJpeg(source, 100);
+  EXPECT_GT(jpeg.size(), 64u * 1024);
+  EXPECT_EQ(jpeg[jpeg.size() - 2], 0xFF);
+  EXPECT_EQ(jpeg[jpeg.size() - 1], 0xD9);
+  EXPECT_LT(MeanAbsDiff(source, DecodeJpeg(jpeg)), 3.0);
+  // Wider than a JPEG frame may be: the encoder stops with an error, and the
+  // compressor and its buffer are released (the sanitizer build checks leaks).
+  TPicture wide;
+  wide.width = wide.source_width = 70000;
+  wide.height = wide.source_height = 1;
+  wide.rgb.assign(70000 * 3, 128);
+  try {
+    EncodeJpeg(wide, 75);
+    FAIL() << "no exception";
+  } catch (const EImageError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Cannot encode JPEG image: ", 0), 0u) << e.what();
+  }
+}
+
 struct ScaleCase {
   int min_w, min_h, want_w, want_h;
 };

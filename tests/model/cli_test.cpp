@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,62 @@ TEST_F(Cli, ThumbnailIsStoredOnce) {
   EXPECT_EQ(r.output,
             plain + ": has a thumbnail\n" + broken + ": error: JPEG header is not valid\n");
   EXPECT_EQ(test::ReadFile(plain), stored);
+}
+
+TEST_F(Cli, AnUnreadableConfigurationIsToldAndRefusesSet) {
+  const std::string photo = File("p.jpg", test::MakeTestJpeg(16, 16));
+  const test::TBytes before = test::ReadFile(photo);
+  const std::filesystem::path errors = dir_ / "errors.txt";
+  const auto error_text = [&] {
+    const test::TBytes bytes = test::ReadFile(errors);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  std::filesystem::path copy = config_;
+  copy += ".unreadable";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::filesystem::path kept;  // where the tool says the file is kept
+  } cases[] = {
+      {"not a document", [&] { test::WriteFile(config_, test::Bytes("<Kovra><Config ver=")); },
+       copy},
+      // A file that exists but cannot be read at all (as one of another owner).
+      {"cannot be read",
+       [&] {
+         std::filesystem::remove(config_);
+         std::filesystem::create_directories(config_ / "inside");
+       },
+       config_},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const std::string told =
+        "kovra-cli: The configuration file could not be read whole; it was kept as " +
+        c.kept.string() + "\n";
+    for (int run = 0; run < 2; ++run) {
+      const auto shown = Run("show " + test::ShellQuote(photo) + " 2>" + test::ShellQuote(errors));
+      EXPECT_EQ(shown.status, 0);
+      EXPECT_NE(error_text().find(told), std::string::npos) << error_text();
+    }
+    const auto r = Run("set --field CityEng=Moscow " + test::ShellQuote(photo) + " 2>" +
+                       test::ShellQuote(errors));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "");
+    EXPECT_NE(error_text().find(told), std::string::npos) << error_text();
+    EXPECT_NE(error_text().find("kovra-cli: Nothing is saved or sent with the default author and "
+                                "targets while the configuration file cannot be read; repair or "
+                                "remove it first: \"" +
+                                config_.string() + "\"\n"),
+              std::string::npos)
+        << error_text();
+    EXPECT_EQ(test::ReadFile(photo), before);
+  }
+  // Three runs over the same unreadable bytes kept one copy of them.
+  int copies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+    copies += entry.path().filename().string().starts_with("kovra.cfg.unreadable");
+  EXPECT_EQ(copies, 1);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "base/kovra_errors.h"
 #include "base/kovra_file.h"
@@ -710,6 +712,172 @@ TEST_F(ConfigFileTest, FailedWriteNamesThePathAndKeepsThePreviousFile) {
     fs::permissions(readonly_dir, fs::perms::owner_all);
     EXPECT_EQ(ReadText(readonly_dir / "kovra.cfg"), "previous");
   }
+}
+
+// Runs check as the account "nobody" when the tests run as root (to whom no
+// file is closed), so that a file of root's is one the process cannot open;
+// otherwise in this process. The check reports through its result: 0 for
+// success, the number of the failed step otherwise.
+int AsAnotherUser(const std::function<int()>& check) {
+  if (geteuid() != 0)
+    return check();
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0)
+      _exit(90);
+    _exit(check());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+fs::path Kept(const fs::path& config, const char* suffix = ".unreadable") {
+  fs::path kept = config;
+  kept += suffix;
+  return kept;
+}
+
+TEST_F(ConfigFileTest, AFileThatCannotBeOpenedIsNeverReplaced) {
+  const std::string content = ConfigV(3, "<ColCount>6</ColCount>");
+  for (const TUnopenedConfig mode : {TUnopenedConfig::LeaveInPlace, TUnopenedConfig::MoveAside}) {
+    const bool leave = mode == TUnopenedConfig::LeaveInPlace;
+    SCOPED_TRACE(leave ? "left in place" : "moved aside");
+    fs::remove_all(path_.parent_path());
+    WriteText(path_, content);
+    // As after a run under sudo: the file is root's (or, for a user, closed).
+    fs::permissions(
+        path_, geteuid() == 0 ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
+    for (const fs::path& folder : {root_, root_ / "xdg"})
+      fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(path_.parent_path(), fs::perms::all);
+    const int failed = AsAnotherUser([&] {
+      TKovraSettings s("en");
+      const TLoadSettingsReport r = LoadSettings(s, path_, {}, mode);
+      if (!r.unreadable || r.config_path != path_)
+        return 1;
+      if (s.ColCount() != 3 || s.UploadSettingsList().Count() != 1)
+        return 2;  // the defaults stand in
+      if (r.error.find(path_.string()) == std::string::npos)
+        return 3;  // the reason names the file
+      if (r.backup_path != (leave ? path_ : Kept(path_)))
+        return 4;
+      if (UnreadableConfigMessage(r).find(r.backup_path.string()) == std::string::npos)
+        return 5;
+      try {
+        RequireReadableConfiguration(r);
+        return 6;
+      } catch (const EConfigUnreadable&) {
+      }
+      // The save that follows: a new file beside the moved one, or nothing at
+      // all over the file left in place.
+      try {
+        SaveSettings(s, path_);
+      } catch (const EFileError&) {
+        return leave ? 0 : 7;
+      }
+      return leave ? 8 : 0;
+    });
+    EXPECT_EQ(failed, 0);
+    fs::permissions(path_.parent_path(), fs::perms::owner_all);
+    const fs::path kept = leave ? path_ : Kept(path_);
+    fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadText(kept), content);
+    if (!leave) {
+      EXPECT_EQ(Load()->ColCount(), 3) << "the program saved its defaults beside the kept file";
+    }
+  }
+}
+
+TEST_F(ConfigFileTest, AProgramThatNeverSavesKeepsOneCopyOfTheSameBytes) {
+  const auto load = [&] {
+    TKovraSettings s("en");
+    return LoadSettings(s, path_, {}, TUnopenedConfig::LeaveInPlace);
+  };
+  WriteText(path_, "not xml");
+  for (int run = 0; run < 3; ++run)
+    EXPECT_EQ(load().backup_path, Kept(path_));
+  WriteText(path_, "other bytes, not xml either");
+  EXPECT_EQ(load().backup_path, Kept(path_, ".unreadable.1"));
+  WriteText(path_, "not xml");
+  EXPECT_EQ(load().backup_path, Kept(path_)) << "the earlier copy of these bytes";
+  int copies = 0;
+  for (const auto& entry : fs::directory_iterator(path_.parent_path()))
+    copies += entry.path().filename().string().starts_with("kovra.cfg.unreadable");
+  EXPECT_EQ(copies, 2);
+  EXPECT_EQ(ReadText(Kept(path_)), "not xml");
+}
+
+TEST_F(ConfigFileTest, WorkWithTheConfiguredAuthorIsRefusedWhileTheFileIsUnreadable) {
+  TLoadSettingsReport report;
+  Load(&report);
+  EXPECT_NO_THROW(RequireReadableConfiguration(report)) << "no file: nothing was lost";
+  EXPECT_EQ(UnreadableConfigMessage(report), "");
+  WriteText(path_, ConfigV(3, "<ColCount>6</ColCount>"));
+  Load(&report);
+  EXPECT_NO_THROW(RequireReadableConfiguration(report));
+  WriteText(path_, "not xml");
+  Load(&report);
+  EXPECT_EQ(
+      UnreadableConfigMessage(report),
+      "The configuration file could not be read whole; it was kept as " + Kept(path_).string());
+  try {
+    RequireReadableConfiguration(report);
+    FAIL() << "no exception";
+  } catch (const EConfigUnreadable& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Nothing is saved or sent with the default author and targets while the "
+              "configuration file cannot be read; repair or remove it first: \"" +
+                  path_.string() + "\"");
+  }
+}
+
+TEST_F(ConfigFileTest, ALinkToAKeptConfigurationStaysALink) {
+  const fs::path kept = root_ / "dotfiles" / "kovra.cfg";
+  WriteText(kept, ConfigV(3, "<ColCount>6</ColCount>"));
+  fs::create_directories(path_.parent_path());
+  fs::create_symlink(kept, path_);
+  auto s = Load();
+  EXPECT_EQ(s->ColCount(), 6);
+  s->SetColCount(7);
+  SaveSettings(*s, path_);
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(Load()->ColCount(), 7);
+  EXPECT_NE(ReadText(kept).find("<ColCount>7</ColCount>"), std::string::npos);
+}
+
+TEST_F(ConfigFileTest, AReadOnlyConfigurationIsNotReplaced) {
+  TKovraSettings s("en");
+  s.LoadEmptyItemsFromDefaults();
+  WriteText(path_, "previous");
+  fs::permissions(path_, fs::perms::owner_read);
+  EXPECT_THROW(SaveSettings(s, path_), EFileNotWritable);
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ReadText(path_), "previous");
+}
+
+TEST_F(ConfigFileTest, TextsWithControlCharactersComeBackByteForByte) {
+  TKovraSettings s("en");
+  s.LoadEmptyItemsFromDefaults();
+  auto& author = s.AuthorSettingsList().Items(0);
+  author.ZentaroPassword = "pa\x01ss\x1B[0m";
+  author.AuthorNameEng = std::string("Iv\0an", 5);
+  author.Photocode = "P\x02";
+  auto& target = s.UploadSettingsList().Items(0);
+  target.UploadPassword = "secret\x7F\x03";
+  target.UploadUser = "user\xFF";  // not UTF-8
+  s.SetDefaultInstructionsEng("line\x0Bbreak\r\n");
+  SaveSettings(s, path_);
+  EXPECT_EQ(ReadText(path_).find("\xEF\xBF\xBD"), std::string::npos) << "nothing replaced";
+  const auto back = Load();
+  EXPECT_EQ(back->AuthorSettingsList().Items(0).ZentaroPassword, author.ZentaroPassword);
+  EXPECT_EQ(back->AuthorSettingsList().Items(0).AuthorNameEng, author.AuthorNameEng);
+  EXPECT_EQ(back->AuthorSettingsList().Items(0).Photocode, author.Photocode);
+  EXPECT_EQ(back->UploadSettingsList().Items(0).UploadPassword, target.UploadPassword);
+  EXPECT_EQ(back->UploadSettingsList().Items(0).UploadUser, target.UploadUser);
+  EXPECT_EQ(back->DefaultInstructionsEng(), "line\x0Bbreak\r\n");
 }
 
 }  // namespace

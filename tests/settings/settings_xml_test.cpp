@@ -160,13 +160,14 @@ TEST(ConfigParameters, WrittenTextsComeBackByteForByte) {
   }
 }
 
-TEST(ConfigParameters, TextsXmlCannotHoldAreReplacedNotAllowedToBreakTheFile) {
+TEST(ConfigParameters, TextsXmlCannotHoldComeBackByteForByte) {
   const std::string fffd = "\xEF\xBF\xBD";
   const struct {
-    std::string value, written;
+    std::string value, safe;  // safe: what XmlSafeText makes of it
   } cases[] = {
       {"Зима 2026 \xF0\x9F\x93\xB7", "Зима 2026 \xF0\x9F\x93\xB7"},  // valid UTF-8 kept
       {"tab\tlf\ncr\r", "tab\tlf\ncr\r"},
+      {"  blanks around  ", "  blanks around  "},
       {"a\x01z", "a" + fffd + "z"},                        // control character
       {std::string("a\0z", 3), "a" + fffd + "z"},          // zero byte
       {"a\xFFz", "a" + fffd + "z"},                        // not UTF-8 at all
@@ -175,15 +176,33 @@ TEST(ConfigParameters, TextsXmlCannotHoldAreReplacedNotAllowedToBreakTheFile) {
       {"a\xED\xA0\x80z", "a" + fffd + fffd + fffd + "z"},  // a surrogate
       {"a\xEF\xBF\xBEz", "a" + fffd + fffd + fffd + "z"},  // U+FFFE
       {"\x7F", "\x7F"},                                    // DEL is allowed
+      {"\x1B[0m", fffd + "[0m"},                           // escape, as in a password
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(XmlSafeText(c.value), c.written) << c.value;
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(XmlSafeText(c.value), c.safe);
     auto doc = NewXmlDoc("r");
     AppendParameterNode(doc.get(), xmlDocGetRootElement(doc.get()), "K", c.value);
-    const auto back = Parse(SerializeXml(doc.get(), true));
-    ASSERT_TRUE(back) << c.value;
-    EXPECT_EQ(GetStringParameter(xmlDocGetRootElement(back.get()), "K", "?"), c.written);
+    const std::string text = SerializeXml(doc.get(), true);
+    // Texts XML can hold are stored as they always were.
+    EXPECT_EQ(text.find("encoding=\"base64\"") != std::string::npos, c.safe != c.value) << text;
+    const auto back = Parse(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(GetStringParameter(xmlDocGetRootElement(back.get()), "K", "?"), c.value);
   }
+}
+
+TEST(ConfigParameters, Base64MarkedTexts) {
+  const auto doc = Parse(
+      "<r><A encoding=\"base64\">YQF6</A><B encoding=\"base64\">=YQ</B>"
+      "<C encoding=\"other\">YQF6</C><D encoding=\"base64\"/></r>");
+  ASSERT_TRUE(doc);
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  EXPECT_EQ(GetStringParameter(root, "A", "d"), "a\x01z");
+  EXPECT_EQ(GetStringParameter(root, "B", "d"), "d")
+      << "text that does not decode leaves the default";
+  EXPECT_EQ(GetStringParameter(root, "C", "d"), "YQF6") << "only the Base64 mark is decoded";
+  EXPECT_EQ(GetStringParameter(root, "D", "d"), "");
 }
 
 TEST(ConfigParameters, EntitiesAreNeitherExpandedNorFetched) {
