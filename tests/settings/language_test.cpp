@@ -292,16 +292,19 @@ std::optional<std::string> ReadLiterals(std::string_view source, std::size_t pos
 }
 
 // Every text the code marks as translatable has a Russian translation: the
-// named texts of the core and the texts the windows pass through TrQ.
+// named texts of the core and the texts the windows and the program's entry
+// point pass through TrQ.
 TEST(ShippedCatalogueTest, RussianCoversEveryTranslatableText) {
   const TCatalogue russian = LoadCatalogueFile(kShippedRussian);
 
   std::set<std::string> texts;
   std::vector<fs::path> files{fs::path(KOVRA_SOURCE_DIR) / "settings/kovra_strings.h"};
-  for (const auto& entry : fs::directory_iterator(fs::path(KOVRA_SOURCE_DIR) / "ui")) {
-    const auto ext = entry.path().extension();
-    if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp"))
-      files.push_back(entry.path());
+  for (const char* folder : {"ui", "app"}) {
+    for (const auto& entry : fs::directory_iterator(fs::path(KOVRA_SOURCE_DIR) / folder)) {
+      const auto ext = entry.path().extension();
+      if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp"))
+        files.push_back(entry.path());
+    }
   }
   for (const auto& file : files) {
     const auto bytes = ReadWholeFile(file);
