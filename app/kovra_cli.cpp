@@ -2,6 +2,7 @@
 // the program does (with the configuration's defaults), shows their fields as
 // JSON, sets fields through the photo's setters and saves as the Save command
 // does, and stores generated Exif thumbnails.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "base/kovra_dates.h"
 #include "base/kovra_errors.h"
 #include "base/kovra_process.h"
+#include "kovra_build_config.h"
 #include "model/kovra_photo.h"
 #include "model/kovra_photo_fields.h"
 #include "model/kovra_utils.h"
@@ -29,13 +31,66 @@ namespace {
 
 constexpr int kExitUsage = 2;
 
-const char* const kUsage =
-    "usage: kovra-cli [--config PATH] show FILE...\n"
-    "       kovra-cli [--config PATH] set [--field NAME=VALUE]... [--main-photo on|off] FILE...\n"
-    "       kovra-cli [--config PATH] thumbnail FILE...\n"
+// The commands as --help shows them: the arguments after the command's name
+// and what it does. A new command adds its row here.
+struct TCommandHelp {
+  const char* name;
+  const char* arguments;
+  const char* summary;
+};
+constexpr TCommandHelp kCommands[] = {
+    {"show", "FILE...", "print each photo's fields as one JSON object per line"},
+    {"set", "[--field NAME=VALUE]... [--main-photo on|off] FILE...",
+     "set fields and the main-photo flag, and save the photos that changed"},
+    {"thumbnail", "FILE...", "store an Exif thumbnail in photos that have none"},
+};
+
+// The options every command takes, and --help and --version.
+constexpr TCommandHelp kOptions[] = {
+    {"--config", "PATH", "read this configuration file instead of the user's"},
+    {"--", "", "every argument after it is a file"},
+    {"-h, --help", "", "show this help and exit"},
+    {"--version", "", "show the version and exit"},
+};
+
+const char* const kFieldsHelp =
     "fields: HeadlineEng HeadlineNat CaptionEng CaptionNat KeywordsEng KeywordsNat StateEng\n"
     "        StateNat CityEng CityNat InstructionsEng InstructionsNat CopyrightEng CopyrightNat\n"
     "        Country Category DateCreated (YYYY-MM-DD, empty for none)\n";
+
+// The synopsis, one line per command; printed with every command-line error.
+std::string UsageText() {
+  std::string text;
+  for (const TCommandHelp& command : kCommands)
+    text += std::string(text.empty() ? "usage: " : "       ") + "kovra-cli [--config PATH] " +
+            command.name + " " + command.arguments + "\n";
+  return text + "       kovra-cli --help | --version\n";
+}
+
+std::string Padded(std::string text, std::size_t width) {
+  text.resize(std::max(text.size() + 2, width), ' ');
+  return text;
+}
+
+std::string HelpText() {
+  std::string text = UsageText() + "\ncommands:\n";
+  for (const TCommandHelp& command : kCommands)
+    text += "  " + Padded(command.name, 20) + command.summary + "\n";
+  text += "\noptions:\n";
+  for (const TCommandHelp& option : kOptions)
+    text +=
+        "  " +
+        Padded(std::string(option.name) + (*option.arguments ? " " : "") + option.arguments, 20) +
+        option.summary + "\n";
+  return text + "\n" + kFieldsHelp +
+         "\nexit status: 0 every file succeeded, 1 some file failed, 2 the command line was not\n"
+         "understood (no file touched). See kovra-cli(1).\n";
+}
+
+bool IsCommand(std::string_view name) {
+  return std::any_of(std::begin(kCommands), std::end(kCommands),
+                     [&](const TCommandHelp& command) { return name == command.name; });
+}
 
 struct TUsageError {
   std::string text;
@@ -208,7 +263,10 @@ int Run(const std::vector<std::string>& args) {
     } else if (a == "--config") {
       config = value();
     } else if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
+      std::cout << HelpText();
+      return 0;
+    } else if (a == "--version") {
+      std::cout << "kovra-cli " << build::kVersion << '\n';
       return 0;
     } else if (a == "--field" && command == "set") {
       edits.push_back(ParseEdit(value()));
@@ -221,7 +279,7 @@ int Run(const std::vector<std::string>& args) {
       throw TUsageError{"unknown option: " + a};
     }
   }
-  if (command != "show" && command != "set" && command != "thumbnail")
+  if (!IsCommand(command))
     throw TUsageError{command.empty() ? "no command given" : "unknown command: " + command};
   if (files.empty())
     throw TUsageError{"no files given"};
@@ -257,7 +315,8 @@ int main(int argc, char** argv) {
   try {
     return kovra::cli::Run(args);
   } catch (const kovra::cli::TUsageError& e) {
-    std::cerr << "kovra-cli: " << e.text << '\n' << kovra::cli::kUsage;
+    std::cerr << "kovra-cli: " << e.text << '\n'
+              << kovra::cli::UsageText() << kovra::cli::kFieldsHelp;
     return kovra::cli::kExitUsage;
   } catch (const std::exception& e) {
     std::cerr << "kovra-cli: " << e.what() << '\n';

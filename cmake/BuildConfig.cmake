@@ -43,6 +43,11 @@ foreach(mask IN LISTS KOVRA_SCRAMBLE_MASKS)
 endforeach()
 string(REPLACE ";" ", " KOVRA_SCRAMBLE_MASKS_C "${KOVRA_SCRAMBLE_MASKS}")
 
+# The installed programs find the installed catalogues relative to their own
+# folder, so that an installation still finds them when it is moved (a package
+# unpacked into another root, a prefix copied elsewhere).
+file(RELATIVE_PATH KOVRA_LOCALE_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LOCALEDIR})
+
 # Every text value reaches the header as a C string of \x escapes, so quotes,
 # backslashes and non-ASCII bytes in a value can never break the header.
 function(kovra_c_string out value)
@@ -51,7 +56,8 @@ function(kovra_c_string out value)
   set(${out} "\"${escaped}\"" PARENT_SCOPE)
 endfunction()
 foreach(var KOVRA_AGENCY_URL KOVRA_AGENCY_PORT KOVRA_AGENCY_USER KOVRA_AGENCY_PASSWORD
-    KOVRA_MAKER KOVRA_CONTACT KOVRA_SHORT_PASSPHRASE KOVRA_LONG_PASSPHRASE)
+    KOVRA_MAKER KOVRA_CONTACT KOVRA_SHORT_PASSPHRASE KOVRA_LONG_PASSPHRASE
+    KOVRA_LOCALE_FROM_BIN)
   kovra_c_string(${var}_C "${${var}}")
 endforeach()
 

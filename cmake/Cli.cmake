@@ -1,8 +1,8 @@
 # kovra-cli: the photo model from the command line. It needs only the core,
 # so it is built whether or not the Qt program is.
 add_executable(kovra-cli ${PROJECT_SOURCE_DIR}/app/kovra_cli.cpp)
-target_link_libraries(kovra-cli PRIVATE kovra_upload nlohmann_json::nlohmann_json)
+target_link_libraries(kovra-cli PRIVATE kovra_upload kovra_build_config nlohmann_json::nlohmann_json)
 kovra_use_options(kovra-cli)
 # Beside the build's root, where the tests look for it.
 set_target_properties(kovra-cli PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
-install(TARGETS kovra-cli RUNTIME DESTINATION bin)
+install(TARGETS kovra-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -5,6 +5,7 @@
 
 #include "base/kovra_process.h"
 #include "base/kovra_textcase.h"
+#include "kovra_build_config.h"
 #include "settings/kovra_catalogue.h"
 #include "settings/kovra_settings_items.h"
 #include "settings/kovra_strings.h"
@@ -18,7 +19,9 @@ TCatalogueSearch TCatalogueSearch::ForThisProgram() {
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec)
     return TCatalogueSearch{fs::current_path(ec), "kovra"};
-  return TCatalogueSearch{exe.parent_path(), exe.stem().string()};
+  TCatalogueSearch search{exe.parent_path(), exe.stem().string()};
+  search.installed_dir = (search.base_dir / build::kLocaleDirFromBinDir).lexically_normal();
+  return search;
 }
 
 namespace {
@@ -85,10 +88,14 @@ std::vector<TFoundCatalogue> Candidates(const TCatalogueSearch& search, std::str
   const fs::path& base = search.base_dir;
 
   for (const std::string& c : codes) {
-    for (const fs::path& folder :
-         {base / c, base / "languages" / c, base / "locale" / c,
-          base / "locale" / c / "LC_MESSAGES", search.system_dir / c / "LC_MESSAGES"})
+    for (const fs::path& folder : {base / c, base / "languages" / c, base / "locale" / c,
+                                   base / "locale" / c / "LC_MESSAGES"})
       out.push_back({folder / file, c});
+    // The installation's own folder first: a program installed under another
+    // prefix must not take an older catalogue of the system's.
+    if (!search.installed_dir.empty())
+      out.push_back({search.installed_dir / c / "LC_MESSAGES" / file, c});
+    out.push_back({search.system_dir / c / "LC_MESSAGES" / file, c});
   }
   const fs::path folders[] = {base, base / "locale", base / "languages"};
   for (const std::string& c : codes) {

@@ -21,8 +21,13 @@ struct TCatalogueSearch {
   std::filesystem::path base_dir;  // the executable's folder
   std::string app_name;            // the executable's file name without extension
   std::filesystem::path system_dir = "/usr/share/locale";
+  // The locale folder of the installation the executable belongs to
+  // ("<prefix>/share/locale"), searched just before the system folder; empty:
+  // none.
+  std::filesystem::path installed_dir = {};
 
-  // The running executable's folder and name.
+  // The running executable's folder and name, and the installed locale folder
+  // relative to that folder.
   static TCatalogueSearch ForThisProgram();
 };
 
@@ -41,7 +46,8 @@ std::string AutomaticLanguageCode();
 // The catalogue files that may hold the language, in search order, with the
 // given extension (".po" or ".mo"): first in folders named by the code (the
 // code's folder, "languages/<code>", "locale/<code>", "locale/<code>/LC_MESSAGES",
-// the system folder's "<code>/LC_MESSAGES"), then the same with the code's
+// the installed and then the system folder's "<code>/LC_MESSAGES"), then the
+// same with the code's
 // first two letters; then files carrying the code in their name
 // ("<app>.<code>.po") in the executable's folder, "locale" and "languages",
 // full code before two letters; last a catalogue without code in those three

@@ -2,6 +2,7 @@
 # Set-up, build and run for a fresh Debian 12 machine (run as root, or with sudo).
 #   tools/dev.sh run    install packages, build, start Kovra
 #   tools/dev.sh test   install packages, build with sanitizers, run every test
+#   tools/dev.sh package  install packages, build a release, pack and check the Debian package
 #   tools/dev.sh fuzz NAME [SECONDS] [EXTRA_SEED_DIR...]
 #                       build the libFuzzer targets with clang and run one; the
 #                       heads of the photos in the extra folders (by default the
@@ -19,6 +20,7 @@ packages=(
   libimage-exiftool-perl exiv2 python3 python3-pyftpdlib xvfb xauth
   locales ca-certificates openssl
   gettext
+  dpkg-dev file desktop-file-utils appstream lintian man-db
 )
 
 install_packages() {
@@ -64,6 +66,14 @@ case "${1:-}" in
     cmake --build "$root/build/fuzz" -j "$jobs"
     ctest --test-dir "$root/build/fuzz" --output-on-failure -j "$jobs"
     ;;
+  package)
+    install_packages
+    configure "$root/build/release" -DKOVRA_BUILD_TESTS=OFF
+    cmake --build "$root/build/release" -j "$jobs"
+    rm -f "$root"/build/release/kovra_*.deb
+    (cd "$root/build/release" && cpack -G DEB)
+    bash "$root/tools/check_package.sh" --deb "$(echo "$root"/build/release/kovra_*.deb)"
+    ;;
   fuzz)
     install_packages
     name=${2:?fuzz target name, e.g. jpeg_segments}
@@ -86,7 +96,7 @@ case "${1:-}" in
       -print_final_stats=1 "$root/fuzz/out/$name" "$root/fuzz/corpus/$name" "${seeds[@]}"
     ;;
   *)
-    echo "usage: $0 run|test|fuzz NAME [SECONDS] [EXTRA_SEED_DIR...]" >&2
+    echo "usage: $0 run|test|package|fuzz NAME [SECONDS] [EXTRA_SEED_DIR...]" >&2
     exit 2
     ;;
 esac

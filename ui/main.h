@@ -78,6 +78,10 @@ class TfrmMain : public QMainWindow {
   // Adding and removing (also reachable without the dialogs).
   void AddFiles(const QStringList& paths);
   void AddFolder(const QString& folder);
+  // Files and folders named from outside the window (the command line, a
+  // second start), run as the Add commands run: the files as Add file takes
+  // them, then each folder as Add folder does, as a drop adds them.
+  void AddPaths(const QStringList& paths);
 
   // The editor (main_editor.cpp). Fill shows the property set's OldValues
   // and which fields hold multiple values; Update shows the NewValues.

@@ -76,6 +76,12 @@ void TfrmMain::actAddFromFolderExecute() {
     AddFolder(folder);
 }
 
+void TfrmMain::AddPaths(const QStringList& paths) {
+  // As the Add file and Add folder commands run: the focused field's typed
+  // text is committed first.
+  RunCommand([&] { FilesDropped(paths); });
+}
+
 void TfrmMain::FilesDropped(const QStringList& paths) {
   if (FBusy)
     return;

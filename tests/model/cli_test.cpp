@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/kovra_dates.h"
+#include "kovra_build_config.h"
 #include "metadata/kovra_image.h"
 #include "model/kovra_photo.h"
 #include "settings/kovra_settings.h"
@@ -170,6 +171,26 @@ TEST_F(Cli, UsageErrorsTouchNoFile) {
     const auto r = Run(arguments + (arguments == "show" ? "" : test::ShellQuote(file)) + " 2>&1");
     EXPECT_EQ(r.status, 2) << arguments << "\n" << r.output;
     EXPECT_NE(r.output.find("usage:"), std::string::npos) << arguments;
+  }
+  EXPECT_EQ(test::ReadFile(file), before);
+}
+
+TEST_F(Cli, HelpAndVersionAnswerWithoutTouchingFiles) {
+  const std::string file = File("h.jpg", test::MakeTestJpeg(16, 16));
+  const test::TBytes before = test::ReadFile(file);
+
+  auto r = Run("--version " + test::ShellQuote(file));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, std::string("kovra-cli ") + build::kVersion + "\n");
+
+  for (const std::string arguments : {"--help", "-h", "show --help"}) {
+    r = Run(arguments + " " + test::ShellQuote(file));
+    EXPECT_EQ(r.status, 0) << arguments;
+    EXPECT_EQ(r.output.rfind("usage: kovra-cli", 0), 0u) << r.output;
+    // Every command with what it does, and every option.
+    for (const char* text : {"\n  show ", "\n  set ", "\n  thumbnail ", "--config PATH",
+                             "--version", "--field NAME=VALUE", "--main-photo on|off"})
+      EXPECT_NE(r.output.find(text), std::string::npos) << text << " in\n" << r.output;
   }
   EXPECT_EQ(test::ReadFile(file), before);
 }

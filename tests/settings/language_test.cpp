@@ -38,7 +38,7 @@ class LanguageTest : public ::testing::Test {
     char pattern[] = "/tmp/kovra-language-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
-    search_ = TCatalogueSearch{root_ / "bin", "kovra", root_ / "system"};
+    search_ = TCatalogueSearch{root_ / "bin", "kovra", root_ / "system", root_ / "installed"};
     for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
       process::OverrideEnv(name, std::nullopt);
     process::OverrideEnv("XDG_CONFIG_HOME", (root_ / "config").string());
@@ -74,6 +74,15 @@ class LanguageTest : public ::testing::Test {
     return settings;
   }
   fs::path ConfigPath() const { return root_ / "config/kovra/kovra.cfg"; }
+  // A file of a search-order row: "/sys/..." in the system folder, "/inst/..."
+  // in the installation's locale folder, anything else in the program folder.
+  fs::path Deployed(const std::string& file) const {
+    if (file.starts_with("/sys/"))
+      return search_.system_dir / file.substr(5);
+    if (file.starts_with("/inst/"))
+      return search_.installed_dir / file.substr(6);
+    return search_.base_dir / file;
+  }
 
   fs::path root_;
   TCatalogueSearch search_;
@@ -132,7 +141,8 @@ TEST_F(LanguageTest, AutomaticChoiceOrder) {
 
 TEST_F(LanguageTest, CatalogueSearchOrder) {
   // Each row: the files deployed (relative to the program folder, "/sys/" for
-  // the system folder), the code asked for, the file used and its code.
+  // the system folder, "/inst/" for the installation's locale folder), the
+  // code asked for, the file used and its code.
   const struct {
     std::vector<std::string> files;
     std::string code;
@@ -143,6 +153,21 @@ TEST_F(LanguageTest, CatalogueSearchOrder) {
       {{"languages/ru/kovra.po", "ru/kovra.po"}, "ru_RU.UTF-8", "ru/kovra.po", "ru"},
       {{"locale/ru/LC_MESSAGES/kovra.po", "locale/ru/kovra.po"}, "ru", "locale/ru/kovra.po", "ru"},
       {{"/sys/ru/LC_MESSAGES/kovra.po", "kovra.ru.po"}, "ru", "/sys/ru/LC_MESSAGES/kovra.po", "ru"},
+      // The installation's own compiled catalogue: after the program's
+      // folders, before an older one of the system's.
+      {{"/inst/ru/LC_MESSAGES/kovra.mo", "/sys/ru/LC_MESSAGES/kovra.mo"},
+       "ru_RU.UTF-8",
+       "/inst/ru/LC_MESSAGES/kovra.mo",
+       "ru"},
+      {{"/inst/ru/LC_MESSAGES/kovra.mo", "locale/ru/LC_MESSAGES/kovra.mo"},
+       "ru",
+       "locale/ru/LC_MESSAGES/kovra.mo",
+       "ru"},
+      {{"/inst/ru/LC_MESSAGES/kovra.mo", "/sys/ru_RU/LC_MESSAGES/kovra.mo"},
+       "ru_RU",
+       "/sys/ru_RU/LC_MESSAGES/kovra.mo",
+       "ru_RU"},
+      {{"/inst/ru/LC_MESSAGES/other.mo", "/inst/kovra.mo", "/inst/ru/kovra.mo"}, "ru", "", ""},
       {{"languages/kovra.ru.po", "locale/kovra.ru.po"}, "ru_RU", "locale/kovra.ru.po", "ru"},
       {{"languages/kovra.ru_RU.po", "kovra.ru.po"}, "ru_RU", "languages/kovra.ru_RU.po", "ru_RU"},
       {{"locale/kovra.po", "languages/kovra.ru.po"}, "ru", "languages/kovra.ru.po", "ru"},
@@ -158,20 +183,16 @@ TEST_F(LanguageTest, CatalogueSearchOrder) {
     SCOPED_TRACE(c.found + " for " + c.code);
     fs::remove_all(root_ / "bin");
     fs::remove_all(root_ / "system");
-    for (const auto& file : c.files) {
-      WriteText(
-          file.starts_with("/sys/") ? search_.system_dir / file.substr(5) : search_.base_dir / file,
-          Po("a", "b"));
-    }
+    fs::remove_all(root_ / "installed");
+    for (const auto& file : c.files)
+      WriteText(Deployed(file), Po("a", "b"));
     const auto found = FindCatalogue(search_, c.code);
     if (c.found.empty()) {
       EXPECT_FALSE(found.has_value());
       continue;
     }
     ASSERT_TRUE(found.has_value());
-    const fs::path expected = c.found.starts_with("/sys/") ? search_.system_dir / c.found.substr(5)
-                                                           : search_.base_dir / c.found;
-    EXPECT_EQ(found->path, expected);
+    EXPECT_EQ(found->path, Deployed(c.found));
     EXPECT_EQ(found->code, c.found_code);
   }
 }
@@ -292,16 +313,19 @@ std::optional<std::string> ReadLiterals(std::string_view source, std::size_t pos
 }
 
 // Every text the code marks as translatable has a Russian translation: the
-// named texts of the core and the texts the windows pass through TrQ.
+// named texts of the core and the texts the windows and the program's entry
+// point pass through TrQ.
 TEST(ShippedCatalogueTest, RussianCoversEveryTranslatableText) {
   const TCatalogue russian = LoadCatalogueFile(kShippedRussian);
 
   std::set<std::string> texts;
   std::vector<fs::path> files{fs::path(KOVRA_SOURCE_DIR) / "settings/kovra_strings.h"};
-  for (const auto& entry : fs::directory_iterator(fs::path(KOVRA_SOURCE_DIR) / "ui")) {
-    const auto ext = entry.path().extension();
-    if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp"))
-      files.push_back(entry.path());
+  for (const char* folder : {"ui", "app"}) {
+    for (const auto& entry : fs::directory_iterator(fs::path(KOVRA_SOURCE_DIR) / folder)) {
+      const auto ext = entry.path().extension();
+      if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp"))
+        files.push_back(entry.path());
+    }
   }
   for (const auto& file : files) {
     const auto bytes = ReadWholeFile(file);

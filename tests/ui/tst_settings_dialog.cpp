@@ -16,6 +16,7 @@
 
 #include "base/kovra_process.h"
 #include "kovra_build_config.h"
+#include "settings/kovra_catalogue.h"
 #include "settings/kovra_language.h"
 #include "settings/kovra_settings.h"
 #include "ui/about.h"
@@ -517,14 +518,21 @@ class TestSettingsDialog : public QObject {
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancel"));
   }
 
-  // The build puts the shipped catalogue where the built program looks for it.
+  // The build compiles the shipped catalogue and puts it where the built
+  // program looks for it.
   void catalogueBesideTheBuiltProgram() {
     const TCatalogueSearch beside_program{std::filesystem::path(KOVRA_BINARY_DIR) / "app", "kovra",
                                           "/nonexistent"};
     const auto found = FindCatalogue(beside_program, "ru_RU.UTF-8");
     QVERIFY(found.has_value());
     QCOMPARE(found->code, std::string("ru"));
-    QCOMPARE(found->path.filename().string(), std::string("kovra.po"));
+    QCOMPARE(found->path.filename().string(), std::string("kovra.mo"));
+    const TCatalogue compiled = LoadCatalogueFile(found->path);
+    QCOMPARE(compiled.Size(), LoadCatalogueFile(std::filesystem::path(KOVRA_SOURCE_DIR) /
+                                                "locale/ru/LC_MESSAGES/kovra.po")
+                                  .Size());
+    QVERIFY(compiled.Find("Save"));
+    QCOMPARE(*compiled.Find("Save"), std::string("Сохранить"));
   }
 
   // Renders the dialog under the Russian interface for a look by eye.
