@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/kovra_charset.h"
 #include "base/kovra_errors.h"
 #include "base/kovra_file.h"
 #include "metadata/kovra_adobe.h"
@@ -23,63 +24,21 @@ std::vector<std::uint8_t> ToBytes(std::string_view text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-void AppendCodePoint(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+// Datasets that hold numbers, escapes or image data rather than text.
+bool IsBinaryDataset(std::uint8_t record, std::uint8_t id) {
+  switch (record) {
+    case 1:
+      return id == 0 || id == 20 || id == 22 || id == iptc::kCodedCharacterSet || id == 120 ||
+             id == 122;
+    case 2:
+      return id == 0 || id == 125 || id == 200 || id == 201 || id == 202;
+    default:
+      return true;
   }
 }
 
-// Rebuilds a text from its decoded UTF-8 characters; every byte that does not
-// start a valid, shortest-form sequence becomes U+FFFD.
-std::string DecodeUTF8(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::uint8_t lead = bytes[i];
-    std::size_t extra = 0;
-    std::uint32_t cp = 0, min = 0;
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, cp = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, cp = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, cp = lead & 0x07, min = 0x10000;
-    }
-    bool valid = extra != 0 && extra < bytes.size() - i;
-    for (std::size_t k = 1; valid && k <= extra; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80)
-        valid = false;
-      else
-        cp = (cp << 6) | (bytes[i + k] & 0x3F);
-    }
-    if (valid && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-      valid = false;
-    if (valid) {
-      AppendCodePoint(out, cp);
-      i += extra + 1;
-    } else {
-      AppendCodePoint(out, 0xFFFD);
-      ++i;
-    }
-  }
-  return out;
+std::string_view AsText(const std::vector<std::uint8_t>& data) {
+  return std::string_view(reinterpret_cast<const char*>(data.data()), data.size());
 }
 
 bool ParseDigits(std::string_view text, int& value) {
@@ -177,7 +136,38 @@ const TIPTCSection& TIPTCData::Section(int record) const {
 }
 
 std::string TIPTCData::TagText(const TIPTCTag& tag) const {
-  return UTF8Encoded ? DecodeUTF8(tag.Data) : tag.RawString();
+  if (UTF8Encoded)
+    return ToValidUTF8(tag.Data);
+  const std::string_view raw = AsText(tag.Data);
+  if (IsValidUTF8(raw))
+    return std::string(raw);
+  return DecodeLegacy(raw, legacy_code_page_.value_or(TLegacyCodePage::Windows1252));
+}
+
+std::vector<std::uint8_t> TIPTCData::TextBytes(std::string_view text) const {
+  // A block in a legacy code page stays in it, so that the datasets the
+  // program does not write and every reader that assumes the code page keep
+  // reading it right; a text the code page cannot hold goes in as UTF-8.
+  if (!UTF8Encoded && legacy_code_page_) {
+    if (auto bytes = EncodeLegacy(text, *legacy_code_page_))
+      return std::move(*bytes);
+  }
+  return ToBytes(text);
+}
+
+void TIPTCData::DecideLegacyCodePage() {
+  legacy_code_page_.reset();
+  if (UTF8Encoded)
+    return;
+  std::vector<std::string_view> legacy_texts;
+  for (const auto& section : sections_) {
+    for (const auto& tag : section.Tags()) {
+      if (!IsBinaryDataset(tag.Record, tag.ID) && !IsValidUTF8(AsText(tag.Data)))
+        legacy_texts.push_back(AsText(tag.Data));
+    }
+  }
+  if (!legacy_texts.empty())
+    legacy_code_page_ = GuessLegacyCodePage(legacy_texts);
 }
 
 std::string TIPTCData::GetApplicationString(std::uint8_t dataset) const {
@@ -194,9 +184,9 @@ void TIPTCData::SetApplicationString(std::uint8_t dataset, std::string_view text
   }
   const std::size_t i = app.Find(dataset);
   if (i == TIPTCSection::npos)
-    app.AddSorted(dataset, ToBytes(text));
+    app.AddSorted(dataset, TextBytes(text));
   else
-    app.SetData(i, ToBytes(text));
+    app.SetData(i, TextBytes(text));
 }
 
 std::vector<std::string> TIPTCData::GetApplicationStrings(std::uint8_t dataset) const {
@@ -215,7 +205,7 @@ void TIPTCData::SetApplicationStrings(std::uint8_t dataset,
   if (at == TIPTCSection::npos)
     at = app.SortedPosition(dataset);
   for (const auto& value : values)
-    app.Insert(at++, dataset, ToBytes(value));
+    app.Insert(at++, dataset, TextBytes(value));
 }
 
 void TIPTCData::SetBylineValues(const std::vector<std::string>& lines) {
@@ -237,9 +227,9 @@ void TIPTCData::SetBylineValues(const std::vector<std::string>& lines) {
     const std::string_view value =
         eq == std::string::npos ? std::string_view() : std::string_view(line).substr(eq + 1);
     if (!name.empty())
-      app.Insert(at++, iptc::kByline, ToBytes(name));
+      app.Insert(at++, iptc::kByline, TextBytes(name));
     if (!value.empty())
-      app.Insert(at++, iptc::kBylineTitle, ToBytes(value));
+      app.Insert(at++, iptc::kBylineTitle, TextBytes(value));
   }
 }
 
@@ -336,6 +326,7 @@ void TIPTCData::LoadFromStream(TByteStream& stream) {
       UTF8Encoded = remembered;
     for (auto& s : sections_)
       s.FinishLoad();
+    DecideLegacyCodePage();
   };
   try {
     while (stream.Remaining() >= 5) {

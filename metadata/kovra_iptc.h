@@ -1,18 +1,22 @@
 // The IPTC block (IIM records and datasets) as Kovra keeps it in a JPEG file:
 // the data of a Photoshop image resource of type 0x0404 inside APP13.
 //
-// Texts are the program's own UTF-8 bytes, stored unchanged. A block marked as
-// UTF-8 (dataset 1:90 = ESC % G) has its texts checked as UTF-8 when read.
+// Texts reach the program as UTF-8. A block marked as UTF-8 (dataset 1:90 =
+// ESC % G) has its texts checked as UTF-8 when read; an unmarked block whose
+// texts are not UTF-8 was written in a legacy code page, which is decided for
+// the whole block when it is loaded and kept for the texts written into it.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/kovra_charset.h"
 #include "base/kovra_dates.h"
 #include "base/kovra_stream.h"
 
@@ -123,12 +127,18 @@ class TIPTCData {
   TIPTCSection& Section(int record);
   const TIPTCSection& Section(int record) const;
 
-  // The text of a dataset as the program sees it: in a block marked UTF-8,
-  // bytes that are not valid UTF-8 are replaced by U+FFFD; otherwise the bytes
-  // as they are.
+  // The text of a dataset as the program sees it, always UTF-8: in a block
+  // marked UTF-8, bytes that are not valid UTF-8 are replaced by U+FFFD; in
+  // an unmarked block, a text that is valid UTF-8 is taken as it is and any
+  // other is decoded from the block's legacy code page.
   std::string TagText(const TIPTCTag& tag) const;
+  // The code page of an unmarked block that holds 8-bit text, decided when
+  // the block was loaded (see GuessLegacyCodePage); none for a block marked
+  // UTF-8 or whose texts are all UTF-8 (ASCII included). Texts set into such a
+  // block are stored in its code page when it holds all their characters.
+  std::optional<TLegacyCodePage> LegacyCodePage() const { return legacy_code_page_; }
 
-  // Record-2 texts. An empty text removes every dataset with that number.
+  // Record-2 texts (UTF-8). An empty text removes every dataset with that number.
   std::string GetApplicationString(std::uint8_t dataset) const;
   void SetApplicationString(std::uint8_t dataset, std::string_view text);
   std::vector<std::string> GetApplicationStrings(std::uint8_t dataset) const;
@@ -183,8 +193,12 @@ class TIPTCData {
 
  private:
   void ApplyCharacterSetRule();
+  void DecideLegacyCodePage();
+  // The bytes a text is stored as (see LegacyCodePage).
+  std::vector<std::uint8_t> TextBytes(std::string_view text) const;
 
   std::array<TIPTCSection, 9> sections_;
+  std::optional<TLegacyCodePage> legacy_code_page_;
 };
 
 }  // namespace kovra

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/kovra_charset.h"
 #include "metadata/kovra_xmp_packet.h"
 
 namespace kovra {
@@ -165,9 +166,12 @@ class TTreeWriter {
 }  // namespace
 
 std::string EscapeXMPText(std::string_view text) {
+  // Whatever reached the tree, the packet stays UTF-8: a byte that is not
+  // would make every reader, this program included, refuse the whole packet.
+  const std::string valid = ToValidUTF8(text);
   std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
+  out.reserve(valid.size());
+  for (const char c : valid) {
     switch (c) {
       case '&':
         out += "&amp;";

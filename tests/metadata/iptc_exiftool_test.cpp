@@ -113,14 +113,41 @@ TEST_F(ExiftoolIPTC, WeReadWhatExiftoolWrites) {
   }
 }
 
-TEST_F(ExiftoolIPTC, Latin1TextWithoutTheMarkIsKeptAsBytes) {
-  const auto path = dir_ / "latin.jpg";
-  test::WriteFile(path, test::MakeTestJpeg(20, 20));
-  Exiftool("-charset iptc=Latin -IPTC:City=Café", path);
-  TIPTCData data;
-  data.LoadFromJPEG(path);
-  EXPECT_FALSE(data.UTF8Encoded);
-  EXPECT_EQ(data.GetApplicationString(iptc::kCity), "Caf\xE9");
+// exiftool writes 8-bit IPTC without the UTF-8 mark in the code page it is
+// told; the texts reach us as UTF-8, and after we change another dataset
+// exiftool, told the same code page, still reads every text as it wrote it.
+TEST_F(ExiftoolIPTC, EightBitTextWithoutTheMarkIsReadAndKeptInItsCodePage) {
+  struct TCase {
+    const char* charset;
+    std::string city, caption;
+  };
+  const TCase cases[] = {
+      {"Latin", "Café", "Fête à Zürich"},
+      {"Cyrillic", "Москва", "Пожар на складе"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset);
+    const auto path = dir_ / "legacy.jpg";
+    test::WriteFile(path, test::MakeTestJpeg(20, 20));
+    const std::string charset = std::string("-charset iptc=") + c.charset;
+    Exiftool(charset + " -IPTC:City=" + ShellQuote(c.city) +
+                 " -IPTC:Caption-Abstract=" + ShellQuote(c.caption),
+             path);
+    TIPTCData data;
+    data.LoadFromJPEG(path);
+    EXPECT_FALSE(data.UTF8Encoded);
+    EXPECT_EQ(data.GetApplicationString(iptc::kCity), c.city);
+    EXPECT_EQ(data.GetApplicationString(iptc::kCaption), c.caption);
+    data.SetApplicationString(iptc::kHeadline, "Fire");
+    data.SaveToJPEG(path);
+    const auto r =
+        test::RunTool("exiftool -j " + charset + " -IPTC:All " + ShellQuote(path.string()));
+    const auto json = nlohmann::json::parse(r.output, nullptr, false);
+    ASSERT_TRUE(json.is_array()) << r.output;
+    EXPECT_EQ(json[0].value("City", ""), c.city);
+    EXPECT_EQ(json[0].value("Caption-Abstract", ""), c.caption);
+    EXPECT_EQ(json[0].value("Headline", ""), "Fire");
+  }
 }
 
 TEST_F(ExiftoolIPTC, OurRewriteKeepsWhatExiftoolWroteBesideIt) {

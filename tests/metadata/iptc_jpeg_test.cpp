@@ -247,7 +247,7 @@ TEST(IPTCLoad, RealFilesGiveTheirValues) {
        true,
        iptc::kKeywords,
        {"1st", "2nd", "next1", "next2", "root", "root0"}},
-      {"iptc-latin1-trailer.jpg", false, iptc::kCopyrightNotice, {"\xA9 2004 Nobody"}},
+      {"iptc-latin1-trailer.jpg", false, iptc::kCopyrightNotice, {"© 2004 Nobody"}},
       {"iptc-latin1-trailer.jpg", false, iptc::kKeywords, {"Green", "Smiley", "Dude"}},
       {"app13-iptc-between-resources.jpg", false, iptc::kByline, {"This is a by-line"}},
       {"xmp-xapmeta-iptc.jpg", false, iptc::kBylineTitle, {"Photographer"}},

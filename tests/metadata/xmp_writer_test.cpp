@@ -206,6 +206,9 @@ TEST(XMPWriter, EscapesTheFiveCharactersAndNothingElse) {
        "b\x1f"
        "c\rd",
        "abc&#13;d"},
+      // A byte that is not UTF-8 (8-bit text from an old IPTC block) cannot
+      // reach the packet: it would make the whole packet unreadable.
+      {"Caf\xE9 & \xCF\xEE", "Caf\xEF\xBF\xBD &amp; \xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(EscapeXMPText(c.in), c.out) << c.in;
