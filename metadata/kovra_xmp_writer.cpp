@@ -118,7 +118,6 @@ class TTreeWriter {
         out_ += EscapeXMPText(property.Name());
         out_ += '"';
       }
-      out_ += '>';
       closing = "</rdf:li>";
     } else {
       const std::string name = QualifiedName(property);
@@ -132,26 +131,36 @@ class TTreeWriter {
         out_ += Declaration(ns);
         scope_.push_back(ns);
       }
-      out_ += '>';
       closing = "</" + name + ">";
     }
-    if (property.Kind() == TXMPPropertyKind::Simple) {
+    if (property.Kind() == TXMPPropertyKind::Simple && property.IsURI()) {
+      out_ += " rdf:resource=\"";
+      out_ += EscapeXMPText(property.Value());
+      out_ += "\"/>\n";
+    } else if (property.Kind() == TXMPPropertyKind::Simple) {
+      out_ += '>';
       out_ += EscapeXMPText(property.Value());
       out_ += closing;
       out_ += '\n';
     } else {
       const std::string_view container = ArrayElementName(property.Kind());
-      out_ += '\n';
+      out_ += ">\n";
       Tabs(depth + 1);
       out_ += '<';
       out_ += container;
-      out_ += ">\n";
-      for (const auto& sub : property)
-        WriteProperty(sub, depth + 2);
-      Tabs(depth + 1);
-      out_ += "</";
-      out_ += container;
-      out_ += ">\n";
+      if (property.Count() == 0) {
+        // One empty element: the line break and tabs between an opening and a
+        // closing tag would be read by other programs as a value.
+        out_ += "/>\n";
+      } else {
+        out_ += ">\n";
+        for (const auto& sub : property)
+          WriteProperty(sub, depth + 2);
+        Tabs(depth + 1);
+        out_ += "</";
+        out_ += container;
+        out_ += ">\n";
+      }
       Tabs(depth);
       out_ += closing;
       out_ += '\n';
