@@ -118,6 +118,8 @@ nlohmann::ordered_json ShowPhoto(const TPhoto& photo, const std::string& file) {
   photo.CheckRequiredData(missing);
   photo.CheckRestrictions(missing);
   j["Missing"] = SplitLines(missing);
+  if (!photo.Note().empty())
+    j["Note"] = photo.Note();
   return j;
 }
 

@@ -80,6 +80,9 @@ class TExifData {
   TXMPPacket& XMPPacket();
   // True until the kept segment has been parsed.
   bool HasUnparsedXMP() const { return !raw_xmp_.empty(); }
+  // Drops a kept segment that cannot be parsed, so that the packet starts
+  // empty and a save writes whatever is put into it instead of the segment.
+  void DiscardUnparsedXMP() { raw_xmp_.clear(); }
   // The packet's UpdatePolicy: how mirrored Exif values reach the packet.
   TXMPWritePolicy XMPWritePolicy() const { return xmp_->UpdatePolicy(); }
   void SetXMPWritePolicy(TXMPWritePolicy policy) { xmp_->SetUpdatePolicy(policy); }

@@ -5,9 +5,11 @@
 // modified.
 #include "model/kovra_read_mapping.h"
 
+#include "base/kovra_errors.h"
 #include "metadata/kovra_xmp.h"
 #include "model/kovra_photo.h"
 #include "model/kovra_utils.h"
+#include "settings/kovra_strings.h"
 
 namespace kovra {
 
@@ -49,7 +51,16 @@ void TPhoto::FillPropertiesFromFileData() {
 }
 
 void TPhoto::FillFromXMP(std::uint32_t& marks) {
-  TXMPPacket& packet = exif_data_.XMPPacket();
+  TXMPPacket* readable = nullptr;
+  try {
+    readable = &exif_data_.XMPPacket();
+  } catch (const EXMLParseError& e) {
+    // One damaged packet must not lock the photo out: its fields come from
+    // the other blocks, and the user is told why the XMP values are missing.
+    note_ = Tr(rs::XMPPacketUnreadable) + " " + e.what() + "\n" + Tr(rs::XMPPacketReplaced);
+    return;
+  }
+  TXMPPacket& packet = *readable;
   TXMPSchema* xmp = nullptr;
   TXMPSchema* dc = nullptr;
   TXMPSchema* photoshop = nullptr;

@@ -99,6 +99,15 @@ void TPhoto::PrepareFileData(const TKovraSiteSettings* target, const TKovraAutho
 }
 
 void TPhoto::WriteXMP(const TKovraSiteSettings& target, const std::string& byline) {
+  // A segment that still cannot be parsed (the photo was loaded with a note)
+  // is replaced like every packet.
+  if (exif_data_.HasUnparsedXMP()) {
+    try {
+      exif_data_.XMPPacket();
+    } catch (const EXMLParseError&) {
+      exif_data_.DiscardUnparsedXMP();
+    }
+  }
   TXMPPacket& packet = exif_data_.XMPPacket();
   packet.Clear();
   exif_data_.SetXMPWritePolicy(TXMPWritePolicy::AlwaysUpdate);

@@ -464,6 +464,54 @@ TEST_F(PhotoMapping, ReadingRulesOnHandBuiltBlocks) {
   }
 }
 
+// A packet no XML parser accepts does not lock the photo out: the fields come
+// from IPTC (and Exif), the photo carries a note, and a save replaces the
+// packet. Stray 8-bit bytes that older versions of this program pasted into
+// the packet are read as the text they were.
+TEST_F(PhotoMapping, APacketThatCannotBeParsedDoesNotStopTheLoad) {
+  auto settings = test::DefaultSettings();
+  const TBytes iptc = IptcSegment({test::IptcDataset(2, 105, "IptcHead")});
+  const auto raw_xmp = [](const std::string& xml) {
+    return test::JpegSegment(0xE1, test::Concat({test::Bytes("http://ns.adobe.com/xap/1.0/"),
+                                                 TBytes{0}, test::Bytes(xml)}));
+  };
+  struct Case {
+    const char* name;
+    TBytes xmp;
+    bool note;
+    std::string headline_eng, headline_nat;
+  };
+  const Case cases[] = {
+      {"cut short", raw_xmp("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF"), true, "IptcHead", ""},
+      {"tags that do not match",
+       raw_xmp("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><a></b>"
+               "</rdf:RDF>"),
+       true, "IptcHead", ""},
+      {"Latin-1 bytes in a UTF-8 packet",
+       XmpSegment(Alt("dc:title", {{"x-default", "Caf\xE9 in Z\xFCrich"}})), false, "",
+       "Café in Zürich"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file =
+        Write("broken.jpg", test::InsertAfterSoi(test::MakeTestJpeg(16, 16), {c.xmp, iptc}));
+    {
+      TPhoto photo(file.string(), *settings);
+      EXPECT_EQ(!photo.Note().empty(), c.note) << photo.Note();
+      EXPECT_EQ(photo.HeadlineEng(), c.headline_eng);
+      EXPECT_EQ(photo.HeadlineNat(), c.headline_nat);
+      EXPECT_FALSE(photo.IsModified());
+      photo.SetCaptionEng("saved");
+      photo.WritePropertiesToFileData();
+    }
+    TPhoto again(file.string(), *settings);
+    EXPECT_EQ(again.Note(), "") << "the packet was replaced";
+    EXPECT_EQ(again.HeadlineEng(), c.headline_eng);
+    EXPECT_EQ(again.HeadlineNat(), c.headline_nat);
+    EXPECT_EQ(again.CaptionEng(), "saved");
+  }
+}
+
 TEST_F(PhotoMapping, ExifDateComesBetweenXmpAndIptc) {
   if (!test::HaveTool("exiftool"))
     GTEST_SKIP() << "exiftool not installed";
