@@ -1,5 +1,7 @@
 #include "metadata/kovra_iptc.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -368,16 +370,16 @@ void TIPTCData::LoadFromStream(TByteStream& stream) {
 }
 
 void TIPTCData::LoadFromJPEG(TByteStream& stream) {
-  auto segments = JPEGHeader(stream, {jm::kAPP13});
-  while (segments.MoveNext()) {
-    TAdobeBlockEnumerator blocks(segments.Current());
-    while (blocks.MoveNext()) {
-      if (blocks.Current().HasIPTCData()) {
-        TByteStream data(blocks.Current().Data);
+  for (const TAdobeResources& resources : FindAdobeResources(stream)) {
+    for (const TAdobeBlock& block : resources.Blocks) {
+      if (block.HasIPTCData()) {
+        TByteStream data(block.Data);
         LoadFromStream(data);
         return;
       }
     }
+    if (resources.Cut)
+      throw EReadError();
   }
   Clear();
 }
@@ -406,6 +408,48 @@ std::size_t NewApp13Position(TByteStream& in) {
   return after_leading;
 }
 
+// Photoshop's IPTC digest says that the XMP was written in step with the
+// IPTC block. A digest that was current stays current (the program writes
+// both blocks together); one that was already stale, or a block that goes
+// away, leaves it as it was.
+class TIPTCDigestUpdate {
+ public:
+  TIPTCDigestUpdate(const std::vector<TAdobeResources>& found,
+                    const std::vector<std::uint8_t>& new_block) {
+    const TAdobeBlock* old_block = nullptr;
+    for (const auto& resources : found) {
+      for (const auto& block : resources.Blocks) {
+        if (!old_block && block.HasIPTCData())
+          old_block = &block;
+      }
+    }
+    if (old_block && !new_block.empty()) {
+      old_ = MD5(old_block->Data);
+      new_ = MD5(new_block);
+    }
+  }
+
+  TAdobeBlock Apply(const TAdobeBlock& block) const {
+    if (block.TypeID != kAdobeIPTCDigestType || old_.empty() || block.Data != old_)
+      return block;
+    TAdobeBlock updated = block;
+    updated.Data = new_;
+    return updated;
+  }
+
+ private:
+  static std::vector<std::uint8_t> MD5(std::span<const std::uint8_t> data) {
+    std::vector<std::uint8_t> digest(EVP_MAX_MD_SIZE);
+    unsigned int length = 0;
+    if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_md5(), nullptr) != 1)
+      return {};
+    digest.resize(length);
+    return digest;
+  }
+
+  std::vector<std::uint8_t> old_, new_;
+};
+
 }  // namespace
 
 void TIPTCData::WriteToStream(TByteStream& in, TByteStream& out) {
@@ -419,34 +463,33 @@ void TIPTCData::WriteToStream(TByteStream& in, TByteStream& out) {
   const auto source = in.Bytes();
   std::size_t start = 0;
   in.Seek(0);
-  auto segments = JPEGHeader(in, {jm::kAPP13});
-  while (segments.MoveNext()) {
-    const TFoundJPEGSegment& old = segments.Current();
-    if (!IsAdobeApp13(old))
-      continue;
+  const std::vector<TAdobeResources> found = FindAdobeResources(in);
+  const TIPTCDigestUpdate digest(found, block_bytes);
+  const auto write = [&](std::size_t from, std::size_t to, const std::vector<TAdobeBlock>& blocks) {
+    out.Write(source.subspan(start, from - start));
+    for (const TUserJPEGSegment& segment : CreateAdobeApp13Segments(blocks))
+      WriteJPEGSegmentToStream(out, segment);
+    start = to;
+  };
+  for (const TAdobeResources& resources : found) {
+    if (resources.Cut)
+      throw EReadError();
     std::vector<TAdobeBlock> blocks;
     if (!done) {
       blocks.push_back(CreateAdobeBlock(kAdobeIPTCBlockType, "", block_bytes));
       done = true;
     }
-    TAdobeBlockEnumerator old_blocks(old);
-    while (old_blocks.MoveNext()) {
-      if (!old_blocks.Current().HasIPTCData())
-        blocks.push_back(old_blocks.Current());
+    for (const TAdobeBlock& old : resources.Blocks) {
+      if (!old.HasIPTCData())
+        blocks.push_back(digest.Apply(old));
     }
-    const TUserJPEGSegment segment = CreateAdobeApp13Segment(blocks);
-    out.Write(source.subspan(start, old.Offset - start));
-    WriteJPEGSegmentToStream(out, segment);
-    start = old.Offset + old.TotalSize;
+    write(resources.Offset, resources.End, blocks);
   }
   if (!done) {
     const std::vector<TAdobeBlock> blocks = {
         CreateAdobeBlock(kAdobeIPTCBlockType, "", std::move(block_bytes))};
-    const TUserJPEGSegment segment = CreateAdobeApp13Segment(blocks);
     const std::size_t at = NewApp13Position(in);
-    out.Write(source.subspan(start, at - start));
-    WriteJPEGSegmentToStream(out, segment);
-    start = at;
+    write(at, at, blocks);
   }
   out.Write(source.subspan(start));
 }

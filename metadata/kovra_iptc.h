@@ -166,8 +166,9 @@ class TIPTCData {
   // Removes every dataset; UTF8Encoded keeps its value.
   void Clear();
 
-  // Reads the first IPTC resource of the first Adobe APP13 segment that has
-  // one; clears the block when there is none. Raises EInvalidJPEGHeader,
+  // Reads the first IPTC resource of the first Adobe APP13 segment (or run of
+  // consecutive segments holding one stream of resources) that has one;
+  // clears the block when there is none. Raises EInvalidJPEGHeader,
   // EReadError (a stream cut inside the segment headers or a block),
   // EInvalidIPTCData, and EFileError for a file that cannot be read.
   void LoadFromJPEG(const std::filesystem::path& file_name);
@@ -179,8 +180,12 @@ class TIPTCData {
   // `out`: the first Adobe APP13 segment gets the block in place of its IPTC
   // resources, later ones lose theirs, other resources are kept; without an
   // Adobe APP13 segment a new one goes after the leading APP0/APP1 segments.
-  // An empty block removes every IPTC resource. Raises the parser's errors and
-  // EJPEGSegmentTooLarge when a segment would not fit.
+  // Resources that run on across consecutive segments are read as one stream
+  // (see FindAdobeResources), and resources too large for one segment are
+  // written over consecutive segments. A Photoshop IPTC digest that matched
+  // the old block is set to the new one's. An empty block removes every IPTC
+  // resource. Raises the parser's errors, and EReadError for a resource cut
+  // short.
   void WriteToStream(TByteStream& in, TByteStream& out);
 
   // The block's own bytes (the data of the 0x0404 resource). Saving first sets

@@ -3,9 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "metadata/kovra_iptc.h"
 #include "tests/support/kovra_test_jpeg.h"
@@ -147,6 +149,66 @@ TEST_F(ExiftoolIPTC, EightBitTextWithoutTheMarkIsReadAndKeptInItsCodePage) {
     EXPECT_EQ(json[0].value("City", ""), c.city);
     EXPECT_EQ(json[0].value("Caption-Abstract", ""), c.caption);
     EXPECT_EQ(json[0].value("Headline", ""), "Fire");
+  }
+}
+
+// exiftool splits IPTC larger than one segment over consecutive APP13
+// segments; we read all of it and write it back so that exiftool reads the
+// same values with no new warning.
+TEST_F(ExiftoolIPTC, IPTCLargerThanASegment) {
+  const auto path = dir_ / "large.jpg";
+  test::WriteFile(path, test::MakeTestJpeg(20, 20));
+  std::vector<std::string> keywords;
+  std::string arguments = "-m";
+  for (int i = 0; i < 1200; ++i) {
+    keywords.push_back("keyword-" + std::to_string(i) + "-padded-to-be-long-enough-to-fill");
+    arguments += " -IPTC:Keywords=" + keywords.back();
+  }
+  Exiftool(arguments, path);
+  const auto warnings = Warnings(path);
+  TIPTCData data;
+  data.LoadFromJPEG(path);
+  EXPECT_EQ(data.GetKeywords(), keywords);
+  data.SetApplicationString(iptc::kHeadline, "Large");
+  data.SaveToJPEG(path);
+  const auto json = ReadIPTC(path);
+  ASSERT_TRUE(json.contains("Keywords")) << json.dump();
+  EXPECT_EQ(json["Keywords"].get<std::vector<std::string>>(), keywords);
+  EXPECT_EQ(json.value("Headline", ""), "Large");
+  EXPECT_EQ(Warnings(path), warnings);
+}
+
+// Photoshop's IPTC digest tells readers whether the XMP is in step with the
+// IPTC. One that was current stays current after our rewrite (no "IPTCDigest
+// is not current" warning appears); a stale one is left as it was.
+TEST_F(ExiftoolIPTC, ACurrentIPTCDigestStaysCurrent) {
+  struct TCase {
+    const char* name;
+    const char* prepare;  // exiftool arguments run one after the other
+    const char* then;
+  };
+  const TCase cases[] = {
+      {"current", "-IPTC:Headline=Old -Photoshop:IPTCDigest=new", nullptr},
+      {"stale", "-IPTC:Headline=Old -Photoshop:IPTCDigest=new", "-IPTC:City=Elsewhere"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir_ / "digest.jpg";
+    test::WriteFile(path, test::MakeTestJpeg(20, 20));
+    Exiftool(c.prepare, path);
+    if (c.then)
+      Exiftool(c.then, path);
+    const auto before = Warnings(path);
+    const bool stale = std::any_of(before.begin(), before.end(), [](const std::string& w) {
+      return w.find("IPTCDigest is not current") != std::string::npos;
+    });
+    EXPECT_EQ(stale, c.then != nullptr);
+    TIPTCData data;
+    data.LoadFromJPEG(path);
+    data.SetApplicationString(iptc::kHeadline, "New");
+    data.SaveToJPEG(path);
+    EXPECT_EQ(Warnings(path), before);
+    EXPECT_EQ(ReadIPTC(path).value("Headline", ""), "New");
   }
 }
 
