@@ -78,6 +78,25 @@ TEST(Photo, OnlyRegularFilesAreOpened) {
   EXPECT_FALSE(fifo.WasOpened()) << "the FIFO was opened for reading";
 }
 
+// Adding photos makes a thumbnail of each; a print file (CMYK, YCCK) or a
+// grey one must get one like any other.
+TEST(Photo, EveryColourSpaceGetsAThumbnail) {
+  using CS = test::TTestColourSpace;
+  auto settings = test::DefaultSettings();
+  test::TTempDir dir;
+  for (const CS space : {CS::Grey, CS::Rgb, CS::AdobeCmyk, CS::AdobeYcck, CS::PlainCmyk}) {
+    const auto path = dir / "print.jpg";
+    test::WriteFile(path, test::MakeFlatJpeg(300, 200, space, {255, 0, 0, 255}));
+    TPhoto photo(path.string(), *settings);
+    EXPECT_EQ(photo.Width(), 300);
+    photo.CreateThumbnailFromFile(160, 120);
+    const TJpegImage& thumbnail = photo.ExifData().GetThumbnail();
+    ASSERT_FALSE(thumbnail.Empty()) << static_cast<int>(space);
+    EXPECT_EQ(thumbnail.Width(), 160);
+    EXPECT_EQ(thumbnail.Height(), 107);
+  }
+}
+
 TEST(Photo, EmptyPhotoHasNothingSet) {
   auto settings = test::DefaultSettings();
   TPhoto photo(*settings);
