@@ -108,7 +108,9 @@ class TExifData {
   // not empty), the XMP APP1 segment, then the rest of source without its APP0
   // segments, its first Exif and its first XMP segment (all looked for in
   // front of the start of scan only; the image data is copied unchanged).
-  // 0xA002/0xA003 follow the frame size. Raises EInvalidJPEGHeader when source is not a JPEG and
+  // 0xA002/0xA003 follow the frame size. A thumbnail the program generated is
+  // made smaller, or left out, when the block would not fit one segment with
+  // it. Raises EInvalidJPEGHeader when source is not a JPEG and
   // EJPEGSegmentTooLarge when a new segment would not fit; in both cases
   // before anything is written to target.
   void WriteToStream(TByteStream& source, TByteStream& target);
@@ -127,6 +129,9 @@ class TExifData {
  private:
   // The data of the XMP APP1 segment to write; empty for none.
   std::vector<std::uint8_t> XMPSegmentData();
+  // BuildExifPayload, with a generated thumbnail shrunk or dropped (for good)
+  // when the block would not fit one segment with it.
+  std::vector<std::uint8_t> BuildExifPayloadThatFits();
 
   static std::size_t Index(TExifSectionKind kind) { return static_cast<std::size_t>(kind); }
 
