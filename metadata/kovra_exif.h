@@ -141,6 +141,10 @@ class TExifData {
   bool modified_ = false;
   // The file's XMP APP1 segment data, kept as read until the packet is first asked for.
   std::vector<std::uint8_t> raw_xmp_;
+  // Bytes in front of and behind the maker note that its own directories
+  // reference (MakerNoteExtent); written back around it at the same distance.
+  std::vector<std::uint8_t> maker_note_before_;
+  std::vector<std::uint8_t> maker_note_after_;
   std::unique_ptr<TXMPPacket> xmp_;
 };
 
