@@ -47,8 +47,11 @@ class TTreeWriter {
     out_ += "\t<rdf:RDF xmlns:rdf=\"";
     out_ += kRdfNamespaceURI;
     out_ += "\">\n";
+    // A schema whose properties were all removed has nothing to say; an empty
+    // rdf:Description would not even read back as a schema.
     for (const auto& schema : packet)
-      WriteSchema(*schema, packet.AboutValue());
+      if (schema->Count() > 0)
+        WriteSchema(*schema, packet.AboutValue());
     out_ += kTail;
     return std::move(out_);
   }

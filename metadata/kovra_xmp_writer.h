@@ -10,7 +10,8 @@ class TXMPPacket;
 
 // The packet's tree as UTF-8 text (without the segment header and regardless
 // of RawXML): the xpacket wrapper, x:xmpmeta, rdf:RDF, one rdf:Description per
-// schema in list order, properties indented by tabs, ending with one blank.
+// schema that holds a property, in list order, properties indented by tabs,
+// ending with one blank.
 std::string SerialiseXMPTree(const TXMPPacket& packet);
 
 // Replaces "&", "<", ">", the double quote and the apostrophe by their entity

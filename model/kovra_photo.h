@@ -175,6 +175,7 @@ class TPhoto {
   void FillFromXMP(std::uint32_t& marks);
   void FillFromExif(std::uint32_t& marks);
   void FillFromIPTC(std::uint32_t marks);
+  void FillHeadlineFromXMPCopy(std::uint32_t marks);
   void FillDefaults(std::uint32_t marks);
   // Puts the fields into the XMP packet and the IPTC block (no file I/O).
   void PrepareFileData(const TKovraSiteSettings* target, const TKovraAuthorSettings* author);
@@ -203,6 +204,9 @@ class TPhoto {
   std::string copyright_eng_, copyright_nat_;
   std::string country_;
   TDateTime date_created_ = 0;
+  // The date as the file holds it (when loaded, after each save): an unset
+  // date removes the file's date values only when the user cleared one.
+  TDateTime file_date_created_ = 0;
   std::string category_;
 };
 

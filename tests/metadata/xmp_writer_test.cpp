@@ -140,13 +140,20 @@ TEST(XMPWriter, BlocksFollowURIOrderWhateverTheOrderOfUpdates) {
 
 TEST(XMPWriter, EmptyPacketIsTheHeadAndTailOnly) {
   TXMPPacket packet;
-  EXPECT_EQ(Saved(packet),
-            "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" VylExifVersion=\"1.1.2\">\n"
-            "\t<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-            "\t</rdf:RDF>\n"
-            "</x:xmpmeta>\n"
-            "<?xpacket end=\"w\"?> ");
+  const std::string empty =
+      "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" VylExifVersion=\"1.1.2\">\n"
+      "\t<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "\t</rdf:RDF>\n"
+      "</x:xmpmeta>\n"
+      "<?xpacket end=\"w\"?> ";
+  EXPECT_EQ(Saved(packet), empty);
+  // A schema whose last property was removed writes no empty description,
+  // which would not read back as a schema and so would change the next save.
+  packet.SetUpdatePolicy(TXMPWritePolicy::AlwaysUpdate);
+  packet.UpdateProperty(TXMPKnownNamespace::XMPBasic, "CreateDate", K::Simple, "2019-05-12");
+  packet.RemoveProperty(TXMPKnownNamespace::XMPBasic, "CreateDate");
+  EXPECT_EQ(Saved(packet), empty);
 }
 
 TEST(XMPWriter, StructuresBagsAndForeignNamespacesNest) {
