@@ -1,8 +1,8 @@
 // Filling a photo's fields from the blocks read from its file. XMP wins over
 // Exif, which wins over IPTC for the date; IPTC fills only what XMP did not
-// hold (the copyright included), except the keywords, which merge from both.
-// The settings' defaults come last. Fields are assigned directly: reading never marks a photo
-// modified.
+// hold (the copyright included), except the keywords, which merge from
+// dc:keywords, dc:subject and IPTC. The settings' defaults come last. Fields
+// are assigned directly: reading never marks a photo modified.
 #include "model/kovra_read_mapping.h"
 
 #include "base/kovra_errors.h"
