@@ -110,8 +110,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 std::string Dump(const nlohmann::ordered_json& json) {
-  // Texts read from files are not always valid UTF-8 (8-bit IPTC without a
-  // character-set mark): such bytes are shown as U+FFFD instead of failing.
+  // Texts read from files reach the photo as UTF-8; should a stray byte slip
+  // through anyway, it is shown as U+FFFD instead of failing.
   return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
@@ -138,6 +138,8 @@ nlohmann::ordered_json ShowPhoto(const TPhoto& photo, const std::string& file) {
   photo.CheckRequiredData(missing);
   photo.CheckRestrictions(missing);
   j["Missing"] = SplitLines(missing);
+  if (!photo.Note().empty())
+    j["Note"] = photo.Note();
   return j;
 }
 

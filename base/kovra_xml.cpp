@@ -67,7 +67,8 @@ struct TContextFree {
 
 }  // namespace
 
-TXmlDoc ParseXmlSafely(std::string_view text, TXmlEntityDeclarations entities) {
+TXmlDoc ParseXmlSafely(std::string_view text, TXmlEntityDeclarations entities,
+                       const char* encoding) {
   PrepareLibxml2();
   if (text.size() > static_cast<std::size_t>(INT_MAX))
     throw EXMLParseError("XML text is too large", 0, 0);
@@ -86,7 +87,7 @@ TXmlDoc ParseXmlSafely(std::string_view text, TXmlEntityDeclarations entities) {
   // size stay in force.
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
   TXmlDoc doc(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr,
-                                nullptr, options));
+                                encoding, options));
   if (!doc || !ctxt->wellFormed) {
     if (!first.set) {
       const xmlError& last = ctxt->lastError;

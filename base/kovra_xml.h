@@ -44,9 +44,12 @@ enum class TXmlEntityDeclarations {
 // sections become text; libxml2's default limits on depth and text size stay
 // in force and it prints nothing. Raises EXMLParseError with the first fatal
 // error's message, line and column when the text is not well-formed. The
-// result never refers to text.
+// result never refers to text. The text's encoding comes from its byte-order
+// mark or declaration unless encoding names one (for instance "UTF-8" for
+// text the caller has converted already, whatever its declaration says).
 TXmlDoc ParseXmlSafely(std::string_view text,
-                       TXmlEntityDeclarations entities = TXmlEntityDeclarations::Ignore);
+                       TXmlEntityDeclarations entities = TXmlEntityDeclarations::Ignore,
+                       const char* encoding = nullptr);
 
 // The document as UTF-8 with an XML declaration (indented when asked).
 std::string SerializeXml(xmlDoc* doc, bool indent);

@@ -28,7 +28,7 @@ kovra_layer(kovra_base base)
 target_link_libraries(kovra_base PUBLIC LibXml2::LibXml2)  # base/kovra_xml.h hands out libxml2 types
 
 kovra_layer(kovra_metadata metadata)
-target_link_libraries(kovra_metadata PUBLIC kovra_base PRIVATE JPEG::JPEG)
+target_link_libraries(kovra_metadata PUBLIC kovra_base PRIVATE JPEG::JPEG OpenSSL::Crypto)
 
 kovra_layer(kovra_settings settings)
 target_link_libraries(kovra_settings PUBLIC kovra_base PRIVATE OpenSSL::Crypto kovra_build_config)

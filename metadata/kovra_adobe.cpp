@@ -124,6 +124,123 @@ bool TAdobeBlockEnumerator::MoveNext() {
   return true;
 }
 
+namespace {
+
+// Reads the blocks of a stream of resources (a segment's data after its
+// header, or several segments' joined) from `from` on. runs_on tells that the
+// stream ends inside a block, or with the first bytes of one, so the next
+// segment may hold its rest; `from` is then where that block starts.
+struct TParsedBlocks {
+  bool cut = false;
+  bool runs_on = false;
+};
+
+TParsedBlocks ParseBlocks(std::span<const std::uint8_t> data, std::size_t& from,
+                          std::vector<TAdobeBlock>& blocks) {
+  TParsedBlocks parsed;
+  // Only the unread part is copied: a stream joined from many segments is
+  // read again from its pending block, never from its start.
+  const std::size_t base = from;
+  TByteStream stream(data.subspan(base));
+  const std::size_t end = data.size() > kBlockHeaderSize ? data.size() - kBlockHeaderSize : 0;
+  while (base + stream.Position() < end) {
+    TAdobeBlock block;
+    try {
+      block.LoadFromStream(stream);
+    } catch (const EReadError&) {
+      parsed.cut = parsed.runs_on = true;
+      return parsed;
+    }
+    blocks.push_back(std::move(block));
+    from = base + stream.Position();
+  }
+  const auto rest = stream.RemainingBytes();
+  static constexpr std::string_view kSignature = "8BIM";
+  parsed.runs_on = !rest.empty() &&
+                   std::equal(rest.begin(), rest.begin() + std::min(rest.size(), std::size_t{4}),
+                              kSignature.begin(), [](std::uint8_t a, char b) {
+                                return a == static_cast<std::uint8_t>(b);
+                              });
+  return parsed;
+}
+
+// Bytes the block starting at data[from] needs, as far as its header tells;
+// enough to read the rest of the header when that is not complete yet.
+std::size_t BlockSizeAt(std::span<const std::uint8_t> data, std::size_t from) {
+  const auto rest = data.subspan(from);
+  if (rest.size() < 7)
+    return 7;
+  const std::size_t name = rest[6];
+  const std::size_t head = 7 + name + (name % 2 == 0 ? 1 : 0);
+  if (rest.size() < head + 4)
+    return head + 4;
+  const auto size = static_cast<std::int32_t>(ReadU32BE(rest, head));
+  return head + 4 + (size < 0 ? 0 : static_cast<std::size_t>(size));
+}
+
+}  // namespace
+
+std::vector<TUserJPEGSegment> CreateAdobeApp13Segments(std::span<const TAdobeBlock> blocks) {
+  std::size_t size = 0;
+  for (const auto& block : blocks)
+    size += block.StoredSize();
+  const std::size_t room = kMaxJPEGSegmentData - kPhotoshop3Header.size();
+  if (size <= room)
+    return {CreateAdobeApp13Segment(blocks)};
+  TByteStream stream;
+  for (const auto& block : blocks)
+    block.SaveToStream(stream);
+  const auto bytes = stream.Bytes();
+  std::vector<TUserJPEGSegment> segments;
+  for (std::size_t at = 0; at < bytes.size(); at += room) {
+    TUserJPEGSegment& segment = segments.emplace_back();
+    segment.MarkerNum = jm::kAPP13;
+    segment.Data.Write(kPhotoshop3Header);
+    segment.Data.Write(bytes.subspan(at, std::min(room, bytes.size() - at)));
+  }
+  return segments;
+}
+
+std::vector<TAdobeResources> FindAdobeResources(TByteStream& jpeg) {
+  std::vector<TFoundJPEGSegment> app13;
+  auto walk = JPEGHeader(jpeg, {jm::kAPP13});
+  while (walk.MoveNext()) {
+    if (IsAdobeApp13(walk.Current()))
+      app13.push_back(std::move(walk.Current()));
+  }
+  const auto payload = [](const TFoundJPEGSegment& s) {
+    return std::span<const std::uint8_t>(s.Data).subspan(AdobeApp13HeaderSize(s.MarkerNum, s.Data));
+  };
+  std::vector<TAdobeResources> found;
+  for (std::size_t i = 0; i < app13.size(); ++i) {
+    TAdobeResources& resources = found.emplace_back();
+    std::size_t from = 0;
+    TParsedBlocks parsed = ParseBlocks(payload(app13[i]), from, resources.Blocks);
+    std::vector<std::uint8_t> joined;
+    std::size_t last = i;
+    const auto next_adjoins = [&app13](std::size_t k) {
+      return k + 1 < app13.size() && app13[k + 1].Offset == app13[k].Offset + app13[k].TotalSize;
+    };
+    while (parsed.runs_on && next_adjoins(last)) {
+      if (joined.empty())
+        joined.assign(payload(app13[i]).begin(), payload(app13[i]).end());
+      ++last;
+      const auto more = payload(app13[last]);
+      joined.insert(joined.end(), more.begin(), more.end());
+      // The block that ran on is read again only once it can be whole, so a
+      // long run of small segments costs no more than one large segment.
+      if (next_adjoins(last) && joined.size() - from < BlockSizeAt(joined, from))
+        continue;
+      parsed = ParseBlocks(joined, from, resources.Blocks);
+    }
+    resources.Offset = app13[i].Offset;
+    resources.End = app13[last].Offset + app13[last].TotalSize;
+    resources.Cut = parsed.cut;
+    i = last;
+  }
+  return found;
+}
+
 std::vector<TAdobeBlock> AdobeBlocks(const TFoundJPEGSegment& segment) {
   std::vector<TAdobeBlock> blocks;
   TAdobeBlockEnumerator blocks_of(segment);

@@ -16,6 +16,9 @@
 namespace kovra {
 
 inline constexpr std::uint16_t kAdobeIPTCBlockType = 0x0404;
+// The MD5 digest of the IPTC block, which tells XMP-aware readers whether the
+// XMP was written in step with the IPTC.
+inline constexpr std::uint16_t kAdobeIPTCDigestType = 0x0425;
 inline constexpr std::size_t kAdobeNameMaxLength = 255;
 
 // One image resource block:
@@ -90,5 +93,30 @@ class TAdobeBlockEnumerator {
 
 // All blocks of a segment (see TAdobeBlockEnumerator for the errors).
 std::vector<TAdobeBlock> AdobeBlocks(const TFoundJPEGSegment& segment);
+
+// A new APP13 segment for the blocks when they fit one; otherwise their
+// stream cut into as many consecutive APP13 segments as it takes, each with
+// the "Photoshop 3.0" header (how Photoshop and exiftool store resources
+// larger than a segment). No blocks give one segment with the header alone.
+std::vector<TUserJPEGSegment> CreateAdobeApp13Segments(std::span<const TAdobeBlock> blocks);
+
+// One stream of resource blocks in a JPEG: the blocks of one Adobe APP13
+// segment, or of several consecutive ones when a block runs on from one
+// segment into the next.
+struct TAdobeResources {
+  std::size_t Offset = 0;  // where the first segment starts (its FF)
+  std::size_t End = 0;     // just after the last segment
+  std::vector<TAdobeBlock> Blocks;
+  // The last block runs past the end of the last segment: Blocks holds the
+  // ones before it.
+  bool Cut = false;
+};
+
+// The resource streams of the Adobe APP13 segments of a JPEG stream, read
+// from its position, in file order. A segment whose last block runs past its
+// end is joined with the APP13 segment right behind it, when that is an
+// Adobe one, as often as it takes. Raises what the segment walk raises
+// (EInvalidJPEGHeader, EReadError for headers cut short).
+std::vector<TAdobeResources> FindAdobeResources(TByteStream& jpeg);
 
 }  // namespace kovra

@@ -15,6 +15,8 @@ void TExifData::Clear() {
   order_ = TExifByteOrder::LittleEndian;
   thumbnail_ = TJpegImage();
   raw_xmp_.clear();
+  maker_note_before_.clear();
+  maker_note_after_.clear();
   xmp_->Clear();
   modified_ = false;
 }

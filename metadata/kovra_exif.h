@@ -80,6 +80,9 @@ class TExifData {
   TXMPPacket& XMPPacket();
   // True until the kept segment has been parsed.
   bool HasUnparsedXMP() const { return !raw_xmp_.empty(); }
+  // Drops a kept segment that cannot be parsed, so that the packet starts
+  // empty and a save writes whatever is put into it instead of the segment.
+  void DiscardUnparsedXMP() { raw_xmp_.clear(); }
   // The packet's UpdatePolicy: how mirrored Exif values reach the packet.
   TXMPWritePolicy XMPWritePolicy() const { return xmp_->UpdatePolicy(); }
   void SetXMPWritePolicy(TXMPWritePolicy policy) { xmp_->SetUpdatePolicy(policy); }
@@ -105,7 +108,9 @@ class TExifData {
   // not empty), the XMP APP1 segment, then the rest of source without its APP0
   // segments, its first Exif and its first XMP segment (all looked for in
   // front of the start of scan only; the image data is copied unchanged).
-  // 0xA002/0xA003 follow the frame size. Raises EInvalidJPEGHeader when source is not a JPEG and
+  // 0xA002/0xA003 follow the frame size. A thumbnail the program generated is
+  // made smaller, or left out, when the block would not fit one segment with
+  // it. Raises EInvalidJPEGHeader when source is not a JPEG and
   // EJPEGSegmentTooLarge when a new segment would not fit; in both cases
   // before anything is written to target.
   void WriteToStream(TByteStream& source, TByteStream& target);
@@ -124,6 +129,9 @@ class TExifData {
  private:
   // The data of the XMP APP1 segment to write; empty for none.
   std::vector<std::uint8_t> XMPSegmentData();
+  // BuildExifPayload, with a generated thumbnail shrunk or dropped (for good)
+  // when the block would not fit one segment with it.
+  std::vector<std::uint8_t> BuildExifPayloadThatFits();
 
   static std::size_t Index(TExifSectionKind kind) { return static_cast<std::size_t>(kind); }
 
@@ -133,6 +141,10 @@ class TExifData {
   bool modified_ = false;
   // The file's XMP APP1 segment data, kept as read until the packet is first asked for.
   std::vector<std::uint8_t> raw_xmp_;
+  // Bytes in front of and behind the maker note that its own directories
+  // reference (MakerNoteExtent); written back around it at the same distance.
+  std::vector<std::uint8_t> maker_note_before_;
+  std::vector<std::uint8_t> maker_note_after_;
   std::unique_ptr<TXMPPacket> xmp_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "base/kovra_errors.h"
 #include "metadata/kovra_exif.h"
+#include "metadata/kovra_makernote.h"
 
 namespace kovra {
 namespace {
@@ -120,6 +121,18 @@ void TExifData::LoadFromExifPayload(std::span<const std::uint8_t> payload) {
         reader.Pointer(Section(TExifSectionKind::Details), exiftag::kInteropIFDPointer),
         Section(TExifSectionKind::Interop));
     reader.ReadDirectory(thumbnail_ifd, Section(TExifSectionKind::Thumbnail));
+  }
+
+  // What the maker note's directories reference outside its declared length
+  // is kept with it.
+  if (const TExifTag* note = Section(TExifSectionKind::Details).Find(exiftag::kMakerNote);
+      note && note->loaded_offset >= 0) {
+    const auto offset = static_cast<std::size_t>(note->loaded_offset);
+    const TTiffExtent extent = MakerNoteExtent(tiff, offset, note->data.size(), order_);
+    maker_note_before_.assign(tiff.begin() + static_cast<std::ptrdiff_t>(extent.from),
+                              tiff.begin() + static_cast<std::ptrdiff_t>(offset));
+    maker_note_after_.assign(tiff.begin() + static_cast<std::ptrdiff_t>(offset + note->data.size()),
+                             tiff.begin() + static_cast<std::ptrdiff_t>(extent.to));
   }
 
   const TExifTag* start =

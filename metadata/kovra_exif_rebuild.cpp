@@ -110,7 +110,7 @@ void TExifData::WriteToStream(TByteStream& source, TByteStream& target) {
   // Everything new is built and checked before the first byte is written.
   std::vector<std::uint8_t> exif_payload;
   if (!Empty())
-    exif_payload = BuildExifPayload();
+    exif_payload = BuildExifPayloadThatFits();
   const std::vector<std::uint8_t> xmp_payload = XMPSegmentData();
   for (const std::vector<std::uint8_t>* payload : {&std::as_const(exif_payload), &xmp_payload})
     CheckSegmentSize(payload->size());
@@ -133,6 +133,33 @@ void TExifData::WriteToStream(TByteStream& source, TByteStream& target) {
     at = s.to;
   }
   copy(at, bytes.size());
+}
+
+std::vector<std::uint8_t> TExifData::BuildExifPayloadThatFits() {
+  std::vector<std::uint8_t> payload = BuildExifPayload();
+  if (payload.size() <= kMaxJPEGSegmentData || !thumbnail_.Generated())
+    return payload;
+  // The thumbnail the program generated is its own to give up: a block that
+  // is large by itself must not make every later save of the photo fail.
+  // Smaller versions are tried, then none; a file's own thumbnail is never
+  // touched here.
+  const TPicture picture = thumbnail_.Decode();
+  struct TTry {
+    int divisor, quality;
+  };
+  for (const TTry t : {TTry{1, 50}, TTry{1, 25}, TTry{2, 50}, TTry{2, 25}, TTry{4, 25}}) {
+    const int width = picture.width / t.divisor;
+    const int height = picture.height / t.divisor;
+    if (width < 1 || height < 1)
+      break;
+    thumbnail_ = TJpegImage::FromPicture(
+        t.divisor == 1 ? picture : ResizePicture(picture, width, height), t.quality);
+    payload = BuildExifPayload();
+    if (payload.size() <= kMaxJPEGSegmentData)
+      return payload;
+  }
+  thumbnail_ = TJpegImage();
+  return Empty() ? std::vector<std::uint8_t>() : BuildExifPayload();
 }
 
 void TExifData::SaveToJPEG(const std::filesystem::path& file, bool /*via_memory*/) {

@@ -96,27 +96,34 @@ void SetPointer(TExifSection& owner, std::uint16_t id, bool wanted, TExifByteOrd
 struct TFixedMakerNote {
   std::size_t offset = 0;
   std::size_t length = 0;
+  // Kept bytes in front of and behind the note (see MakerNoteExtent).
+  std::size_t before = 0;
+  std::size_t after = 0;
+  std::size_t RegionStart() const { return offset - before; }
+  std::size_t RegionEnd() const { return offset + length + after; }
 };
 
 // Where the maker note must stay: its loaded offset, or the offset it had
 // before some tool moved it, when an OffsetSchema tag records that move
 // (the tag is then zeroed). Maker notes with offsets relative to the block
 // break when moved, hence the care. Nothing below the 8-byte header.
-std::optional<TFixedMakerNote> FixMakerNote(TExifSection& details, TExifByteOrder order) {
+std::optional<TFixedMakerNote> FixMakerNote(TExifSection& details, TExifByteOrder order,
+                                            std::size_t before, std::size_t after) {
   const TExifTag* note = details.Find(exiftag::kMakerNote);
   if (!note || note->data.size() <= 4 || note->loaded_offset < 0)
     return std::nullopt;
   std::int64_t offset = note->loaded_offset;
+  const auto lead = static_cast<std::int64_t>(before);
   TExifTag* schema = details.Find(exiftag::kOffsetSchema);
   std::int64_t moved = 0;
   if (schema && schema->type == tiff::kSLong && schema->count == 1 &&
-      schema->GetInteger(0, order, moved) && moved > 0 && offset - moved >= 8) {
+      schema->GetInteger(0, order, moved) && moved > 0 && offset - moved - lead >= 8) {
     offset -= moved;
     std::fill(schema->data.begin(), schema->data.end(), 0);
   }
-  if (offset < 8)
+  if (offset - lead < 8)
     return std::nullopt;
-  return TFixedMakerNote{static_cast<std::size_t>(offset), note->data.size()};
+  return TFixedMakerNote{static_cast<std::size_t>(offset), note->data.size(), before, after};
 }
 
 // Bytes of a directory with its out-of-line values (each at an even offset).
@@ -163,7 +170,8 @@ std::vector<std::uint8_t> TExifData::BuildExifPayload() const {
   SetPointer(general, exiftag::kExifIFDPointer, !details.Empty(), order_);
   SetPointer(general, exiftag::kGPSIFDPointer, !at(TExifSectionKind::GPS).Empty(), order_);
 
-  const std::optional<TFixedMakerNote> note = FixMakerNote(details, order_);
+  const std::optional<TFixedMakerNote> note =
+      FixMakerNote(details, order_, maker_note_before_.size(), maker_note_after_.size());
 
   // Layout: each block after the previous one, moved behind the maker note
   // when it would overlap it.
@@ -193,12 +201,11 @@ std::vector<std::uint8_t> TExifData::BuildExifPayload() const {
   std::size_t cursor = 8;
   std::size_t total = 8;
   if (note)
-    total = note->offset + note->length;
+    total = note->RegionEnd();
   for (TBlock& block : blocks) {
     block.start = cursor;
-    if (note && block.start < note->offset + note->length &&
-        note->offset < block.start + block.size)
-      block.start = Even(note->offset + note->length);
+    if (note && block.start < note->RegionEnd() && note->RegionStart() < block.start + block.size)
+      block.start = Even(note->RegionEnd());
     cursor = Even(block.start + block.size);
     total = std::max(total, block.start + block.size);
   }
@@ -244,7 +251,9 @@ std::vector<std::uint8_t> TExifData::BuildExifPayload() const {
         out.Bytes(entry + 8, tag.data);
       } else if (note && block.kind == TExifSectionKind::Details && tag.id == exiftag::kMakerNote) {
         out.U32(entry + 8, static_cast<std::uint32_t>(note->offset));
+        out.Bytes(note->RegionStart(), maker_note_before_);
         out.Bytes(note->offset, tag.data);
+        out.Bytes(note->offset + tag.data.size(), maker_note_after_);
       } else {
         out.U32(entry + 8, static_cast<std::uint32_t>(value));
         out.Bytes(value, tag.data);

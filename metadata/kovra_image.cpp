@@ -86,7 +86,10 @@ int DecodeReadHeaderC(DecodeJob* job, const unsigned char* data, unsigned long s
 int DecodeSetScaleC(DecodeJob* job, int scale_num) {
   if (setjmp(job->err.jump))
     return 0;
-  job->cinfo.out_color_space = JCS_RGB;
+  // libjpeg turns grey, YCbCr and RGB into RGB itself; CMYK and YCCK (print
+  // files) it can only give as CMYK, which DecodePixelsC converts.
+  const J_COLOR_SPACE in = job->cinfo.jpeg_color_space;
+  job->cinfo.out_color_space = (in == JCS_CMYK || in == JCS_YCCK) ? JCS_CMYK : JCS_RGB;
   job->cinfo.scale_num = static_cast<unsigned int>(scale_num);
   job->cinfo.scale_denom = 8;
   if (scale_num < 8) {
@@ -98,16 +101,35 @@ int DecodeSetScaleC(DecodeJob* job, int scale_num) {
   return 1;
 }
 
+// One row of CMYK samples as RGB. Files with Adobe's marker (Photoshop and
+// most others) store the inks inverted, 255 meaning none; plain ones store
+// the amount of ink.
+void CmykRowToRgbC(const unsigned char* cmyk, unsigned char* rgb, size_t width, int inverted) {
+  for (size_t x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+    const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
+    for (int i = 0; i < 3; ++i) {
+      const unsigned ink = inverted ? cmyk[i] : 255u - cmyk[i];
+      rgb[i] = static_cast<unsigned char>((ink * k + 127) / 255);
+    }
+  }
+}
+
 // Guards: jpeg_start_decompress, jpeg_read_scanlines, jpeg_finish_decompress.
-// out must hold output_width * output_height * 3 bytes as computed before.
-int DecodePixelsC(DecodeJob* job, unsigned char* out) {
+// out must hold output_width * output_height * 3 bytes as computed before;
+// for CMYK output cmyk_row must hold output_width * 4 bytes.
+int DecodePixelsC(DecodeJob* job, unsigned char* out, unsigned char* cmyk_row) {
   if (setjmp(job->err.jump))
     return 0;
   jpeg_start_decompress(&job->cinfo);
-  const size_t stride = static_cast<size_t>(job->cinfo.output_width) * 3;
+  const size_t width = job->cinfo.output_width;
+  const size_t stride = width * 3;
+  const int cmyk = job->cinfo.out_color_space == JCS_CMYK;
   while (job->cinfo.output_scanline < job->cinfo.output_height) {
-    JSAMPROW rows[1] = {out + stride * job->cinfo.output_scanline};
+    unsigned char* row = out + stride * job->cinfo.output_scanline;
+    JSAMPROW rows[1] = {cmyk ? cmyk_row : row};
     jpeg_read_scanlines(&job->cinfo, rows, 1);
+    if (cmyk)
+      CmykRowToRgbC(cmyk_row, row, width, job->cinfo.saw_Adobe_marker);
   }
   jpeg_finish_decompress(&job->cinfo);
   return 1;
@@ -266,7 +288,10 @@ class TDecoder {
     picture.source_width = static_cast<int>(job_.cinfo.image_width);
     picture.source_height = static_cast<int>(job_.cinfo.image_height);
     picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
-    if (!DecodePixelsC(&job_, picture.rgb.data()))
+    std::vector<std::uint8_t> cmyk_row;
+    if (job_.cinfo.out_color_space == JCS_CMYK)
+      cmyk_row.resize(static_cast<std::size_t>(picture.width) * 4);
+    if (!DecodePixelsC(&job_, picture.rgb.data(), cmyk_row.data()))
       Fail();
     return picture;
   }

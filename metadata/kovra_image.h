@@ -43,8 +43,10 @@ inline constexpr std::uint64_t kMaxDecodePixels = 150'000'000;
 // Raises EImageError when the data is not a JPEG or its headers are damaged.
 TImageSize ReadJpegSize(std::span<const std::uint8_t> jpeg);
 
-// Decodes the whole image at full size. Raises EImageError for data that is
-// not a JPEG, is damaged or truncated, or is larger than kMaxDecodePixels.
+// Decodes the whole image at full size, from any colour space libjpeg reads
+// (grey, YCbCr, RGB, and CMYK or YCCK converted to RGB here). Raises
+// EImageError for data that is not a JPEG, is damaged or truncated, or is
+// larger than kMaxDecodePixels.
 TPicture DecodeJpeg(std::span<const std::uint8_t> jpeg);
 
 // Decodes at the smallest DCT scale (1/8, 2/8 ... 8/8) whose output still

@@ -1,9 +1,12 @@
 #include "metadata/kovra_iptc.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "base/kovra_charset.h"
 #include "base/kovra_errors.h"
 #include "base/kovra_file.h"
 #include "metadata/kovra_adobe.h"
@@ -23,63 +26,21 @@ std::vector<std::uint8_t> ToBytes(std::string_view text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-void AppendCodePoint(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+// Datasets that hold numbers, escapes or image data rather than text.
+bool IsBinaryDataset(std::uint8_t record, std::uint8_t id) {
+  switch (record) {
+    case 1:
+      return id == 0 || id == 20 || id == 22 || id == iptc::kCodedCharacterSet || id == 120 ||
+             id == 122;
+    case 2:
+      return id == 0 || id == 125 || id == 200 || id == 201 || id == 202;
+    default:
+      return true;
   }
 }
 
-// Rebuilds a text from its decoded UTF-8 characters; every byte that does not
-// start a valid, shortest-form sequence becomes U+FFFD.
-std::string DecodeUTF8(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::uint8_t lead = bytes[i];
-    std::size_t extra = 0;
-    std::uint32_t cp = 0, min = 0;
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, cp = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, cp = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, cp = lead & 0x07, min = 0x10000;
-    }
-    bool valid = extra != 0 && extra < bytes.size() - i;
-    for (std::size_t k = 1; valid && k <= extra; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80)
-        valid = false;
-      else
-        cp = (cp << 6) | (bytes[i + k] & 0x3F);
-    }
-    if (valid && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-      valid = false;
-    if (valid) {
-      AppendCodePoint(out, cp);
-      i += extra + 1;
-    } else {
-      AppendCodePoint(out, 0xFFFD);
-      ++i;
-    }
-  }
-  return out;
+std::string_view AsText(const std::vector<std::uint8_t>& data) {
+  return std::string_view(reinterpret_cast<const char*>(data.data()), data.size());
 }
 
 bool ParseDigits(std::string_view text, int& value) {
@@ -177,7 +138,38 @@ const TIPTCSection& TIPTCData::Section(int record) const {
 }
 
 std::string TIPTCData::TagText(const TIPTCTag& tag) const {
-  return UTF8Encoded ? DecodeUTF8(tag.Data) : tag.RawString();
+  if (UTF8Encoded)
+    return ToValidUTF8(tag.Data);
+  const std::string_view raw = AsText(tag.Data);
+  if (IsValidUTF8(raw))
+    return std::string(raw);
+  return DecodeLegacy(raw, legacy_code_page_.value_or(TLegacyCodePage::Windows1252));
+}
+
+std::vector<std::uint8_t> TIPTCData::TextBytes(std::string_view text) const {
+  // A block in a legacy code page stays in it, so that the datasets the
+  // program does not write and every reader that assumes the code page keep
+  // reading it right; a text the code page cannot hold goes in as UTF-8.
+  if (!UTF8Encoded && legacy_code_page_) {
+    if (auto bytes = EncodeLegacy(text, *legacy_code_page_))
+      return std::move(*bytes);
+  }
+  return ToBytes(text);
+}
+
+void TIPTCData::DecideLegacyCodePage() {
+  legacy_code_page_.reset();
+  if (UTF8Encoded)
+    return;
+  std::vector<std::string_view> legacy_texts;
+  for (const auto& section : sections_) {
+    for (const auto& tag : section.Tags()) {
+      if (!IsBinaryDataset(tag.Record, tag.ID) && !IsValidUTF8(AsText(tag.Data)))
+        legacy_texts.push_back(AsText(tag.Data));
+    }
+  }
+  if (!legacy_texts.empty())
+    legacy_code_page_ = GuessLegacyCodePage(legacy_texts);
 }
 
 std::string TIPTCData::GetApplicationString(std::uint8_t dataset) const {
@@ -194,9 +186,9 @@ void TIPTCData::SetApplicationString(std::uint8_t dataset, std::string_view text
   }
   const std::size_t i = app.Find(dataset);
   if (i == TIPTCSection::npos)
-    app.AddSorted(dataset, ToBytes(text));
+    app.AddSorted(dataset, TextBytes(text));
   else
-    app.SetData(i, ToBytes(text));
+    app.SetData(i, TextBytes(text));
 }
 
 std::vector<std::string> TIPTCData::GetApplicationStrings(std::uint8_t dataset) const {
@@ -215,7 +207,7 @@ void TIPTCData::SetApplicationStrings(std::uint8_t dataset,
   if (at == TIPTCSection::npos)
     at = app.SortedPosition(dataset);
   for (const auto& value : values)
-    app.Insert(at++, dataset, ToBytes(value));
+    app.Insert(at++, dataset, TextBytes(value));
 }
 
 void TIPTCData::SetBylineValues(const std::vector<std::string>& lines) {
@@ -237,9 +229,9 @@ void TIPTCData::SetBylineValues(const std::vector<std::string>& lines) {
     const std::string_view value =
         eq == std::string::npos ? std::string_view() : std::string_view(line).substr(eq + 1);
     if (!name.empty())
-      app.Insert(at++, iptc::kByline, ToBytes(name));
+      app.Insert(at++, iptc::kByline, TextBytes(name));
     if (!value.empty())
-      app.Insert(at++, iptc::kBylineTitle, ToBytes(value));
+      app.Insert(at++, iptc::kBylineTitle, TextBytes(value));
   }
 }
 
@@ -336,6 +328,7 @@ void TIPTCData::LoadFromStream(TByteStream& stream) {
       UTF8Encoded = remembered;
     for (auto& s : sections_)
       s.FinishLoad();
+    DecideLegacyCodePage();
   };
   try {
     while (stream.Remaining() >= 5) {
@@ -377,16 +370,16 @@ void TIPTCData::LoadFromStream(TByteStream& stream) {
 }
 
 void TIPTCData::LoadFromJPEG(TByteStream& stream) {
-  auto segments = JPEGHeader(stream, {jm::kAPP13});
-  while (segments.MoveNext()) {
-    TAdobeBlockEnumerator blocks(segments.Current());
-    while (blocks.MoveNext()) {
-      if (blocks.Current().HasIPTCData()) {
-        TByteStream data(blocks.Current().Data);
+  for (const TAdobeResources& resources : FindAdobeResources(stream)) {
+    for (const TAdobeBlock& block : resources.Blocks) {
+      if (block.HasIPTCData()) {
+        TByteStream data(block.Data);
         LoadFromStream(data);
         return;
       }
     }
+    if (resources.Cut)
+      throw EReadError();
   }
   Clear();
 }
@@ -415,6 +408,48 @@ std::size_t NewApp13Position(TByteStream& in) {
   return after_leading;
 }
 
+// Photoshop's IPTC digest says that the XMP was written in step with the
+// IPTC block. A digest that was current stays current (the program writes
+// both blocks together); one that was already stale, or a block that goes
+// away, leaves it as it was.
+class TIPTCDigestUpdate {
+ public:
+  TIPTCDigestUpdate(const std::vector<TAdobeResources>& found,
+                    const std::vector<std::uint8_t>& new_block) {
+    const TAdobeBlock* old_block = nullptr;
+    for (const auto& resources : found) {
+      for (const auto& block : resources.Blocks) {
+        if (!old_block && block.HasIPTCData())
+          old_block = &block;
+      }
+    }
+    if (old_block && !new_block.empty()) {
+      old_ = MD5(old_block->Data);
+      new_ = MD5(new_block);
+    }
+  }
+
+  TAdobeBlock Apply(const TAdobeBlock& block) const {
+    if (block.TypeID != kAdobeIPTCDigestType || old_.empty() || block.Data != old_)
+      return block;
+    TAdobeBlock updated = block;
+    updated.Data = new_;
+    return updated;
+  }
+
+ private:
+  static std::vector<std::uint8_t> MD5(std::span<const std::uint8_t> data) {
+    std::vector<std::uint8_t> digest(EVP_MAX_MD_SIZE);
+    unsigned int length = 0;
+    if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_md5(), nullptr) != 1)
+      return {};
+    digest.resize(length);
+    return digest;
+  }
+
+  std::vector<std::uint8_t> old_, new_;
+};
+
 }  // namespace
 
 void TIPTCData::WriteToStream(TByteStream& in, TByteStream& out) {
@@ -428,34 +463,33 @@ void TIPTCData::WriteToStream(TByteStream& in, TByteStream& out) {
   const auto source = in.Bytes();
   std::size_t start = 0;
   in.Seek(0);
-  auto segments = JPEGHeader(in, {jm::kAPP13});
-  while (segments.MoveNext()) {
-    const TFoundJPEGSegment& old = segments.Current();
-    if (!IsAdobeApp13(old))
-      continue;
+  const std::vector<TAdobeResources> found = FindAdobeResources(in);
+  const TIPTCDigestUpdate digest(found, block_bytes);
+  const auto write = [&](std::size_t from, std::size_t to, const std::vector<TAdobeBlock>& blocks) {
+    out.Write(source.subspan(start, from - start));
+    for (const TUserJPEGSegment& segment : CreateAdobeApp13Segments(blocks))
+      WriteJPEGSegmentToStream(out, segment);
+    start = to;
+  };
+  for (const TAdobeResources& resources : found) {
+    if (resources.Cut)
+      throw EReadError();
     std::vector<TAdobeBlock> blocks;
     if (!done) {
       blocks.push_back(CreateAdobeBlock(kAdobeIPTCBlockType, "", block_bytes));
       done = true;
     }
-    TAdobeBlockEnumerator old_blocks(old);
-    while (old_blocks.MoveNext()) {
-      if (!old_blocks.Current().HasIPTCData())
-        blocks.push_back(old_blocks.Current());
+    for (const TAdobeBlock& old : resources.Blocks) {
+      if (!old.HasIPTCData())
+        blocks.push_back(digest.Apply(old));
     }
-    const TUserJPEGSegment segment = CreateAdobeApp13Segment(blocks);
-    out.Write(source.subspan(start, old.Offset - start));
-    WriteJPEGSegmentToStream(out, segment);
-    start = old.Offset + old.TotalSize;
+    write(resources.Offset, resources.End, blocks);
   }
   if (!done) {
     const std::vector<TAdobeBlock> blocks = {
         CreateAdobeBlock(kAdobeIPTCBlockType, "", std::move(block_bytes))};
-    const TUserJPEGSegment segment = CreateAdobeApp13Segment(blocks);
     const std::size_t at = NewApp13Position(in);
-    out.Write(source.subspan(start, at - start));
-    WriteJPEGSegmentToStream(out, segment);
-    start = at;
+    write(at, at, blocks);
   }
   out.Write(source.subspan(start));
 }

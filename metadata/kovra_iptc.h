@@ -1,18 +1,22 @@
 // The IPTC block (IIM records and datasets) as Kovra keeps it in a JPEG file:
 // the data of a Photoshop image resource of type 0x0404 inside APP13.
 //
-// Texts are the program's own UTF-8 bytes, stored unchanged. A block marked as
-// UTF-8 (dataset 1:90 = ESC % G) has its texts checked as UTF-8 when read.
+// Texts reach the program as UTF-8. A block marked as UTF-8 (dataset 1:90 =
+// ESC % G) has its texts checked as UTF-8 when read; an unmarked block whose
+// texts are not UTF-8 was written in a legacy code page, which is decided for
+// the whole block when it is loaded and kept for the texts written into it.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/kovra_charset.h"
 #include "base/kovra_dates.h"
 #include "base/kovra_stream.h"
 
@@ -123,12 +127,18 @@ class TIPTCData {
   TIPTCSection& Section(int record);
   const TIPTCSection& Section(int record) const;
 
-  // The text of a dataset as the program sees it: in a block marked UTF-8,
-  // bytes that are not valid UTF-8 are replaced by U+FFFD; otherwise the bytes
-  // as they are.
+  // The text of a dataset as the program sees it, always UTF-8: in a block
+  // marked UTF-8, bytes that are not valid UTF-8 are replaced by U+FFFD; in
+  // an unmarked block, a text that is valid UTF-8 is taken as it is and any
+  // other is decoded from the block's legacy code page.
   std::string TagText(const TIPTCTag& tag) const;
+  // The code page of an unmarked block that holds 8-bit text, decided when
+  // the block was loaded (see GuessLegacyCodePage); none for a block marked
+  // UTF-8 or whose texts are all UTF-8 (ASCII included). Texts set into such a
+  // block are stored in its code page when it holds all their characters.
+  std::optional<TLegacyCodePage> LegacyCodePage() const { return legacy_code_page_; }
 
-  // Record-2 texts. An empty text removes every dataset with that number.
+  // Record-2 texts (UTF-8). An empty text removes every dataset with that number.
   std::string GetApplicationString(std::uint8_t dataset) const;
   void SetApplicationString(std::uint8_t dataset, std::string_view text);
   std::vector<std::string> GetApplicationStrings(std::uint8_t dataset) const;
@@ -156,8 +166,9 @@ class TIPTCData {
   // Removes every dataset; UTF8Encoded keeps its value.
   void Clear();
 
-  // Reads the first IPTC resource of the first Adobe APP13 segment that has
-  // one; clears the block when there is none. Raises EInvalidJPEGHeader,
+  // Reads the first IPTC resource of the first Adobe APP13 segment (or run of
+  // consecutive segments holding one stream of resources) that has one;
+  // clears the block when there is none. Raises EInvalidJPEGHeader,
   // EReadError (a stream cut inside the segment headers or a block),
   // EInvalidIPTCData, and EFileError for a file that cannot be read.
   void LoadFromJPEG(const std::filesystem::path& file_name);
@@ -169,8 +180,12 @@ class TIPTCData {
   // `out`: the first Adobe APP13 segment gets the block in place of its IPTC
   // resources, later ones lose theirs, other resources are kept; without an
   // Adobe APP13 segment a new one goes after the leading APP0/APP1 segments.
-  // An empty block removes every IPTC resource. Raises the parser's errors and
-  // EJPEGSegmentTooLarge when a segment would not fit.
+  // Resources that run on across consecutive segments are read as one stream
+  // (see FindAdobeResources), and resources too large for one segment are
+  // written over consecutive segments. A Photoshop IPTC digest that matched
+  // the old block is set to the new one's. An empty block removes every IPTC
+  // resource. Raises the parser's errors, and EReadError for a resource cut
+  // short.
   void WriteToStream(TByteStream& in, TByteStream& out);
 
   // The block's own bytes (the data of the 0x0404 resource). Saving first sets
@@ -183,8 +198,12 @@ class TIPTCData {
 
  private:
   void ApplyCharacterSetRule();
+  void DecideLegacyCodePage();
+  // The bytes a text is stored as (see LegacyCodePage).
+  std::vector<std::uint8_t> TextBytes(std::string_view text) const;
 
   std::array<TIPTCSection, 9> sections_;
+  std::optional<TLegacyCodePage> legacy_code_page_;
 };
 
 }  // namespace kovra

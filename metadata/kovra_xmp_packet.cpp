@@ -176,7 +176,6 @@ bool TXMPPacket::TryLoadFromStream(TByteStream& stream) {
     bytes = bytes.subspan(kXMPSegmentHeaderSize);
   std::string text(bytes.begin(), bytes.end());
   stream.Seek(stream.Size());
-  std::replace(text.begin(), text.end(), '\0', ' ');
   return LoadXMPTree(*this, std::move(text));
 }
 

@@ -2,9 +2,11 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
+#include "base/kovra_charset.h"
 #include "base/kovra_errors.h"
 #include "base/kovra_textcase.h"
 #include "base/kovra_xml.h"
@@ -15,6 +17,121 @@ namespace kovra {
 namespace {
 
 constexpr std::string_view kXPacketStart = "<?xpacket ";
+constexpr std::string_view kDefaultLanguage = "x-default";
+
+// The packet text as the XML parser gets it.
+struct TPacketText {
+  std::string text;
+  // What the parser is told the text is in: "UTF-8", or none when the text
+  // declares another encoding itself (an 8-bit packet with its declaration).
+  const char* encoding = "UTF-8";
+  // The text holds exactly the bytes that were read.
+  bool as_read = true;
+};
+
+enum class TWideForm { None, UTF16BE, UTF16LE, UTF32BE, UTF32LE };
+
+// The XMP standard allows a packet in UTF-16 or UTF-32 of either byte order;
+// a packet starts with a byte-order mark or with "<", which tells which.
+TWideForm WideFormOf(std::string_view b, std::size_t& skip) {
+  skip = 0;
+  const auto starts = [&b](std::string_view prefix) { return b.starts_with(prefix); };
+  using namespace std::string_view_literals;
+  if (starts("\0\0\xFE\xFF"sv))
+    return skip = 4, TWideForm::UTF32BE;
+  if (starts("\xFF\xFE\0\0"sv))
+    return skip = 4, TWideForm::UTF32LE;
+  if (starts("\xFE\xFF"sv))
+    return skip = 2, TWideForm::UTF16BE;
+  if (starts("\xFF\xFE"sv))
+    return skip = 2, TWideForm::UTF16LE;
+  if (starts("\0\0\0<"sv))
+    return TWideForm::UTF32BE;
+  if (starts("<\0\0\0"sv))
+    return TWideForm::UTF32LE;
+  if (starts("\0<\0"sv))
+    return TWideForm::UTF16BE;
+  if (starts("<\0"sv))
+    return TWideForm::UTF16LE;
+  return TWideForm::None;
+}
+
+std::uint32_t Unit(std::string_view b, std::size_t at, std::size_t size, bool big_endian) {
+  std::uint32_t value = 0;
+  for (std::size_t k = 0; k < size; ++k) {
+    const auto byte = static_cast<std::uint8_t>(b[at + (big_endian ? k : size - 1 - k)]);
+    value = (value << 8) | byte;
+  }
+  return value;
+}
+
+// UTF-16 or UTF-32 to UTF-8; a unit that is no character (a lone surrogate,
+// a value past U+10FFFF) becomes U+FFFD, an incomplete last unit is dropped.
+std::string WideToUTF8(std::string_view b, TWideForm form) {
+  const bool big = form == TWideForm::UTF16BE || form == TWideForm::UTF32BE;
+  const std::size_t size = form == TWideForm::UTF32BE || form == TWideForm::UTF32LE ? 4 : 2;
+  std::string out;
+  out.reserve(b.size());
+  for (std::size_t i = 0; i + size <= b.size(); i += size) {
+    std::uint32_t cp = Unit(b, i, size, big);
+    if (size == 2 && cp >= 0xD800 && cp <= 0xDBFF && i + 4 <= b.size()) {
+      const std::uint32_t low = Unit(b, i + 2, 2, big);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+      cp = 0xFFFD;
+    AppendUTF8(out, cp);
+  }
+  return out;
+}
+
+// The encoding named by the text's XML declaration, empty when it has none.
+std::string_view DeclaredEncoding(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF"))
+    text.remove_prefix(3);
+  if (!text.starts_with("<?xml"))
+    return {};
+  text = text.substr(0, text.find("?>"));
+  const std::size_t key = text.find("encoding");
+  if (key == std::string_view::npos)
+    return {};
+  const std::size_t quote = text.find_first_of("\"'", key);
+  if (quote == std::string_view::npos)
+    return {};
+  const std::size_t end = text.find(text[quote], quote + 1);
+  if (end == std::string_view::npos)
+    return {};
+  return text.substr(quote + 1, end - quote - 1);
+}
+
+TPacketText DecodePacketText(std::string bytes) {
+  TPacketText result;
+  std::size_t skip = 0;
+  const TWideForm wide = WideFormOf(bytes, skip);
+  if (wide != TWideForm::None) {
+    result.text = WideToUTF8(std::string_view(bytes).substr(skip), wide);
+    result.as_read = false;
+  } else {
+    result.text = std::move(bytes);
+    const std::string_view declared = DeclaredEncoding(result.text);
+    if (!declared.empty() && !SameTextAsciiIgnoreCase(declared, "UTF-8") &&
+        !SameTextAsciiIgnoreCase(declared, "UTF8")) {
+      result.encoding = nullptr;
+    } else if (!IsValidUTF8(result.text)) {
+      // 8-bit text pasted into a UTF-8 packet (older versions of this program
+      // copied 8-bit IPTC text so): read the stray bytes as the legacy text
+      // they are instead of refusing the whole packet.
+      result.text = RepairUTF8(result.text);
+      result.as_read = false;
+    }
+  }
+  // NUL bytes (padding some writers leave) are not XML; blanks are.
+  std::replace(result.text.begin(), result.text.end(), '\0', ' ');
+  return result;
+}
 
 std::string_view NamespaceURIOf(const xmlNs* ns) {
   return ns == nullptr ? std::string_view() : XmlView(ns->href);
@@ -45,6 +162,17 @@ bool HasElementChild(const xmlNode* node) {
       return true;
   }
   return false;
+}
+
+// The text of an element: all its text pieces, so that a comment or a
+// processing instruction inside it does not cut the value short.
+std::string TextContent(const xmlNode* node) {
+  std::string text;
+  for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+    if (IsText(child))
+      text += XmlView(child->content);
+  }
+  return text;
 }
 
 // Whitespace-only text between elements is layout, not content.
@@ -78,9 +206,11 @@ bool HasUsableName(const xmlChar* name) {
 }
 
 // Attributes that describe a structure's fields: xml:lang and the other
-// xml: qualifiers say something about the element, they are not fields.
+// xml: qualifiers say something about the element, and the rdf: attributes
+// (about, resource, parseType, ...) belong to the RDF syntax; neither are fields.
 bool IsFieldAttribute(const xmlAttr* attr) {
-  return NamespaceURIOf(attr->ns) != kXMLNamespaceURI && HasUsableName(attr->name);
+  const std::string_view uri = NamespaceURIOf(attr->ns);
+  return uri != kXMLNamespaceURI && uri != kRdfNamespaceURI && HasUsableName(attr->name);
 }
 
 bool HasFieldAttributes(const xmlNode* node) {
@@ -187,6 +317,10 @@ class TXMPTreeBuilder {
       std::string language;
       if (alternative && !FindAttribute(child, "lang", kXMLNamespaceURI, language))
         continue;  // an alternative item is addressed by its language
+      // Language tags ignore letter case; the default item is looked up by
+      // its usual spelling.
+      if (SameTextAsciiIgnoreCase(language, kDefaultLanguage))
+        language = kDefaultLanguage;
       LoadNode(property.AppendSubProperty(std::move(language)), child);
     }
   }
@@ -204,6 +338,14 @@ class TXMPTreeBuilder {
       ~TDepth() { --depth_; }
       int& depth_;
     } level(depth_);
+    // A value that is a reference (a URI) rather than a literal.
+    std::string resource;
+    if (FindAttribute(node, "resource", kRdfNamespaceURI, resource) && !HasElementChild(node)) {
+      property.kind_ = TXMPPropertyKind::Simple;
+      property.value_ = std::move(resource);
+      property.is_uri_ = true;
+      return;
+    }
     std::string parseType;
     if (FindAttribute(node, "parseType", kRdfNamespaceURI, parseType) && parseType == "Resource") {
       property.kind_ = TXMPPropertyKind::Structure;
@@ -216,7 +358,7 @@ class TXMPTreeBuilder {
         if (IsLayoutText(child))
           continue;
         property.kind_ = TXMPPropertyKind::Simple;
-        property.value_ = std::string(XmlView(child->content));
+        property.value_ = TextContent(node);
         return;
       }
       if (!IsElement(child))
@@ -246,15 +388,19 @@ class TXMPTreeBuilder {
   }
 
  public:
-  static bool LoadTree(TXMPPacket& packet, std::string text) {
-    const TXmlDoc doc = ParseXmlSafely(text);
+  static bool LoadTree(TXMPPacket& packet, std::string bytes) {
+    TPacketText packet_text = DecodePacketText(std::move(bytes));
+    const TXmlDoc doc =
+        ParseXmlSafely(packet_text.text, TXmlEntityDeclarations::Ignore, packet_text.encoding);
     const xmlNode* rdf = FindRdfElement(*doc);
     if (rdf == nullptr)
       return false;
 
     packet.DropAll();
-    if (std::string_view(text).starts_with(kXPacketStart))
-      packet.rawXML_ = std::move(text);
+    // Text that had to be converted or repaired is not written back: the
+    // tree is, in UTF-8.
+    if (packet_text.as_read && std::string_view(packet_text.text).starts_with(kXPacketStart))
+      packet.rawXML_ = std::move(packet_text.text);
 
     struct TLoadingGuard {
       explicit TLoadingGuard(bool& flag) : flag_(flag) { flag_ = true; }
@@ -282,8 +428,8 @@ class TXMPTreeBuilder {
   int depth_ = 0;
 };
 
-bool LoadXMPTree(TXMPPacket& packet, std::string text) {
-  return TXMPTreeBuilder::LoadTree(packet, std::move(text));
+bool LoadXMPTree(TXMPPacket& packet, std::string bytes) {
+  return TXMPTreeBuilder::LoadTree(packet, std::move(bytes));
 }
 
 }  // namespace kovra

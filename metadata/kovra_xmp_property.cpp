@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "base/kovra_errors.h"
+#include "base/kovra_textcase.h"
 #include "metadata/kovra_xmp_packet.h"
 #include "metadata/kovra_xmp_schema.h"
 
@@ -94,6 +95,7 @@ void TXMPProperty::SetKind(TXMPPropertyKind kind) {
       break;
   }
   kind_ = kind;
+  is_uri_ = false;
   Changed();
 }
 
@@ -193,8 +195,9 @@ void TXMPProperty::SetSubPropertyCount(int count) {
 }
 
 bool TXMPProperty::FindSubProperty(std::string_view name, TXMPProperty*& out) const {
+  const bool by_language = kind_ == TXMPPropertyKind::AltArray;
   for (auto it = subProperties_.rbegin(); it != subProperties_.rend(); ++it) {
-    if ((*it)->name_ == name) {
+    if (by_language ? SameTextAsciiIgnoreCase((*it)->name_, name) : (*it)->name_ == name) {
       out = it->get();
       return true;
     }

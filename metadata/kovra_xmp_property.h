@@ -118,6 +118,10 @@ class TXMPProperty final : public IXMPPropertyCollection {
 
   // The stored text of a simple property, as it is (ReadValue applies the rules).
   const std::string& Value() const { return value_; }
+  // True for a simple property whose value is a reference (a URI, written as
+  // an rdf:resource attribute) rather than a text; kept through WriteValue,
+  // cleared when the kind changes.
+  bool IsURI() const { return is_uri_; }
 
   // Simple: the value, or defaultValue when it is empty. Alternative: the
   // "x-default" item's ReadValue (an empty item is added when there is none).
@@ -139,7 +143,9 @@ class TXMPProperty final : public IXMPPropertyCollection {
   // structures and alternatives); a negative count counts as 0. Raises
   // EInvalidXMPOperation when a simple property would get sub-properties.
   void SetSubPropertyCount(int count);
-  // Searches from the last item backwards; out is nullptr when not found.
+  // Searches from the last item backwards; out is nullptr when not found. The
+  // items of an alternative are matched by language ignoring ASCII letter
+  // case, as language tags are; fields of a structure by exact name.
   bool FindSubProperty(std::string_view name, TXMPProperty*& out) const;
   // The named sub-property, added by AddSubProperty when missing (and so
   // raising as AddSubProperty does).
@@ -172,6 +178,7 @@ class TXMPProperty final : public IXMPPropertyCollection {
   bool parentNamespace_ = true;
   TXMPPropertyKind kind_ = TXMPPropertyKind::Simple;
   std::string value_;
+  bool is_uri_ = false;
   std::vector<std::unique_ptr<TXMPProperty>> subProperties_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/kovra_charset.h"
 #include "metadata/kovra_xmp_packet.h"
 
 namespace kovra {
@@ -46,8 +47,11 @@ class TTreeWriter {
     out_ += "\t<rdf:RDF xmlns:rdf=\"";
     out_ += kRdfNamespaceURI;
     out_ += "\">\n";
+    // A schema whose properties were all removed has nothing to say; an empty
+    // rdf:Description would not even read back as a schema.
     for (const auto& schema : packet)
-      WriteSchema(*schema, packet.AboutValue());
+      if (schema->Count() > 0)
+        WriteSchema(*schema, packet.AboutValue());
     out_ += kTail;
     return std::move(out_);
   }
@@ -117,7 +121,6 @@ class TTreeWriter {
         out_ += EscapeXMPText(property.Name());
         out_ += '"';
       }
-      out_ += '>';
       closing = "</rdf:li>";
     } else {
       const std::string name = QualifiedName(property);
@@ -131,26 +134,36 @@ class TTreeWriter {
         out_ += Declaration(ns);
         scope_.push_back(ns);
       }
-      out_ += '>';
       closing = "</" + name + ">";
     }
-    if (property.Kind() == TXMPPropertyKind::Simple) {
+    if (property.Kind() == TXMPPropertyKind::Simple && property.IsURI()) {
+      out_ += " rdf:resource=\"";
+      out_ += EscapeXMPText(property.Value());
+      out_ += "\"/>\n";
+    } else if (property.Kind() == TXMPPropertyKind::Simple) {
+      out_ += '>';
       out_ += EscapeXMPText(property.Value());
       out_ += closing;
       out_ += '\n';
     } else {
       const std::string_view container = ArrayElementName(property.Kind());
-      out_ += '\n';
+      out_ += ">\n";
       Tabs(depth + 1);
       out_ += '<';
       out_ += container;
-      out_ += ">\n";
-      for (const auto& sub : property)
-        WriteProperty(sub, depth + 2);
-      Tabs(depth + 1);
-      out_ += "</";
-      out_ += container;
-      out_ += ">\n";
+      if (property.Count() == 0) {
+        // One empty element: the line break and tabs between an opening and a
+        // closing tag would be read by other programs as a value.
+        out_ += "/>\n";
+      } else {
+        out_ += ">\n";
+        for (const auto& sub : property)
+          WriteProperty(sub, depth + 2);
+        Tabs(depth + 1);
+        out_ += "</";
+        out_ += container;
+        out_ += ">\n";
+      }
       Tabs(depth);
       out_ += closing;
       out_ += '\n';
@@ -165,9 +178,12 @@ class TTreeWriter {
 }  // namespace
 
 std::string EscapeXMPText(std::string_view text) {
+  // Whatever reached the tree, the packet stays UTF-8: a byte that is not
+  // would make every reader, this program included, refuse the whole packet.
+  const std::string valid = ToValidUTF8(text);
   std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
+  out.reserve(valid.size());
+  for (const char c : valid) {
     switch (c) {
       case '&':
         out += "&amp;";

@@ -72,7 +72,9 @@ bool CompareKeywords(const TKeywordList& a, const TKeywordList& b) {
 bool FillKeywords(const TKeywordList& source, TKeywordList& english, TKeywordList& national) {
   bool marker_met = false;
   for (const auto& k : source) {
-    if (k == kMainPhotoMarker || k == kMainPhotoMarkerAlt) {
+    // The marker is written in whatever case the user typed it, so any case
+    // stands for it.
+    if (SameTextIgnoreCase(k, kMainPhotoMarker) || SameTextIgnoreCase(k, kMainPhotoMarkerAlt)) {
       marker_met = true;
     } else {
       TKeywordList& target = CheckEngOnly(k) ? english : national;

@@ -63,7 +63,7 @@ bool CompareKeywords(const TKeywordList& a, const TKeywordList& b);
 
 // Files each keyword of source into english (English-only text, see
 // CheckEngOnly) or national (all others), skipping those the list already
-// holds when letter case is ignored. The marker words (exactly, lower case)
+// holds when letter case is ignored. The marker words, in any letter case,
 // are filed nowhere. The lists are not cleared first. Returns true when a
 // marker word was met.
 bool FillKeywords(const TKeywordList& source, TKeywordList& english, TKeywordList& national);

@@ -30,8 +30,14 @@ TPhoto::TPhoto(const TKovraSettings& settings) : settings_(settings) {}
 
 TPhoto::TPhoto(const std::string& file_name, const TKovraSettings& settings) : settings_(settings) {
   std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::path(file_name), ec))
+  // The status of what a symbolic link points to.
+  const auto status = std::filesystem::status(std::filesystem::path(file_name), ec);
+  if (!std::filesystem::exists(status))
     return;
+  // Opening a FIFO or a device waits for a writer or reads forever: a photo
+  // is a regular file.
+  if (!std::filesystem::is_regular_file(status))
+    throw EFileError("Cannot open file \"" + file_name + "\": Not a regular file");
   Load(file_name);
 }
 

@@ -30,9 +30,11 @@ class TPhoto {
   // image size is taken from the frame header, and the fields are filled from
   // the blocks (FillPropertiesFromFileData) without marking the photo
   // modified. A file that does not exist gives the empty photo with an empty
-  // FileName. Raises what reading the file or a block raises (EFileError,
+  // FileName; anything but a regular file (or a symbolic link to one), such
+  // as a FIFO or a device, raises EFileError before it is opened. Raises what
+  // reading the file or a block raises (EFileError,
   // EInvalidJPEGHeader, EReadError, EInvalidIPTCData, EInvalidTIFFData,
-  // EXMLParseError, EImageError for an image without a readable frame size).
+  // EImageError for an image without a readable frame size).
   TPhoto(const std::string& file_name, const TKovraSettings& settings);
   // Stores a generated, unsaved thumbnail into the file when the setting
   // SaveThumb is on. Never throws: a failure there leaves the file as it was.
@@ -55,6 +57,9 @@ class TPhoto {
   bool IsChecked() const { return is_checked_; }
   bool IsUploaded() const { return is_uploaded_; }
   bool IsZAdvisory() const { return is_zadvisory_; }
+  // What the user should know about how the file was read (for instance an
+  // XMP packet that could not be parsed); empty for most photos.
+  const std::string& Note() const { return note_; }
 
   // Asked before the tick changes; setting allow to false refuses the change.
   std::function<void(TPhoto& sender, bool& allow)> OnCheckChanging;
@@ -149,8 +154,9 @@ class TPhoto {
 
   // Fills the fields from the XMP packet, the Exif block and the IPTC block
   // (in that order of precedence) and the defaults of the settings, assigning
-  // them directly so that the photo does not become modified. Raises
-  // EXMLParseError when the file's XMP segment is not well-formed XML.
+  // them directly so that the photo does not become modified. An XMP segment
+  // that is not well-formed XML is passed over with a Note(); the fields then
+  // come from IPTC and Exif, and the next save replaces the segment.
   void FillPropertiesFromFileData();
 
   // Writes the fields into the file: a fresh XMP packet with both languages,
@@ -174,6 +180,7 @@ class TPhoto {
   void FillFromXMP(std::uint32_t& marks);
   void FillFromExif(std::uint32_t& marks);
   void FillFromIPTC(std::uint32_t marks);
+  void FillHeadlineFromXMPCopy(std::uint32_t marks);
   void FillDefaults(std::uint32_t marks);
   // Puts the fields into the XMP packet and the IPTC block (no file I/O).
   void PrepareFileData(const TKovraSiteSettings* target, const TKovraAuthorSettings* author);
@@ -192,6 +199,7 @@ class TPhoto {
   bool is_checked_ = false;
   bool is_uploaded_ = false;
   bool is_zadvisory_ = false;
+  std::string note_;
   std::string headline_eng_, headline_nat_;
   std::string caption_eng_, caption_nat_;
   TKeywordList keywords_eng_, keywords_nat_;
@@ -201,6 +209,9 @@ class TPhoto {
   std::string copyright_eng_, copyright_nat_;
   std::string country_;
   TDateTime date_created_ = 0;
+  // The date as the file holds it (when loaded, after each save): an unset
+  // date removes the file's date values only when the user cleared one.
+  TDateTime file_date_created_ = 0;
   std::string category_;
 };
 

@@ -1,13 +1,15 @@
 // Filling a photo's fields from the blocks read from its file. XMP wins over
 // Exif, which wins over IPTC for the date; IPTC fills only what XMP did not
-// hold, except the keywords, which merge from both. The settings' defaults
-// come last. Fields are assigned directly: reading never marks a photo
-// modified.
+// hold (the copyright included), except the keywords, which merge from
+// dc:keywords, dc:subject and IPTC. The settings' defaults come last. Fields
+// are assigned directly: reading never marks a photo modified.
 #include "model/kovra_read_mapping.h"
 
+#include "base/kovra_errors.h"
 #include "metadata/kovra_xmp.h"
 #include "model/kovra_photo.h"
 #include "model/kovra_utils.h"
+#include "settings/kovra_strings.h"
 
 namespace kovra {
 
@@ -45,11 +47,22 @@ void TPhoto::FillPropertiesFromFileData() {
   FillFromXMP(marks);
   FillFromExif(marks);
   FillFromIPTC(marks);
+  FillHeadlineFromXMPCopy(marks);
   FillDefaults(marks);
+  file_date_created_ = date_created_;
 }
 
 void TPhoto::FillFromXMP(std::uint32_t& marks) {
-  TXMPPacket& packet = exif_data_.XMPPacket();
+  TXMPPacket* readable = nullptr;
+  try {
+    readable = &exif_data_.XMPPacket();
+  } catch (const EXMLParseError& e) {
+    // One damaged packet must not lock the photo out: its fields come from
+    // the other blocks, and the user is told why the XMP values are missing.
+    note_ = Tr(rs::XMPPacketUnreadable) + " " + e.what() + "\n" + Tr(rs::XMPPacketReplaced);
+    return;
+  }
+  TXMPPacket& packet = *readable;
   TXMPSchema* xmp = nullptr;
   TXMPSchema* dc = nullptr;
   TXMPSchema* photoshop = nullptr;
@@ -80,16 +93,23 @@ void TPhoto::FillFromXMP(std::uint32_t& marks) {
       {photoshop, "City", &city_eng_, &city_nat_, kCityEng},
       {photoshop, "Instructions", &instructions_eng_, &instructions_nat_, kInstructionsEng},
   };
+  // A copyright read from IPTC is the English one whatever its script (a "©"
+  // is not Russian), and so is the default item that repeats it.
+  const std::string iptc_copyright = iptc_data_.GetApplicationString(iptc::kCopyrightNotice);
   for (const TPair& pair : pairs) {
     TXMPProperty* alt = FindOfKind(pair.schema, pair.name, {TXMPPropertyKind::AltArray});
     if (!alt)
       continue;
     for (TXMPProperty& item : *alt) {
       const std::string value = item.ReadValue("");
-      if (item.Name() == kDefaultLanguage)
-        SortByScript(value, *pair.eng, *pair.nat);
-      else
+      if (item.Name() == kDefaultLanguage) {
+        if (pair.eng == &copyright_eng_ && !value.empty() && value == iptc_copyright)
+          *pair.eng = value;
+        else
+          SortByScript(value, *pair.eng, *pair.nat);
+      } else {
         *pair.nat = value;  // every other language counts as the national one
+      }
     }
     marks |= Bit(pair.eng_bit) | Bit(pair.eng_bit + 1);
   }
@@ -104,6 +124,19 @@ void TPhoto::FillFromXMP(std::uint32_t& marks) {
         is_zadvisory_ = true;
     }
     marks |= Bit(kKeywordsEng) | Bit(kKeywordsNat);
+  }
+  // dc:subject, the keyword list other programs write, merges in like the
+  // IPTC keywords: the save keeps it in step with the keywords, so what it
+  // holds must be among them.
+  if (TXMPProperty* subject =
+          FindOfKind(dc, "subject",
+                     {TXMPPropertyKind::UnorderedArray, TXMPPropertyKind::AltArray,
+                      TXMPPropertyKind::OrderedArray})) {
+    const auto delimiters = KeywordDelimiters();
+    for (TXMPProperty& item : *subject) {
+      if (FillKeywords(StrToKeywords(item.ReadValue(""), delimiters), keywords_eng_, keywords_nat_))
+        is_zadvisory_ = true;
+    }
   }
 
   struct TSingle {
@@ -162,6 +195,10 @@ void TPhoto::FillFromIPTC(std::uint32_t marks) {
   if (CheckNeedFillProp(kInstructionsEng, marks))
     SortByScript(iptc_data_.GetApplicationString(iptc::kSpecialInstructions), instructions_eng_,
                  instructions_nat_);
+  // Other programs keep the copyright in IPTC only; without dc:rights it
+  // would be lost at the first save.
+  if (CheckNeedFillProp(kCopyrightEng, marks))
+    copyright_eng_ = iptc_data_.GetApplicationString(iptc::kCopyrightNotice);
 
   // Keywords merge with those from XMP whatever the marks say.
   const auto delimiters = KeywordDelimiters();
@@ -177,6 +214,19 @@ void TPhoto::FillFromIPTC(std::uint32_t marks) {
     if (value >= 1)
       date_created_ = DateOf(value);
   }
+}
+
+void TPhoto::FillHeadlineFromXMPCopy(std::uint32_t marks) {
+  // photoshop:Headline, which the save keeps equal to the English headline,
+  // is the last place a headline is found (a file whose only headline is
+  // there would otherwise lose it at the first save).
+  if (!CheckNeedFillProp(kHeadlineEng, marks) || !headline_eng_.empty() || !headline_nat_.empty() ||
+      exif_data_.HasUnparsedXMP())
+    return;
+  TXMPSchema* photoshop = nullptr;
+  exif_data_.XMPPacket().FindSchema(TXMPKnownNamespace::Photoshop, photoshop);
+  if (TXMPProperty* copy = FindOfKind(photoshop, "Headline", {TXMPPropertyKind::Simple}))
+    SortByScript(copy->Value(), headline_eng_, headline_nat_);
 }
 
 void TPhoto::FillDefaults(std::uint32_t marks) {

@@ -33,6 +33,10 @@ inline constexpr TResString HeadlineEmpty{"Headline is empty."};
 inline constexpr TResString KeywordsEmpty{"Keywords is empty."};
 inline constexpr TResString DateCreatedEmpty{"Date created is empty."};
 inline constexpr TResString CategoryNotSet{"Category not set."};
+// A photo whose XMP packet could not be read; the parser's reason goes between.
+inline constexpr TResString XMPPacketUnreadable{"The XMP packet of this photo cannot be read:"};
+inline constexpr TResString XMPPacketReplaced{
+    "Its fields come from IPTC and Exif; the packet is replaced when the photo is saved."};
 // Defaults.
 inline constexpr TResString EditorialUsageOnly{"Editorial usage only"};
 // Names of the interface languages and of the catch-all upload source.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -191,6 +192,58 @@ TEST(ExifRebuild, DamagedThumbnailStaysAsItWasOverSaves) {
       EXPECT_EQ(again, file) << "a second rewrite changes nothing";
     }
     file = again;
+  }
+}
+
+// A large Exif block (long maker notes, embedded camera data) with a
+// thumbnail the program generated: the thumbnail gives way so that the save
+// goes through, and every later save too.
+TEST(ExifRebuild, AGeneratedThumbnailGivesWayToALargeBlock) {
+  TExifData sized;
+  sized.CreateThumbnail(testing::TestPicture(160, 120), 160, 120);
+  const std::size_t thumb = sized.GetThumbnail().Data().size();
+  ASSERT_GT(thumb, 2000u);
+  struct TCase {
+    const char* name;
+    std::size_t room;  // what a block without thumbnail leaves of one segment
+    bool kept;         // a thumbnail is still written
+    bool as_generated;
+  };
+  const TCase cases[] = {
+      {"room enough", thumb + 2000, true, true},
+      {"room for a smaller one", thumb / 2, true, false},
+      {"no room", 100, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TExifData empty;
+    TExifTag note;
+    note.id = 0x9286;  // UserComment
+    note.type = tiff::kUndefined;
+    note.data.assign(1000, 'c');
+    note.count = 1000;
+    empty.Section(Kind::Details).Set(note);
+    const std::size_t base = empty.BuildExifPayload().size();
+    note.data.assign(1000 + kMaxJPEGSegmentData - c.room - base, 'c');
+    note.count = static_cast<std::uint32_t>(note.data.size());
+
+    TExifData exif;
+    exif.Section(Kind::Details).Set(note);
+    exif.CreateThumbnail(testing::TestPicture(160, 120), 160, 120);
+    const TBytes generated(exif.GetThumbnail().Data().begin(), exif.GetThumbnail().Data().end());
+    TBytes out;
+    ASSERT_NO_THROW(out = Rebuild(exif, Plain(16, 16)));
+    TExifData back;
+    Load(back, out);
+    EXPECT_EQ(!back.GetThumbnail().Empty(), c.kept);
+    EXPECT_EQ(std::ranges::equal(back.GetThumbnail().Data(), generated), c.as_generated);
+    if (c.kept) {
+      EXPECT_GT(DecodeJpeg(back.GetThumbnail().Data()).width, 0);
+    }
+    ASSERT_NE(back.Section(Kind::Details).Find(0x9286), nullptr);
+    EXPECT_EQ(back.Section(Kind::Details).Find(0x9286)->data, note.data);
+    // The next save of the same photo goes through too, with the same result.
+    EXPECT_EQ(Rebuild(exif, Plain(16, 16)), out);
   }
 }
 

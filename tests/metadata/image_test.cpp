@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 
 #include "base/kovra_errors.h"
 #include "metadata/kovra_image.h"
+#include "tests/support/kovra_test_jpeg.h"
 
 namespace kovra {
 namespace {
@@ -38,6 +40,42 @@ double MeanAbsDiff(const TPicture& a, const TPicture& b) {
   for (std::size_t i = 0; i < a.rgb.size(); ++i)
     sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
   return sum / a.rgb.size();
+}
+
+// Print files and other colour spaces decode to RGB, at full size and at the
+// reduced scales thumbnails use (CMYK used to fail with "Unsupported color
+// conversion request", which stopped adding a folder).
+TEST(ImageCodec, DecodesEveryColourSpaceToRgb) {
+  using CS = test::TTestColourSpace;
+  struct TCase {
+    const char* name;
+    CS space;
+    std::array<std::uint8_t, 4> samples;
+    std::array<int, 3> rgb;
+  };
+  const TCase cases[] = {
+      {"grey", CS::Grey, {128, 0, 0, 0}, {128, 128, 128}},
+      {"RGB without transform", CS::Rgb, {200, 40, 10, 0}, {200, 40, 10}},
+      {"Adobe CMYK, red", CS::AdobeCmyk, {255, 0, 0, 255}, {255, 0, 0}},
+      {"Adobe CMYK, half cyan", CS::AdobeCmyk, {128, 255, 255, 255}, {128, 255, 255}},
+      {"Adobe CMYK, grey from black ink", CS::AdobeCmyk, {255, 255, 255, 128}, {128, 128, 128}},
+      {"YCCK, red", CS::AdobeYcck, {255, 0, 0, 255}, {255, 0, 0}},
+      {"plain CMYK, blue", CS::PlainCmyk, {255, 255, 0, 0}, {0, 0, 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::TBytes jpeg = test::MakeFlatJpeg(64, 48, c.space, c.samples);
+    for (const TPicture& picture : {DecodeJpeg(jpeg), DecodeJpegForThumbnail(jpeg, 16, 12),
+                                    DecodeJpegAtLeast(jpeg, 32, 24)}) {
+      ASSERT_FALSE(picture.Empty());
+      EXPECT_EQ(picture.source_width, 64);
+      ASSERT_EQ(picture.rgb.size(), static_cast<std::size_t>(picture.width) * picture.height * 3);
+      const std::size_t centre =
+          (static_cast<std::size_t>(picture.height / 2) * picture.width + picture.width / 2) * 3;
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(picture.rgb[centre + i], c.rgb[i], 4) << "channel " << i;
+    }
+  }
 }
 
 struct FitCase {

@@ -3,9 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "metadata/kovra_iptc.h"
 #include "tests/support/kovra_test_jpeg.h"
@@ -113,14 +115,101 @@ TEST_F(ExiftoolIPTC, WeReadWhatExiftoolWrites) {
   }
 }
 
-TEST_F(ExiftoolIPTC, Latin1TextWithoutTheMarkIsKeptAsBytes) {
-  const auto path = dir_ / "latin.jpg";
+// exiftool writes 8-bit IPTC without the UTF-8 mark in the code page it is
+// told; the texts reach us as UTF-8, and after we change another dataset
+// exiftool, told the same code page, still reads every text as it wrote it.
+TEST_F(ExiftoolIPTC, EightBitTextWithoutTheMarkIsReadAndKeptInItsCodePage) {
+  struct TCase {
+    const char* charset;
+    std::string city, caption;
+  };
+  const TCase cases[] = {
+      {"Latin", "Café", "Fête à Zürich"},
+      {"Cyrillic", "Москва", "Пожар на складе"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset);
+    const auto path = dir_ / "legacy.jpg";
+    test::WriteFile(path, test::MakeTestJpeg(20, 20));
+    const std::string charset = std::string("-charset iptc=") + c.charset;
+    Exiftool(charset + " -IPTC:City=" + ShellQuote(c.city) +
+                 " -IPTC:Caption-Abstract=" + ShellQuote(c.caption),
+             path);
+    TIPTCData data;
+    data.LoadFromJPEG(path);
+    EXPECT_FALSE(data.UTF8Encoded);
+    EXPECT_EQ(data.GetApplicationString(iptc::kCity), c.city);
+    EXPECT_EQ(data.GetApplicationString(iptc::kCaption), c.caption);
+    data.SetApplicationString(iptc::kHeadline, "Fire");
+    data.SaveToJPEG(path);
+    const auto r =
+        test::RunTool("exiftool -j " + charset + " -IPTC:All " + ShellQuote(path.string()));
+    const auto json = nlohmann::json::parse(r.output, nullptr, false);
+    ASSERT_TRUE(json.is_array()) << r.output;
+    EXPECT_EQ(json[0].value("City", ""), c.city);
+    EXPECT_EQ(json[0].value("Caption-Abstract", ""), c.caption);
+    EXPECT_EQ(json[0].value("Headline", ""), "Fire");
+  }
+}
+
+// exiftool splits IPTC larger than one segment over consecutive APP13
+// segments; we read all of it and write it back so that exiftool reads the
+// same values with no new warning.
+TEST_F(ExiftoolIPTC, IPTCLargerThanASegment) {
+  const auto path = dir_ / "large.jpg";
   test::WriteFile(path, test::MakeTestJpeg(20, 20));
-  Exiftool("-charset iptc=Latin -IPTC:City=Café", path);
+  std::vector<std::string> keywords;
+  std::string arguments = "-m";
+  for (int i = 0; i < 1200; ++i) {
+    keywords.push_back("keyword-" + std::to_string(i) + "-padded-to-be-long-enough-to-fill");
+    arguments += " -IPTC:Keywords=" + keywords.back();
+  }
+  Exiftool(arguments, path);
+  const auto warnings = Warnings(path);
   TIPTCData data;
   data.LoadFromJPEG(path);
-  EXPECT_FALSE(data.UTF8Encoded);
-  EXPECT_EQ(data.GetApplicationString(iptc::kCity), "Caf\xE9");
+  EXPECT_EQ(data.GetKeywords(), keywords);
+  data.SetApplicationString(iptc::kHeadline, "Large");
+  data.SaveToJPEG(path);
+  const auto json = ReadIPTC(path);
+  ASSERT_TRUE(json.contains("Keywords")) << json.dump();
+  EXPECT_EQ(json["Keywords"].get<std::vector<std::string>>(), keywords);
+  EXPECT_EQ(json.value("Headline", ""), "Large");
+  EXPECT_EQ(Warnings(path), warnings);
+}
+
+// Photoshop's IPTC digest tells readers whether the XMP is in step with the
+// IPTC. One that was current stays current after our rewrite (no "IPTCDigest
+// is not current" warning appears); a stale one is left as it was.
+TEST_F(ExiftoolIPTC, ACurrentIPTCDigestStaysCurrent) {
+  struct TCase {
+    const char* name;
+    const char* prepare;  // exiftool arguments run one after the other
+    const char* then;
+  };
+  const TCase cases[] = {
+      {"current", "-IPTC:Headline=Old -Photoshop:IPTCDigest=new", nullptr},
+      {"stale", "-IPTC:Headline=Old -Photoshop:IPTCDigest=new", "-IPTC:City=Elsewhere"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir_ / "digest.jpg";
+    test::WriteFile(path, test::MakeTestJpeg(20, 20));
+    Exiftool(c.prepare, path);
+    if (c.then)
+      Exiftool(c.then, path);
+    const auto before = Warnings(path);
+    const bool stale = std::any_of(before.begin(), before.end(), [](const std::string& w) {
+      return w.find("IPTCDigest is not current") != std::string::npos;
+    });
+    EXPECT_EQ(stale, c.then != nullptr);
+    TIPTCData data;
+    data.LoadFromJPEG(path);
+    data.SetApplicationString(iptc::kHeadline, "New");
+    data.SaveToJPEG(path);
+    EXPECT_EQ(Warnings(path), before);
+    EXPECT_EQ(ReadIPTC(path).value("Headline", ""), "New");
+  }
 }
 
 TEST_F(ExiftoolIPTC, OurRewriteKeepsWhatExiftoolWroteBesideIt) {

@@ -185,13 +185,92 @@ TEST(IPTCRewrite, ReadsTheSourceFromItsFirstByte) {
   EXPECT_EQ(test::ScanData(out.Bytes()), test::ScanData(jpeg));
 }
 
-TEST(IPTCRewrite, ABlockTooLargeForOneSegmentIsRefused) {
-  TIPTCData data;
-  data.SetKeywords(std::vector<std::string>(700, std::string(100, 'k')));
-  const TBytes jpeg = test::MakeTestJpeg(8, 8);
-  TByteStream in(jpeg);
-  TByteStream out;
-  EXPECT_THROW(data.WriteToStream(in, out), EJPEGSegmentTooLarge);
+// The given resource stream cut into APP13 segments of at most `room` bytes
+// each after the header, as Photoshop and exiftool store large resources.
+std::vector<TBytes> SplitResources(const TBytes& stream, std::size_t room) {
+  std::vector<TBytes> segments;
+  for (std::size_t at = 0; at < stream.size(); at += room) {
+    const TBytes piece(
+        stream.begin() + static_cast<std::ptrdiff_t>(at),
+        stream.begin() + static_cast<std::ptrdiff_t>(std::min(stream.size(), at + room)));
+    segments.push_back(test::JpegSegment(0xED, test::Concat({Bytes(kPhotoshop3), piece})));
+  }
+  return segments;
+}
+
+std::vector<std::string> ManyKeywords(std::size_t count) {
+  std::vector<std::string> keywords;
+  for (std::size_t i = 0; i < count; ++i)
+    keywords.push_back("keyword number " + std::to_string(i) +
+                       " with some padding to make it long");
+  return keywords;
+}
+
+// An IPTC block larger than a segment is read across the consecutive APP13
+// segments it was split over, and written back split the same way.
+TEST(IPTCRewrite, ResourcesLargerThanASegmentSpanConsecutiveSegments) {
+  TIPTCData big;
+  big.SetKeywords(ManyKeywords(1500));
+  TByteStream iptc_bytes;
+  big.SaveToStream(iptc_bytes);
+  const TBytes iptc(iptc_bytes.Bytes().begin(), iptc_bytes.Bytes().end());
+  const TBytes resolution = test::AdobeBlockBytes(0x03ED, "", TBytes(16, 7));
+  const TBytes stream =
+      test::Concat({resolution, test::AdobeBlockBytes(0x0404, "", iptc), resolution});
+  ASSERT_GT(stream.size(), kMaxJPEGSegmentData);
+  const TBytes jpeg = test::MakeTestJpeg(16, 16);
+  struct TCase {
+    const char* name;
+    std::size_t room;  // bytes of resources per segment
+  };
+  const TCase cases[] = {
+      {"full segments, as Photoshop and exiftool cut them", kMaxJPEGSegmentData - 14},
+      {"a cut inside a block's header", 16 + 12 + 4 + 2},
+      {"a cut inside the signature", 16 + 12 + 2},
+      {"many small segments", 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pieces = SplitResources(stream, c.room);
+    TBytes file(jpeg.begin(), jpeg.begin() + 2);
+    for (const auto& piece : pieces)
+      file = test::Concat({file, piece});
+    file.insert(file.end(), jpeg.begin() + 2, jpeg.end());
+
+    const TIPTCData loaded = LoadedFromJpeg(file);
+    EXPECT_EQ(loaded.GetKeywords(), ManyKeywords(1500));
+    TIPTCData changed = loaded;
+    changed.SetApplicationString(iptc::kHeadline, "Long story");
+    const TBytes out = Rewritten(changed, file);
+    const auto segments = App13Segments(out);
+    ASSERT_EQ(segments.size(), 2u) << "written over as few segments as it takes";
+    EXPECT_EQ(segments[0].data.size(), kMaxJPEGSegmentData);
+    const TIPTCData back = LoadedFromJpeg(out);
+    EXPECT_EQ(back.GetKeywords(), ManyKeywords(1500));
+    EXPECT_EQ(back.GetApplicationString(iptc::kHeadline), "Long story");
+    // The other resources are all still there, around the new block.
+    TByteStream again(out);
+    const auto found = FindAdobeResources(again);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(found[0].Blocks.size(), 3u);
+    EXPECT_EQ(found[0].Blocks[0].TypeID, 0x0404);
+    EXPECT_EQ(found[0].Blocks[1].TypeID, 0x03ED);
+    EXPECT_EQ(found[0].Blocks[2].TypeID, 0x03ED);
+    EXPECT_EQ(test::ScanData(out), test::ScanData(jpeg));
+    // Once it fits again, one segment holds it.
+    changed.SetKeywords({"short"});
+    EXPECT_EQ(App13Segments(Rewritten(changed, out)).size(), 1u);
+  }
+  // A block that runs past its last segment is cut short, as before.
+  const auto pieces = SplitResources(stream, kMaxJPEGSegmentData - 14);
+  const TBytes cut = test::InsertAfterSoi(jpeg, {pieces[0]});
+  EXPECT_THROW(LoadedFromJpeg(cut), EReadError);
+  TIPTCData data = Headline("h");
+  EXPECT_THROW(Rewritten(data, cut), EReadError);
+  // A new block too large for one segment is split too.
+  const TBytes fresh = Rewritten(big, jpeg);
+  EXPECT_EQ(App13Segments(fresh).size(), 2u);
+  EXPECT_EQ(LoadedFromJpeg(fresh).GetKeywords(), ManyKeywords(1500));
 }
 
 TEST(IPTCRewrite, RefusesAStreamThatIsNotAJpeg) {
@@ -247,7 +326,7 @@ TEST(IPTCLoad, RealFilesGiveTheirValues) {
        true,
        iptc::kKeywords,
        {"1st", "2nd", "next1", "next2", "root", "root0"}},
-      {"iptc-latin1-trailer.jpg", false, iptc::kCopyrightNotice, {"\xA9 2004 Nobody"}},
+      {"iptc-latin1-trailer.jpg", false, iptc::kCopyrightNotice, {"© 2004 Nobody"}},
       {"iptc-latin1-trailer.jpg", false, iptc::kKeywords, {"Green", "Smiley", "Dude"}},
       {"app13-iptc-between-resources.jpg", false, iptc::kByline, {"This is a by-line"}},
       {"xmp-xapmeta-iptc.jpg", false, iptc::kBylineTitle, {"Photographer"}},
@@ -318,14 +397,15 @@ TEST_F(IPTCFile, AFailedRewriteLeavesThePhotoUntouched) {
   const TBytes image = test::MakeTestJpeg(16, 16);
   test::WriteFile(path, image);
   TIPTCData data;
-  data.SetApplicationString(iptc::kCaption, std::string(70000, 'c'));
-  EXPECT_THROW(data.SaveToJPEG(path), EJPEGSegmentTooLarge);
-  EXPECT_EQ(test::ReadFile(path), image);
+  data.SetApplicationString(iptc::kCaption, "short");
+  const TBytes not_jpeg = Bytes("\x89PNG\r\n\x1A\n");
+  test::WriteFile(path, not_jpeg);
+  EXPECT_THROW(data.SaveToJPEG(path), EInvalidJPEGHeader);
+  EXPECT_EQ(test::ReadFile(path), not_jpeg);
 
   const auto cut_path = dir_ / "cut.jpg";
   const TBytes cut(image.begin(), image.begin() + 40);
   test::WriteFile(cut_path, cut);
-  data.SetApplicationString(iptc::kCaption, "short");
   EXPECT_THROW(data.SaveToJPEG(cut_path), EReadError);
   EXPECT_EQ(test::ReadFile(cut_path), cut);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "base/kovra_errors.h"
@@ -181,10 +182,51 @@ TEST(IPTCData, TheCharacterSetMarkFollowsTheBlock) {
 TEST(IPTCData, AnUnmarkedBlockStaysUnmarkedAndKeepsItsBytes) {
   TIPTCData data = Loaded(IptcDataset(2, 5, "caf\xE9"));
   ASSERT_FALSE(data.UTF8Encoded);
-  EXPECT_EQ(data.GetApplicationString(5), "caf\xE9") << "bytes as they are";
+  EXPECT_EQ(data.GetApplicationString(5), "café") << "read in its code page";
   data.SetApplicationString(iptc::kCity, "Москва");
-  EXPECT_EQ(Saved(data),
-            test::Concat({IptcDataset(2, 5, "caf\xE9"), IptcDataset(2, 90, "Москва")}));
+  EXPECT_EQ(Saved(data), test::Concat({IptcDataset(2, 5, "caf\xE9"), IptcDataset(2, 90, "Москва")}))
+      << "the old text keeps its bytes; what Windows-1252 cannot hold goes in as UTF-8";
+}
+
+// 8-bit text without the UTF-8 mark reaches the program as UTF-8, and what the
+// program writes back into such a block stays in the block's code page.
+TEST(IPTCData, EightBitBlocksAreReadInTheirCodePage) {
+  using CP = TLegacyCodePage;
+  struct TCase {
+    const char* name;
+    TBytes block;
+    std::optional<CP> code_page;
+    std::uint8_t read_dataset;
+    std::string read;
+    std::string written;  // the text set into 2:116
+    std::string stored;   // its bytes in the saved block
+  };
+  const TCase cases[] = {
+      {"Latin-1", IptcDataset(2, 105, "Caf\xE9 in Z\xFCrich"), CP::Windows1252, 105,
+       "Café in Zürich", "© 2004 Nobody", "\xA9 2004 Nobody"},
+      {"Windows-1251", IptcDataset(2, 105, "\xCF\xEE\xE6\xE0\xF0 \xE2 \xCC\xEE\xF1\xEA\xE2\xE5"),
+       CP::Windows1251, 105, "Пожар в Москве", "© Иван", "\xA9 \xC8\xE2\xE0\xED"},
+      {"Cyrillic keywords decide with the rest of the block",
+       test::Concat({IptcDataset(2, 25, "\xDF"), IptcDataset(2, 25, "\xCB\xE5\xF1")}),
+       CP::Windows1251, 25, "Я", "Ёж", "\xA8\xE6"},
+      {"a text its code page cannot hold goes in as UTF-8", IptcDataset(2, 105, "Caf\xE9"),
+       CP::Windows1252, 105, "Café", "Пожар", "Пожар"},
+      {"UTF-8 without the mark stays as it is", IptcDataset(2, 105, "Пожар"), std::nullopt, 105,
+       "Пожар", "© Иван", "© Иван"},
+      {"ASCII only", IptcDataset(2, 105, "Fire"), std::nullopt, 105, "Fire", "©", "©"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIPTCData data = Loaded(c.block);
+    EXPECT_FALSE(data.UTF8Encoded);
+    EXPECT_EQ(data.LegacyCodePage(), c.code_page);
+    EXPECT_EQ(data.GetApplicationString(c.read_dataset), c.read);
+    data.SetApplicationString(iptc::kCopyrightNotice, c.written);
+    EXPECT_EQ(Saved(data), test::Concat({c.block, IptcDataset(2, 116, c.stored)}));
+    const TIPTCData back = Loaded(Saved(data));
+    EXPECT_EQ(back.GetApplicationString(c.read_dataset), c.read);
+    EXPECT_EQ(back.GetApplicationString(iptc::kCopyrightNotice), c.written);
+  }
 }
 
 TEST(IPTCData, ClearingTheMarkRemovesOnlyTheUTF8CharacterSet) {

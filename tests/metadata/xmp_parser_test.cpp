@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -345,7 +346,7 @@ TEST(XMPParser, TextThatIsNotXmlRaisesTheParsersMessage) {
       {"<a><b></a>", "Opening and ending tag mismatch: b line 1 and a"},
       {"<a x='1' x='2'/>", "Attribute x redefined"},
       {"not xml", "Start tag expected, '<' not found"},
-      {"<a>\xFF</a>", "Input is not proper UTF-8, indicate encoding !"},
+      {"<a>&undeclared;</a>", "Entity 'undeclared' not defined"},
   };
   for (const auto& c : cases) {
     TXMPPacket packet;
@@ -534,6 +535,200 @@ TEST(XMPParser, PrefixesTheLayoutUsesKeepTheirMeaning) {
   ASSERT_TRUE(Load(again, text));
   EXPECT_EQ(Property(again, "urn:other", "Title").Value(), "t");
   EXPECT_EQ(Property(again, "urn:other", "li").Value(), "u");
+}
+
+// The same packet in each encoding the XMP standard allows.
+std::string Encoded(const std::string& utf8, const char* form, bool bom) {
+  std::u32string chars;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    chars.push_back(cp);
+    i += extra + 1;
+  }
+  const std::string f = form;
+  const bool wide = f.starts_with("UTF-32");
+  const bool big = f.ends_with("BE");
+  std::string out;
+  const auto unit = [&](std::uint32_t v) {
+    const int n = wide ? 4 : 2;
+    for (int k = 0; k < n; ++k)
+      out += static_cast<char>(big ? v >> (8 * (n - 1 - k)) : v >> (8 * k));
+  };
+  if (bom)
+    unit(0xFEFF);
+  for (const char32_t cp : chars) {
+    if (!wide && cp > 0xFFFF) {
+      unit(0xD800 + ((cp - 0x10000) >> 10));
+      unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      unit(cp);
+    }
+  }
+  return out;
+}
+
+TEST(XMPParser, ValidPacketsOtherProgramsWrite) {
+  const std::string title = Packet(
+      "<rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+      "<rdf:li xml:lang='x-default'>Пожар \xF0\x9F\x93\xB7</rdf:li></rdf:Alt></dc:title>"
+      "</rdf:Description>");
+  struct TCase {
+    const char* name;
+    std::string bytes;
+    bool raw_kept;
+  };
+  const TCase cases[] = {
+      {"UTF-8", title, true},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + title, false},
+      {"UTF-16LE with a byte-order mark", Encoded(title, "UTF-16LE", true), false},
+      {"UTF-16BE without one", Encoded(title, "UTF-16BE", false), false},
+      {"UTF-32LE without one", Encoded(title, "UTF-32LE", false), false},
+      {"UTF-32BE with a byte-order mark", Encoded(title, "UTF-32BE", true), false},
+      {"UTF-16 that declares itself",
+       Encoded("<?xml version='1.0' encoding='UTF-16'?>" + title, "UTF-16LE", true), false},
+      {"UTF-16 padded with NUL characters",
+       Encoded(title + std::string(8, '\0'), "UTF-16BE", false), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool header : {false, true}) {
+      TXMPPacket packet;
+      ASSERT_TRUE(Load(packet, (header ? kHeader : "") + c.bytes));
+      EXPECT_EQ(packet.HasSegmentHeader(), header);
+      EXPECT_EQ(Property(packet, kDC, "title").ReadValue(), "Пожар \xF0\x9F\x93\xB7");
+      EXPECT_EQ(packet.RawXML().empty(), !c.raw_kept);
+      // What is written is UTF-8 and reads back the same.
+      TXMPPacket again;
+      ASSERT_TRUE(Load(again, Saved(packet)));
+      EXPECT_EQ(Property(again, kDC, "title").ReadValue(), "Пожар \xF0\x9F\x93\xB7");
+    }
+  }
+}
+
+TEST(XMPParser, FormsOfValuesOtherProgramsWrite) {
+  struct TCase {
+    const char* name;
+    std::string description;  // inside rdf:Description with dc and xmpMM declared
+    const char* property;
+    std::function<void(TXMPProperty&)> check;
+    const char* written;  // the line our serialiser writes for it, when it matters
+  };
+  const std::string kMM = "http://ns.adobe.com/xap/1.0/mm/";
+  const TCase cases[] = {
+      {"language tags in another letter case",
+       "<dc:title><rdf:Alt><rdf:li xml:lang='X-DEFAULT'>Fire</rdf:li>"
+       "<rdf:li xml:lang='RU'>Пожар</rdf:li></rdf:Alt></dc:title>",
+       "title",
+       [](TXMPProperty& p) {
+         EXPECT_EQ(p.ReadValue(), "Fire");
+         EXPECT_EQ(p.SubPropertyCount(), 2) << "no second default item is added";
+         TXMPProperty* ru = nullptr;
+         ASSERT_TRUE(p.FindSubProperty("ru", ru));
+         EXPECT_EQ(ru->Value(), "Пожар");
+         EXPECT_EQ(ru->Name(), "RU") << "other tags keep their spelling";
+       },
+       "<rdf:li xml:lang=\"x-default\">Fire</rdf:li>"},
+      {"a text interrupted by a comment and a processing instruction",
+       "<dc:format>image/<!-- the subtype follows -->jp<?pi x?>eg</dc:format>", "format",
+       [](TXMPProperty& p) {
+         EXPECT_EQ(p.Kind(), K::Simple);
+         EXPECT_EQ(p.Value(), "image/jpeg");
+       },
+       "<dc:format>image/jpeg</dc:format>"},
+      {"an item interrupted by a comment",
+       "<dc:subject><rdf:Bag><rdf:li>fi<!-- x -->re</rdf:li></rdf:Bag></dc:subject>", "subject",
+       [](TXMPProperty& p) { EXPECT_EQ(p.ReadValue(), "fire"); }, "<rdf:li>fire</rdf:li>"},
+      {"a reference given by rdf:resource", "<xmpMM:DerivedFrom rdf:resource='uuid:1&amp;2'/>",
+       "DerivedFrom",
+       [](TXMPProperty& p) {
+         EXPECT_EQ(p.Kind(), K::Simple);
+         EXPECT_TRUE(p.IsURI());
+         EXPECT_EQ(p.Value(), "uuid:1&2");
+       },
+       "<xmpMM:DerivedFrom rdf:resource=\"uuid:1&amp;2\"/>"},
+      {"references as array items",
+       "<dc:relation><rdf:Bag><rdf:li rdf:resource='http://a/'/><rdf:li>text</rdf:li>"
+       "</rdf:Bag></dc:relation>",
+       "relation",
+       [](TXMPProperty& p) {
+         ASSERT_EQ(p.SubPropertyCount(), 2);
+         EXPECT_TRUE(p.Item(0).IsURI());
+         EXPECT_EQ(p.Item(0).Value(), "http://a/");
+         EXPECT_FALSE(p.Item(1).IsURI());
+       },
+       "<rdf:li rdf:resource=\"http://a/\"/>"},
+      {"rdf: attributes of a structure are not its fields",
+       "<xmpMM:Ingredient><rdf:Description rdf:about='x' xmpMM:f='1'/></xmpMM:Ingredient>",
+       "Ingredient",
+       [](TXMPProperty& p) {
+         EXPECT_EQ(p.Kind(), K::Structure);
+         ASSERT_EQ(p.SubPropertyCount(), 1);
+         EXPECT_EQ(p.Item(0).Name(), "f");
+       },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TXMPPacket packet;
+    ASSERT_TRUE(Load(packet, Packet("<rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/' "
+                                    "xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/'>" +
+                                    c.description + "</rdf:Description>")));
+    const auto find = [&](const TXMPPacket& in) -> TXMPProperty* {
+      TXMPSchema* schema = nullptr;
+      TXMPProperty* found = nullptr;
+      for (const std::string& uri : {kDC, kMM}) {
+        if (in.FindSchema(uri, schema) && schema->FindProperty(c.property, found))
+          return found;
+      }
+      return nullptr;
+    };
+    TXMPProperty* property = find(packet);
+    ASSERT_NE(property, nullptr);
+    c.check(*property);
+    packet.SetAboutValue("changed");  // serialise the tree, not the text read
+    const std::string text = Saved(packet);
+    if (c.written) {
+      EXPECT_NE(text.find(c.written), std::string::npos) << text;
+    }
+    TXMPPacket again;
+    ASSERT_TRUE(Load(again, text)) << text;
+    TXMPProperty* back = find(again);
+    ASSERT_NE(back, nullptr);
+    c.check(*back);
+  }
+}
+
+// 8-bit text in a packet: stray bytes in UTF-8 (as older versions of this
+// program copied from 8-bit IPTC) are read as the legacy text they are; a
+// packet that declares its 8-bit encoding is read in it.
+TEST(XMPParser, EightBitTextInAPacket) {
+  const auto format = [](const std::string& value) {
+    return Packet(
+        "<rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+        "<dc:format>" +
+            value + "</dc:format></rdf:Description>",
+        false);
+  };
+  struct TCase {
+    std::string bytes;
+    std::string value;
+  };
+  const TCase cases[] = {
+      {format("Caf\xE9 in Z\xFCrich"), "Café in Zürich"},
+      {format("\xCF\xEE\xE6\xE0\xF0"), "Пожар"},
+      {format("Горит, Caf\xE9"), "Горит, Café"},
+      {"<?xml version='1.0' encoding='ISO-8859-1'?>" + format("Caf\xE9"), "Café"},
+      {"<?xml version='1.0' encoding='windows-1251'?>" + format("\xCF\xEE\xE6\xE0\xF0"), "Пожар"},
+  };
+  for (const auto& c : cases) {
+    TXMPPacket packet;
+    ASSERT_TRUE(Load(packet, c.bytes)) << c.bytes;
+    EXPECT_EQ(Property(packet, kDC, "format").Value(), c.value);
+  }
 }
 
 TEST(XMPParser, OwnOutputReadsBackIntoTheSameTree) {

@@ -102,8 +102,7 @@ const char* const kPhotoPacket =
     "\t\t\t\t</rdf:Alt>\n"
     "\t\t\t</dc:rights>\n"
     "\t\t\t<dc:keywords>\n"
-    "\t\t\t\t<rdf:Seq>\n"
-    "\t\t\t\t</rdf:Seq>\n"
+    "\t\t\t\t<rdf:Seq/>\n"
     "\t\t\t</dc:keywords>\n"
     "\t\t</rdf:Description>\n"
     "\t</rdf:RDF>\n"
@@ -141,13 +140,20 @@ TEST(XMPWriter, BlocksFollowURIOrderWhateverTheOrderOfUpdates) {
 
 TEST(XMPWriter, EmptyPacketIsTheHeadAndTailOnly) {
   TXMPPacket packet;
-  EXPECT_EQ(Saved(packet),
-            "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" VylExifVersion=\"1.1.2\">\n"
-            "\t<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-            "\t</rdf:RDF>\n"
-            "</x:xmpmeta>\n"
-            "<?xpacket end=\"w\"?> ");
+  const std::string empty =
+      "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" VylExifVersion=\"1.1.2\">\n"
+      "\t<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "\t</rdf:RDF>\n"
+      "</x:xmpmeta>\n"
+      "<?xpacket end=\"w\"?> ";
+  EXPECT_EQ(Saved(packet), empty);
+  // A schema whose last property was removed writes no empty description,
+  // which would not read back as a schema and so would change the next save.
+  packet.SetUpdatePolicy(TXMPWritePolicy::AlwaysUpdate);
+  packet.UpdateProperty(TXMPKnownNamespace::XMPBasic, "CreateDate", K::Simple, "2019-05-12");
+  packet.RemoveProperty(TXMPKnownNamespace::XMPBasic, "CreateDate");
+  EXPECT_EQ(Saved(packet), empty);
 }
 
 TEST(XMPWriter, StructuresBagsAndForeignNamespacesNest) {
@@ -206,6 +212,9 @@ TEST(XMPWriter, EscapesTheFiveCharactersAndNothingElse) {
        "b\x1f"
        "c\rd",
        "abc&#13;d"},
+      // A byte that is not UTF-8 (8-bit text from an old IPTC block) cannot
+      // reach the packet: it would make the whole packet unreadable.
+      {"Caf\xE9 & \xCF\xEE", "Caf\xEF\xBF\xBD &amp; \xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(EscapeXMPText(c.in), c.out) << c.in;

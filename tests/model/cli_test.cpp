@@ -16,6 +16,7 @@
 #include "model/kovra_photo.h"
 #include "settings/kovra_settings.h"
 #include "tests/model/model_test_util.h"
+#include "tests/support/kovra_test_fifo.h"
 #include "tests/support/kovra_test_jpeg.h"
 #include "tests/support/kovra_test_peers.h"
 
@@ -62,6 +63,28 @@ class Cli : public ::testing::Test {
   test::TTempDir dir_;
   std::filesystem::path config_ = dir_ / "kovra.cfg";
 };
+
+// A FIFO named like a photo is reported at once instead of blocking the
+// tool; a photo whose XMP packet cannot be parsed loads with a note.
+TEST_F(Cli, ShowRefusesSpecialFilesAndNotesUnreadablePackets) {
+  test::TWatchedFifo fifo(dir_ / "fifo.jpg");
+  const std::string damaged =
+      File("damaged.jpg",
+           test::InsertAfterSoi(
+               test::MakeTestJpeg(16, 16),
+               {test::JpegSegment(
+                   0xE1, test::Concat({test::Bytes("http://ns.adobe.com/xap/1.0/"), test::TBytes{0},
+                                       test::Bytes("<x:xmpmeta><rdf:RDF")}))}));
+  const auto r =
+      Run("show " + test::ShellQuote(fifo.Path().string()) + " " + test::ShellQuote(damaged));
+  EXPECT_EQ(r.status, 1) << r.output;
+  const auto lines = JsonLines(r.output);
+  ASSERT_EQ(lines.size(), 2u) << r.output;
+  EXPECT_NE(lines[0].value("Error", "").find("Not a regular file"), std::string::npos) << r.output;
+  EXPECT_FALSE(lines[1].contains("Error")) << r.output;
+  EXPECT_NE(lines[1].value("Note", "").find("XMP"), std::string::npos) << r.output;
+  EXPECT_FALSE(fifo.WasOpened());
+}
 
 TEST_F(Cli, ShowPrintsTheLoadedFieldsAndReportsBrokenFiles) {
   const std::string good = File("good.jpg", test::MakeTestJpeg(48, 32));

@@ -21,41 +21,12 @@
 namespace kovra {
 namespace {
 
+using test::Alt;
+using test::ExiftoolTags;
+using test::IptcSegment;
 using test::TBytes;
-
-// exiftool's view of a file: "Group:Tag" to every value it printed, in order
-// (alternative items of non-language properties come out as repeated tags).
-std::multimap<std::string, std::string> ExiftoolTags(const std::filesystem::path& file) {
-  const auto r = test::RunTool("exiftool -a -G1 -s -charset UTF8 " + test::ShellQuote(file));
-  EXPECT_EQ(r.status, 0) << r.output;
-  std::multimap<std::string, std::string> tags;
-  std::size_t start = 0;
-  while (start < r.output.size()) {
-    std::size_t end = r.output.find('\n', start);
-    if (end == std::string::npos)
-      end = r.output.size();
-    const std::string line = r.output.substr(start, end - start);
-    start = end + 1;
-    const std::size_t close = line.find(']');
-    const std::size_t colon = line.find(" : ");
-    if (line.empty() || line[0] != '[' || close == std::string::npos || colon == std::string::npos)
-      continue;
-    std::string tag = line.substr(close + 1, colon - close - 1);
-    tag.erase(0, tag.find_first_not_of(' '));
-    tag.erase(tag.find_last_not_of(' ') + 1);
-    tags.emplace(line.substr(1, close - 1) + ":" + tag, line.substr(colon + 3));
-  }
-  return tags;
-}
-
-std::vector<std::string> Values(const std::multimap<std::string, std::string>& tags,
-                                const std::string& key) {
-  std::vector<std::string> values;
-  auto [from, to] = tags.equal_range(key);
-  for (auto it = from; it != to; ++it)
-    values.push_back(it->second);
-  return values;
-}
+using test::Values;
+using test::XmpSegment;
 
 // Every field of a photo, for comparing two photos as a whole.
 struct TFields {
@@ -230,7 +201,10 @@ TEST_F(PhotoMapping, WriterEdgeCases) {
        "hlv",
        "Moscow",
        EncodeDate(2020, 1, 2),
-       {{"IPTC:By-line", {}}, {"XMP-photoshop:Source", {"Halvane"}}, {"IPTC:City", {"Moscow"}}}},
+       // Without a configured by-line the photo keeps the one it had.
+       {{"IPTC:By-line", {"Old"}},
+        {"XMP-photoshop:Source", {"Halvane"}},
+        {"IPTC:City", {"Moscow"}}}},
   };
   for (const auto& c : cases) {
     auto settings = SettingsWithAuthor(c.author_name, c.author_family);
@@ -259,7 +233,9 @@ TEST_F(PhotoMapping, WriterEdgeCases) {
   }
 }
 
-TEST_F(PhotoMapping, OldXMPPropertiesDoNotSurviveASave) {
+// What other programs wrote into the packet survives a save; the standard
+// keyword list follows the photo's keywords.
+TEST_F(PhotoMapping, OtherProgramsXMPSurvivesASave) {
   if (!test::HaveTool("exiftool"))
     GTEST_SKIP() << "exiftool not installed";
   auto settings = test::DefaultSettings();
@@ -269,14 +245,16 @@ TEST_F(PhotoMapping, OldXMPPropertiesDoNotSurviveASave) {
                           test::ShellQuote(file))
                 .status,
             0);
+  const auto before = ExiftoolTags(file);
   {
     TPhoto photo(file.string(), *settings);
     photo.SetHeadlineEng("new");
     photo.WritePropertiesToFileData();
   }
   const auto tags = ExiftoolTags(file);
-  EXPECT_TRUE(Values(tags, "XMP-exif:DateTimeOriginal").empty());
-  EXPECT_TRUE(Values(tags, "XMP-dc:Subject").empty());
+  EXPECT_EQ(Values(tags, "XMP-exif:DateTimeOriginal"), Values(before, "XMP-exif:DateTimeOriginal"));
+  EXPECT_EQ(Values(tags, "XMP-dc:Subject"), std::vector<std::string>{"old"});
+  EXPECT_EQ(Values(tags, "IPTC:Keywords"), std::vector<std::string>{"old"});
   EXPECT_EQ(Values(tags, "XMP-dc:Title"), std::vector<std::string>{"new"});
 }
 
@@ -323,9 +301,10 @@ TEST_F(PhotoMapping, FilesCaptionedByExiftoolLoad) {
       {"XMP only, no language alternatives",
        "-XMP-dc:Title='Fire' -XMP-dc:Description='Горит' -XMP-photoshop:City=Moscow "
        "-XMP-dc:Subject=fire -XMP-xmp:CreateDate=2019:05:12",
-       // photoshop:City as a simple value and dc:subject are not read; a
-       // title was found, so no country or category default applies.
-       {"Fire", "", "", "Горит", "", "", {}, {}, "", "", may12, false}},
+       // photoshop:City as a simple value is not read; dc:subject merges into
+       // the keywords; a title was found, so no country or category default
+       // applies.
+       {"Fire", "", "", "Горит", "", "", {"fire"}, {}, "", "", may12, false}},
       {"XMP with language alternatives",
        "-XMP-dc:Title='Fire' -XMP-dc:Title-de=Feuer -XMP-dc:Title-ru='Пожар' "
        "-XMP-dc:Description-ru='Горит'",
@@ -358,33 +337,6 @@ TEST_F(PhotoMapping, FilesCaptionedByExiftoolLoad) {
     EXPECT_EQ(p.IsZAdvisory(), e.main_photo) << c.name;
     EXPECT_FALSE(p.IsModified()) << c.name << ": defaults do not count as edits";
   }
-}
-
-// Hand-built XMP for the forms other programs do not write.
-TBytes XmpSegment(const std::string& descriptions) {
-  const std::string xml =
-      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
-      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-      "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-      "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
-      "xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' "
-      "xmlns:xmp='http://ns.adobe.com/xap/1.0/'>" +
-      descriptions + "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
-  return test::JpegSegment(0xE1, test::Concat({test::Bytes("http://ns.adobe.com/xap/1.0/"),
-                                               TBytes{0}, test::Bytes(xml)}));
-}
-
-std::string Alt(const std::string& name,
-                const std::vector<std::pair<std::string, std::string>>& items) {
-  std::string s = "<" + name + "><rdf:Alt>";
-  for (const auto& [lang, value] : items)
-    s += "<rdf:li xml:lang='" + lang + "'>" + value + "</rdf:li>";
-  return s + "</rdf:Alt></" + name + ">";
-}
-
-TBytes IptcSegment(std::initializer_list<TBytes> datasets) {
-  return test::AdobeApp13({test::AdobeBlockBytes(
-      0x0404, "", test::Concat({test::IptcDataset(1, 90, "\x1B%G"), test::Concat(datasets)}))});
 }
 
 TEST_F(PhotoMapping, ReadingRulesOnHandBuiltBlocks) {
@@ -461,6 +413,54 @@ TEST_F(PhotoMapping, ReadingRulesOnHandBuiltBlocks) {
     SCOPED_TRACE(c.name);
     c.check(photo);
     EXPECT_FALSE(photo.IsModified());
+  }
+}
+
+// A packet no XML parser accepts does not lock the photo out: the fields come
+// from IPTC (and Exif), the photo carries a note, and a save replaces the
+// packet. Stray 8-bit bytes that older versions of this program pasted into
+// the packet are read as the text they were.
+TEST_F(PhotoMapping, APacketThatCannotBeParsedDoesNotStopTheLoad) {
+  auto settings = test::DefaultSettings();
+  const TBytes iptc = IptcSegment({test::IptcDataset(2, 105, "IptcHead")});
+  const auto raw_xmp = [](const std::string& xml) {
+    return test::JpegSegment(0xE1, test::Concat({test::Bytes("http://ns.adobe.com/xap/1.0/"),
+                                                 TBytes{0}, test::Bytes(xml)}));
+  };
+  struct Case {
+    const char* name;
+    TBytes xmp;
+    bool note;
+    std::string headline_eng, headline_nat;
+  };
+  const Case cases[] = {
+      {"cut short", raw_xmp("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF"), true, "IptcHead", ""},
+      {"tags that do not match",
+       raw_xmp("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><a></b>"
+               "</rdf:RDF>"),
+       true, "IptcHead", ""},
+      {"Latin-1 bytes in a UTF-8 packet",
+       XmpSegment(Alt("dc:title", {{"x-default", "Caf\xE9 in Z\xFCrich"}})), false, "",
+       "Café in Zürich"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file =
+        Write("broken.jpg", test::InsertAfterSoi(test::MakeTestJpeg(16, 16), {c.xmp, iptc}));
+    {
+      TPhoto photo(file.string(), *settings);
+      EXPECT_EQ(!photo.Note().empty(), c.note) << photo.Note();
+      EXPECT_EQ(photo.HeadlineEng(), c.headline_eng);
+      EXPECT_EQ(photo.HeadlineNat(), c.headline_nat);
+      EXPECT_FALSE(photo.IsModified());
+      photo.SetCaptionEng("saved");
+      photo.WritePropertiesToFileData();
+    }
+    TPhoto again(file.string(), *settings);
+    EXPECT_EQ(again.Note(), "") << "the packet was replaced";
+    EXPECT_EQ(again.HeadlineEng(), c.headline_eng);
+    EXPECT_EQ(again.HeadlineNat(), c.headline_nat);
+    EXPECT_EQ(again.CaptionEng(), "saved");
   }
 }
 

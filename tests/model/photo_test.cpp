@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "model/kovra_photo.h"
 #include "model/kovra_utils.h"
 #include "tests/model/model_test_util.h"
+#include "tests/support/kovra_test_fifo.h"
 #include "tests/support/kovra_test_jpeg.h"
 #include "tests/support/kovra_test_peers.h"
 
@@ -39,6 +41,61 @@ const TextField kTextFields[] = {
     {"Country", &TPhoto::SetCountry, &TPhoto::Country},
     {"Category", &TPhoto::SetCategory, &TPhoto::Category},
 };
+
+// Only regular files are photos: a FIFO or a device named *.jpg would block
+// the load (and with it kovra-cli and Add Folder) waiting for data.
+TEST(Photo, OnlyRegularFilesAreOpened) {
+  auto settings = test::DefaultSettings();
+  test::TTempDir dir;
+  test::WriteFile(dir / "real.jpg", test::MakeTestJpeg(16, 16));
+  std::filesystem::create_directory(dir / "folder.jpg");
+  test::TWatchedFifo fifo(dir / "fifo.jpg");
+  std::filesystem::create_symlink(dir / "real.jpg", dir / "link.jpg");
+  std::filesystem::create_symlink(fifo.Path(), dir / "link-to-fifo.jpg");
+  std::filesystem::create_symlink(dir / "gone.jpg", dir / "dangling.jpg");
+  struct TCase {
+    const char* name;
+    bool refused;
+    bool loaded;
+  };
+  const TCase cases[] = {
+      {"real.jpg", false, true},   {"link.jpg", false, true},
+      {"fifo.jpg", true, false},   {"link-to-fifo.jpg", true, false},
+      {"folder.jpg", true, false}, {"dangling.jpg", false, false},
+      {"/dev/zero", true, false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = c.name[0] == '/' ? std::string(c.name) : (dir / c.name).string();
+    try {
+      TPhoto photo(path, *settings);
+      EXPECT_FALSE(c.refused) << c.name;
+      EXPECT_EQ(photo.FileName().empty(), !c.loaded) << c.name;
+    } catch (const EFileError& e) {
+      EXPECT_TRUE(c.refused) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_FALSE(fifo.WasOpened()) << "the FIFO was opened for reading";
+}
+
+// Adding photos makes a thumbnail of each; a print file (CMYK, YCCK) or a
+// grey one must get one like any other.
+TEST(Photo, EveryColourSpaceGetsAThumbnail) {
+  using CS = test::TTestColourSpace;
+  auto settings = test::DefaultSettings();
+  test::TTempDir dir;
+  for (const CS space : {CS::Grey, CS::Rgb, CS::AdobeCmyk, CS::AdobeYcck, CS::PlainCmyk}) {
+    const auto path = dir / "print.jpg";
+    test::WriteFile(path, test::MakeFlatJpeg(300, 200, space, {255, 0, 0, 255}));
+    TPhoto photo(path.string(), *settings);
+    EXPECT_EQ(photo.Width(), 300);
+    photo.CreateThumbnailFromFile(160, 120);
+    const TJpegImage& thumbnail = photo.ExifData().GetThumbnail();
+    ASSERT_FALSE(thumbnail.Empty()) << static_cast<int>(space);
+    EXPECT_EQ(thumbnail.Width(), 160);
+    EXPECT_EQ(thumbnail.Height(), 107);
+  }
+}
 
 TEST(Photo, EmptyPhotoHasNothingSet) {
   auto settings = test::DefaultSettings();

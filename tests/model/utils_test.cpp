@@ -155,8 +155,10 @@ TEST(Keywords, FillKeywordsSortsAndRecognisesMarkers) {
   } cases[] = {
       {{"Moscow", "moscow", "Москва", "zahvn"}, {}, {}, {"Moscow"}, {"Москва"}, true},
       {{"zadvisory"}, {}, {}, {}, {}, true},
-      {{"ZAHVN", "Zadvisory"}, {}, {}, {"ZAHVN", "Zadvisory"}, {}, false},
-      {{"zahvn "}, {}, {}, {"zahvn "}, {}, false},  // markers match exactly
+      // The marker is written in the case it was typed, so any case reads as it.
+      {{"ZAHVN", "Zadvisory"}, {}, {}, {}, {}, true},
+      {{"Fire", "zAhVn"}, {}, {}, {"Fire"}, {}, true},
+      {{"zahvn ", "zahvnx"}, {}, {}, {"zahvn ", "zahvnx"}, {}, false},  // the whole word only
       {{"Москва", "МОСКВА", "Café"}, {}, {}, {}, {"Москва", "Café"}, false},
       // The lists are not cleared; what they hold counts as already present.
       {{"old", "new"}, {"OLD"}, {"кот"}, {"OLD", "new"}, {"кот"}, false},

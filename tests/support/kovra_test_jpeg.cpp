@@ -52,7 +52,64 @@ void EncodeRgb(const unsigned char* pixels, int w, int h, bool jfif, unsigned ch
   jpeg_destroy_compress(&cinfo);
 }
 
+void EncodeFlat(const unsigned char* samples, int components, J_COLOR_SPACE in,
+                J_COLOR_SPACE stored, bool adobe_marker, int w, int h, unsigned char** out,
+                unsigned long* size) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, out, size);
+  cinfo.image_width = static_cast<JDIMENSION>(w);
+  cinfo.image_height = static_cast<JDIMENSION>(h);
+  cinfo.input_components = components;
+  cinfo.in_color_space = in;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_colorspace(&cinfo, stored);
+  cinfo.write_Adobe_marker = adobe_marker ? TRUE : FALSE;
+  jpeg_set_quality(&cinfo, 95, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<unsigned char*>(samples);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+}
+
 }  // namespace
+
+TBytes MakeFlatJpeg(int w, int h, TTestColourSpace space, std::array<std::uint8_t, 4> samples) {
+  struct TForm {
+    int components;
+    J_COLOR_SPACE in, stored;
+    bool adobe;
+  };
+  const TForm form = [space]() -> TForm {
+    switch (space) {
+      case TTestColourSpace::Grey:
+        return {1, JCS_GRAYSCALE, JCS_GRAYSCALE, false};
+      case TTestColourSpace::Rgb:
+        return {3, JCS_RGB, JCS_RGB, true};
+      case TTestColourSpace::AdobeCmyk:
+        return {4, JCS_CMYK, JCS_CMYK, true};
+      case TTestColourSpace::AdobeYcck:
+        return {4, JCS_CMYK, JCS_YCCK, true};
+      case TTestColourSpace::PlainCmyk:
+        break;
+    }
+    return {4, JCS_CMYK, JCS_CMYK, false};
+  }();
+  std::vector<unsigned char> row;
+  for (int x = 0; x < w; ++x)
+    row.insert(row.end(), samples.begin(), samples.begin() + form.components);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  EncodeFlat(row.data(), form.components, form.in, form.stored, form.adobe, w, h, &out, &size);
+  TBytes bytes(out, out + size);
+  std::free(out);
+  return bytes;
+}
 
 TBytes MakeTestJpeg(int w, int h, bool jfif) {
   if (w <= 0 || h <= 0)

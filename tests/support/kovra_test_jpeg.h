@@ -4,6 +4,7 @@
 // itself by being used to check its own output).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +24,19 @@ TBytes Concat(std::initializer_list<TBytes> parts);
 // its JFIF APP0 segment unless jfif is false. The image data differs with the
 // size, so two different images never share their scan.
 TBytes MakeTestJpeg(int w, int h, bool jfif = true);
+
+// How a colour is stored in a JPEG made by MakeFlatJpeg.
+enum class TTestColourSpace {
+  Grey,       // one sample
+  Rgb,        // RGB without YCbCr transform (Adobe marker, transform 0)
+  AdobeCmyk,  // CMYK with Adobe's marker: inks stored inverted, as Photoshop does
+  AdobeYcck,  // the same through the YCCK transform
+  PlainCmyk,  // CMYK without the marker: amounts of ink
+};
+
+// A w x h JPEG whose every pixel holds the given samples (as many as the
+// colour space has) in that colour space, encoded by libjpeg.
+TBytes MakeFlatJpeg(int w, int h, TTestColourSpace space, std::array<std::uint8_t, 4> samples);
 
 // FF, marker, the 16-bit length (data + 2), data. No size check: tests use it
 // to build broken segments too.
