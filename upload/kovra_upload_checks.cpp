@@ -64,28 +64,21 @@ bool CheckRequiredData(const TKovraAuthorSettings& author, const std::vector<TCh
   return missing.empty();
 }
 
-TUploadMessage NoMainPhotoQuestion() {
-  return {Tr(rs::NoMainPhotoTitle), Tr(rs::NoMainPhotoQuestion)};
-}
-
-TUploadStop CheckUpload(const TKovraAuthorSettings& author,
-                        const std::vector<TCheckedPhoto>& photos, TUploadMessage& message) {
+std::vector<TUploadCheck> FailedUploadChecks(const TKovraAuthorSettings& author,
+                                             const std::vector<TCheckedPhoto>& photos) {
+  std::vector<TUploadCheck> failed;
   std::string text = Tr(rs::RequiredFields);
-  if (!CheckRequiredData(author, photos, text)) {
-    message = {Tr(rs::RequiredFieldsTitle), text};
-    return TUploadStop::RequiredData;
-  }
+  if (!CheckRequiredData(author, photos, text))
+    failed.push_back({TUploadStop::RequiredData, {Tr(rs::RequiredFieldsTitle), text}});
   if (std::none_of(photos.begin(), photos.end(),
-                   [](const TCheckedPhoto& photo) { return photo.IsMainPhoto; })) {
-    message = NoMainPhotoQuestion();
-    return TUploadStop::NoMainPhoto;
-  }
+                   [](const TCheckedPhoto& photo) { return photo.IsMainPhoto; }))
+    failed.push_back(
+        {TUploadStop::NoMainPhoto, {Tr(rs::NoMainPhotoTitle), Tr(rs::NoMainPhotoQuestion)}});
   if (std::any_of(photos.begin(), photos.end(),
-                  [](const TCheckedPhoto& photo) { return photo.IsUploaded; })) {
-    message = {Tr(rs::AlreadyUploadedTitle), Tr(rs::AlreadyUploaded)};
-    return TUploadStop::AlreadyUploaded;
-  }
-  return TUploadStop::None;
+                  [](const TCheckedPhoto& photo) { return photo.IsUploaded; }))
+    failed.push_back(
+        {TUploadStop::AlreadyUploaded, {Tr(rs::AlreadyUploadedTitle), Tr(rs::AlreadyUploaded)}});
+  return failed;
 }
 
 bool NeedsTargetDialog(bool confirm_uploading, const std::vector<TKovraSiteSettings>& targets,

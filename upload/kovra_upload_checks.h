@@ -34,22 +34,25 @@ struct TUploadMessage {
   std::string text;
 };
 
-// Why the checks stop an upload, in the order they are made.
+// A check that did not pass, in the order the checks are made.
 enum class TUploadStop {
-  None,
   RequiredData,     // an error message; the upload stops
-  NoMainPhoto,      // a question: only "No" goes on
+  NoMainPhoto,      // a question: only "No" lets the upload go on
   AlreadyUploaded,  // an error message; the upload stops
 };
 
-// The first check that does not pass, with its message: required data (the
-// text "You must fill all required fields:" and the missing lines), then a
-// main photo among the ticked ones (the question), then no ticked photo sent
-// before in this session. Never throws.
-TUploadStop CheckUpload(const TKovraAuthorSettings& author,
-                        const std::vector<TCheckedPhoto>& photos, TUploadMessage& message);
-// The message of a stop, as CheckUpload gives it.
-TUploadMessage NoMainPhotoQuestion();
+struct TUploadCheck {
+  TUploadStop stop;
+  TUploadMessage message;
+};
+
+// Every check that does not pass, in order: required data (the text "You
+// must fill all required fields:" and the missing lines), a main photo among
+// the ticked ones (the question), no ticked photo sent before in this
+// session. The caller stops at the first message and asks the question.
+// Never throws (apart from running out of memory).
+std::vector<TUploadCheck> FailedUploadChecks(const TKovraAuthorSettings& author,
+                                             const std::vector<TCheckedPhoto>& photos);
 
 // The target dialog is shown when confirmation is asked for and the targets
 // are not exactly one active target with the service off.

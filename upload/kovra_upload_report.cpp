@@ -105,15 +105,23 @@ std::vector<std::string> FailureLines(const std::vector<TUploadFailure>& failure
   return lines;
 }
 
-std::string UploadReportText(const TUploadResult& result, const TKovraAuthorSettings& author) {
-  std::vector<std::string> lines = ReportLines(
-      UploadResultText(result.UploadedCount, result.CheckedCount), result.Service.get(), author);
-  if (!result.Failures.empty()) {
+std::vector<std::string> ReportLinesWithFailures(const std::string& result_text,
+                                                 const TKovraZentaroUpload* state,
+                                                 const TKovraAuthorSettings& author,
+                                                 const std::vector<std::string>& failure_lines) {
+  std::vector<std::string> lines = ReportLines(result_text, state, author);
+  if (!failure_lines.empty()) {
     if (!lines.back().empty())
       lines.push_back("");
-    for (std::string& line : FailureLines(result.Failures))
-      lines.push_back(std::move(line));
+    lines.insert(lines.end(), failure_lines.begin(), failure_lines.end());
   }
+  return lines;
+}
+
+std::string UploadReportText(const TUploadResult& result, const TKovraAuthorSettings& author) {
+  const std::vector<std::string> lines =
+      ReportLinesWithFailures(UploadResultText(result.UploadedCount, result.CheckedCount),
+                              result.Service.get(), author, FailureLines(result.Failures));
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0)

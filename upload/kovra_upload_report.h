@@ -26,8 +26,15 @@ std::vector<std::string> ReportLines(const std::string& result_text,
 // One line per failure: photo, target and reason, with the detail after ": ".
 std::vector<std::string> FailureLines(const std::vector<TUploadFailure>& failures);
 
-// The whole text of a run: ReportLines, then, when anything failed, an empty
-// line and FailureLines; lines joined by LF.
+// ReportLines, then, when there are failure lines, an empty line (unless the
+// lines end with one) and the failure lines.
+std::vector<std::string> ReportLinesWithFailures(const std::string& result_text,
+                                                 const TKovraZentaroUpload* state,
+                                                 const TKovraAuthorSettings& author,
+                                                 const std::vector<std::string>& failure_lines);
+
+// The whole text of a run: ReportLinesWithFailures for its result and
+// FailureLines, joined by LF.
 std::string UploadReportText(const TUploadResult& result, const TKovraAuthorSettings& author);
 
 }  // namespace kovra

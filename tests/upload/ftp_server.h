@@ -23,7 +23,8 @@ namespace kovra::testing {
 
 class TFtpServer {
  public:
-  TFtpServer(std::string user, std::string password)
+  // stor_delay: seconds every STOR waits before it is answered.
+  TFtpServer(std::string user, std::string password, double stor_delay = 0)
       : user_(std::move(user)), password_(std::move(password)) {
     if (dir_.Path().empty())
       return;
@@ -32,8 +33,9 @@ class TFtpServer {
     log_ = dir_.Path() / "commands.log";
     const std::string script = std::string(KOVRA_SOURCE_DIR) + "/tests/upload/ftp_server.py";
     const std::string port_file = (dir_.Path() / "port").string();
-    std::vector<std::string> args = {"python3",     script, home_.string(), port_file,
-                                     log_.string(), user_,  password_};
+    std::vector<std::string> args = {
+        "python3",     script, home_.string(), port_file,
+        log_.string(), user_,  password_,      std::to_string(stor_delay)};
     std::vector<char*> argv;
     for (std::string& arg : args)
       argv.push_back(arg.data());

@@ -30,45 +30,54 @@ TCheckedPhoto Photo(std::string missing, bool main = false, bool uploaded = fals
   return {std::move(missing), main, uploaded};
 }
 
-TEST(UploadChecks, StopsInOrderWithTheirMessages) {
+TEST(UploadChecks, FailedChecksInOrderWithTheirMessages) {
   TKovraAuthorSettings nameless = CompleteAuthor();
   nameless.AuthorNameEng.clear();
   nameless.Photocode.clear();
+  using S = TUploadStop;
+  const TUploadMessage required = {
+      "Some required data empty",
+      "You must fill all required fields:\nAuthor name is empty.\nPhotocode is empty.\n"
+      "Headline is empty.\nKeywords is empty.\nDate created is empty."};
+  const TUploadMessage no_main = {"No Main photo selected",
+                                  "Do you want to cancel uploading and select Main photo?"};
+  const TUploadMessage uploaded = {"Some photos already uploaded",
+                                   "You must select non uploaded in this session photos only."};
   struct Case {
     const char* what;
     TKovraAuthorSettings author;
     std::vector<TCheckedPhoto> photos;
-    TUploadStop stop;
-    TUploadMessage message;
+    std::vector<std::pair<TUploadStop, TUploadMessage>> failed;
   };
   const std::vector<Case> cases = {
-      {"all there", CompleteAuthor(), {Photo("", true), Photo("")}, TUploadStop::None, {}},
-      {"author lines first, each once, photo lines in their order",
+      {"all there", CompleteAuthor(), {Photo("", true), Photo("")}, {}},
+      {"author lines first, each line once, photo lines in their order",
        nameless,
        {Photo("Date created is empty."), Photo("Headline is empty.\nKeywords is empty."),
-        Photo("Headline is empty.", true, true)},
-       TUploadStop::RequiredData,
-       {"Some required data empty",
-        "You must fill all required fields:\nAuthor name is empty.\nPhotocode is empty.\n"
-        "Headline is empty.\nKeywords is empty.\nDate created is empty."}},
+        Photo("Headline is empty.", true)},
+       {{S::RequiredData, required}}},
       {"no main photo among the ticked ones",
        CompleteAuthor(),
-       {Photo(""), Photo("", false, true)},
-       TUploadStop::NoMainPhoto,
-       {"No Main photo selected", "Do you want to cancel uploading and select Main photo?"}},
+       {Photo(""), Photo("")},
+       {{S::NoMainPhoto, no_main}}},
       {"sent before in this session",
        CompleteAuthor(),
        {Photo("", true), Photo("", false, true)},
-       TUploadStop::AlreadyUploaded,
-       {"Some photos already uploaded",
-        "You must select non uploaded in this session photos only."}},
+       {{S::AlreadyUploaded, uploaded}}},
+      {"everything at once",
+       nameless,
+       {Photo("Date created is empty.\nHeadline is empty.\nKeywords is empty.", false, true)},
+       {{S::RequiredData, required}, {S::NoMainPhoto, no_main}, {S::AlreadyUploaded, uploaded}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TUploadMessage message;
-    EXPECT_EQ(CheckUpload(c.author, c.photos, message), c.stop);
-    EXPECT_EQ(message.title, c.message.title);
-    EXPECT_EQ(message.text, c.message.text);
+    const std::vector<TUploadCheck> failed = FailedUploadChecks(c.author, c.photos);
+    ASSERT_EQ(failed.size(), c.failed.size());
+    for (std::size_t i = 0; i < failed.size(); ++i) {
+      EXPECT_EQ(failed[i].stop, c.failed[i].first);
+      EXPECT_EQ(failed[i].message.title, c.failed[i].second.title);
+      EXPECT_EQ(failed[i].message.text, c.failed[i].second.text);
+    }
   }
 }
 
