@@ -1,7 +1,8 @@
 // kovra-cli: the photo model from the command line. It loads files exactly as
 // the program does (with the configuration's defaults), shows their fields as
 // JSON, sets fields through the photo's setters and saves as the Save command
-// does, and stores generated Exif thumbnails.
+// does, and stores generated Exif thumbnails. The upload and the settings
+// commands live in cli_upload.cpp and cli_settings.cpp.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -15,6 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/cli_common.h"
+#include "app/cli_settings.h"
+#include "app/cli_upload.h"
 #include "base/kovra_dates.h"
 #include "base/kovra_errors.h"
 #include "base/kovra_process.h"
@@ -27,19 +31,20 @@
 namespace kovra::cli {
 namespace {
 
-constexpr int kExitUsage = 2;
-
 const char* const kUsage =
     "usage: kovra-cli [--config PATH] show FILE...\n"
     "       kovra-cli [--config PATH] set [--field NAME=VALUE]... [--main-photo on|off] FILE...\n"
     "       kovra-cli [--config PATH] thumbnail FILE...\n"
+    "       kovra-cli [--config PATH] upload [--target NAME]... [--service] [--no-main-photo-ok]"
+    " FILE...\n"
+    "       kovra-cli [--config PATH] settings show\n"
+    "       kovra-cli [--config PATH] settings set [--password-stdin] NAME=VALUE...\n"
+    "       kovra-cli [--config PATH] settings add-target --name N --source CODE --host H\n"
+    "                 [--port P] [--user U] [--password-stdin] [--inactive]\n"
+    "       kovra-cli [--config PATH] settings remove-target NAME\n"
     "fields: HeadlineEng HeadlineNat CaptionEng CaptionNat KeywordsEng KeywordsNat StateEng\n"
     "        StateNat CityEng CityNat InstructionsEng InstructionsNat CopyrightEng CopyrightNat\n"
     "        Country Category DateCreated (YYYY-MM-DD, empty for none)\n";
-
-struct TUsageError {
-  std::string text;
-};
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -185,6 +190,13 @@ int Thumbnail(const std::vector<std::string>& files, const TKovraSettings& setti
 }
 
 int Run(const std::vector<std::string>& args) {
+  // These two read their own options.
+  if (const std::string* command = CommandWord(args)) {
+    if (*command == "upload")
+      return RunUploadCommand(args);
+    if (*command == "settings")
+      return RunSettingsCommand(args);
+  }
   std::optional<std::filesystem::path> config;
   std::string command;
   std::vector<TEdit> edits;
@@ -250,6 +262,9 @@ int main(int argc, char** argv) {
   } catch (const kovra::cli::TUsageError& e) {
     std::cerr << "kovra-cli: " << e.text << '\n' << kovra::cli::kUsage;
     return kovra::cli::kExitUsage;
+  } catch (const kovra::cli::ECommandError& e) {
+    std::cerr << "kovra-cli: " << e.what() << '\n';
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "kovra-cli: " << e.what() << '\n';
     return 1;
