@@ -1,5 +1,7 @@
 #include "upload/kovra_upload_copy.h"
 
+#include <algorithm>
+
 #include "base/kovra_errors.h"
 #include "base/kovra_file.h"
 #include "base/kovra_scope_exit.h"
@@ -72,6 +74,18 @@ std::vector<std::uint8_t> PartialWithIPTC(TByteStream& source, TIPTCData& iptc, 
   return with_iptc.TakeBytes();
 }
 
+// The whole file into buffer, which keeps its capacity from file to file.
+void ReadFileInto(const std::string& path, std::vector<std::uint8_t>& buffer) {
+  constexpr std::size_t kChunk = 65536;
+  TFileReader file(path);
+  buffer.clear();
+  // One chunk more than the size, so that the read that finds the end does
+  // not move the buffer.
+  buffer.reserve(static_cast<std::size_t>(std::max<std::int64_t>(file.Size(), 0)) + kChunk);
+  while (file.ReadAppend(buffer, kChunk) == kChunk) {
+  }
+}
+
 }  // namespace
 
 TUploadPhoto TakeUploadPhoto(TPhoto& photo) {
@@ -94,16 +108,12 @@ void StampUploadIPTC(TIPTCData& iptc) {
     iptc.SetDate(kIPTCDigitalCreationDateIndex, iptc.GetDate(kIPTCDateCreatedIndex));
 }
 
-TBodyParts TUploadCopy::Parts() const {
-  return {std::span<const std::uint8_t>(head),
-          std::span<const std::uint8_t>(file).subspan(tail_from)};
-}
-
-TUploadCopy BuildUploadCopy(TUploadPhoto& photo, bool* stamped_out) {
+TUploadCopy BuildUploadCopy(TUploadPhoto& photo, std::vector<std::uint8_t>& file_buffer,
+                            bool* stamped_out) {
   if (stamped_out)
     *stamped_out = false;
+  ReadFileInto(photo.FileName, file_buffer);
   TUploadCopy copy;
-  copy.file = ReadWholeFile(photo.FileName);
   bool stamped = false;
   // However the building ends: the stamp, once made, is in photo.IPTC.
   const TScopeExit tell([&] {
@@ -120,21 +130,22 @@ TUploadCopy BuildUploadCopy(TUploadPhoto& photo, bool* stamped_out) {
   // scan is sent from the file's buffer as it is. A head that does not end
   // cleanly goes the long way, through the whole file, so that every fault is
   // reported as the partial copy reports it.
-  const TJpegHeadScan scan = ScanJpegHead(copy.file);
-  if (scan.complete && scan.length > 0 && scan.length < copy.file.size()) {
+  const std::span<const std::uint8_t> file(file_buffer);
+  const TJpegHeadScan scan = ScanJpegHead(file);
+  if (scan.complete && scan.length > 0 && scan.length < file.size()) {
     try {
-      TByteStream head(std::span<const std::uint8_t>(copy.file).first(scan.length));
+      TByteStream head(file.first(scan.length));
       finish(PartialWithIPTC(head, photo.IPTC, stamped));
-      copy.tail_from = scan.length;
+      copy.tail = file.subspan(scan.length);
       return copy;
     } catch (const EReadError&) {
       // A walk that strayed into the image data: the whole file decides.
     }
   }
-  TByteStream whole(std::move(copy.file));
-  copy.file = {};
+  TByteStream whole(std::move(file_buffer));
+  // The buffer comes back for the next photo however this one ends.
+  const TScopeExit give_back([&] { file_buffer = whole.TakeBytes(); });
   finish(PartialWithIPTC(whole, photo.IPTC, stamped));
-  copy.tail_from = 0;
   return copy;
 }
 

@@ -44,14 +44,14 @@ TUploadPhoto TakeUploadPhoto(TPhoto& photo);
 void StampUploadIPTC(TIPTCData& iptc);
 
 // The bytes of an upload copy: a rebuilt head followed by the file's image
-// data, which is sent from the file's own buffer instead of being copied.
+// data, which is sent from the buffer the file was read into instead of
+// being copied.
 struct TUploadCopy {
   std::vector<std::uint8_t> head;
-  std::vector<std::uint8_t> file;
-  std::size_t tail_from = 0;  // file[tail_from..] follows head
+  std::span<const std::uint8_t> tail;  // inside the file buffer of BuildUploadCopy
 
-  TBodyParts Parts() const;
-  std::uint64_t Size() const { return BodySize(Parts()); }
+  TBodyParts Parts() const { return {head, tail}; }
+  std::uint64_t Size() const { return head.size() + tail.size(); }
 };
 
 // The photo's upload copy, the file's partial copy with the IPTC block
@@ -59,11 +59,16 @@ struct TUploadCopy {
 // SOI, Exif APP1, XMP APP1, a new APP13 when the file has none, the file's
 // remaining header segments in their order, the image data unchanged.
 //
+// The file is read into file_buffer, which the copy then refers to: a run
+// gives every photo the same buffer, so it holds one file's worth of memory
+// however many photos it sends (the buffer keeps its capacity).
+//
 // When the file cannot be read or is no JPEG, raises before touching
 // photo.IPTC (EFileError, EInvalidJPEGHeader, EInvalidImage, EReadError);
 // once the partial copy exists the stamp is in photo.IPTC (and *stamped is
 // set), and a failure to write the blocks raises what the writers raise, or
 // EKovraError with photo.MetadataError.
-TUploadCopy BuildUploadCopy(TUploadPhoto& photo, bool* stamped = nullptr);
+TUploadCopy BuildUploadCopy(TUploadPhoto& photo, std::vector<std::uint8_t>& file_buffer,
+                            bool* stamped = nullptr);
 
 }  // namespace kovra

@@ -198,7 +198,7 @@ class TRun {
     try {
       TUploadCopy copy;
       try {
-        copy = BuildUploadCopy(photo, &outcome.Stamped);
+        copy = BuildUploadCopy(photo, file_buffer_, &outcome.Stamped);
       } catch (const std::exception& e) {
         Fail(i, {}, TUploadFailureKind::UnreadableFile, e.what());
         meter_->Finished(budget * transfers);
@@ -321,6 +321,8 @@ class TRun {
   std::vector<std::optional<TUploadFailureKind>> given_up_;
   std::vector<std::uint64_t> budgets_;
   TProgressMeter* meter_ = nullptr;
+  // One buffer for every photo's file: the run holds one file's worth.
+  std::vector<std::uint8_t> file_buffer_;
 };
 
 }  // namespace

@@ -68,7 +68,8 @@ bool ExpectSameCopy(const fs::path& file, const std::function<void(TPhoto&)>& ed
   TUploadPhoto taken = TakeUploadPhoto(*photo);
   EXPECT_EQ(taken.MetadataError, "");
   bool stamped = false;
-  const TUploadCopy copy = BuildUploadCopy(taken, &stamped);
+  std::vector<std::uint8_t> buffer;
+  const TUploadCopy copy = BuildUploadCopy(taken, buffer, &stamped);
   EXPECT_TRUE(stamped);
   EXPECT_EQ(Joined(copy), expected);
   EXPECT_EQ(copy.Size(), expected.size());
@@ -158,7 +159,8 @@ TEST_F(UploadCopyTest, FilesThatAreNoJpegAreRefusedBeforeTheStamp) {
     TUploadPhoto photo;
     photo.FileName = file.string();
     bool stamped = true;
-    EXPECT_THROW(BuildUploadCopy(photo, &stamped), EKovraError);
+    std::vector<std::uint8_t> buffer;
+    EXPECT_THROW(BuildUploadCopy(photo, buffer, &stamped), EKovraError);
     EXPECT_FALSE(stamped);
     EXPECT_EQ(photo.IPTC.GetApplicationString(65), "");
   }
