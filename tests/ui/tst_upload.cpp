@@ -311,6 +311,28 @@ class TestUpload : public QObject {
     }
   }
 
+  // Unsaved edits are saved first; when that fails the user is told why and
+  // nothing is sent.
+  void saveFailureIsShownAndNothingIsSent() {
+    TUploadRig up;
+    up.rig.settings.SetConfirmUploading(false);
+    up.rig.Tick({0, 1});
+    up.rig.photo(1).SetCityEng("Moscow");
+    // A folder now stands where the photo's file was: it cannot be written.
+    const std::string file = up.rig.photo(1).FileName();
+    fs::remove(file);
+    fs::create_directory(file);
+    TQuestions questions;
+    const std::optional<QString> report = up.Upload();
+    QVERIFY(!report.has_value());
+    QCOMPARE(questions.asked.size(), std::size_t{1});
+    QCOMPARE(questions.asked[0].kind, kovra::ui::TDialogKind::Error);
+    QVERIFY(questions.asked[0].text.contains(QString::fromStdString(file)));
+    QVERIFY(up.agency.Files().empty() && up.stock.Files().empty());
+    QVERIFY(up.rig.photo(1).IsModified());
+    QVERIFY(up.rig.action("actUpload")->isEnabled());
+  }
+
   // The target dialog's Cancel, or no target and no service ticked, ends the
   // command without a word.
   void targetDialogCanStopTheUpload() {
