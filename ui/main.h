@@ -314,6 +314,9 @@ class TfrmMain : public QMainWindow {
   QProgressBar* pbrUpload = nullptr;
   QPushButton* btnUploadCancel = nullptr;
   std::atomic<bool> FUploadCancel{false};
+  // An upload runs: every action stays disabled, whatever asks for the
+  // actions to be set again meanwhile (ticking in the grid does).
+  bool FUploadRunning = false;
 
   QTimer tmrProcessSelection{this};
   QTimer tmrSetControlsAccess{this};

@@ -3,7 +3,6 @@
 // thread while the window stays alive (status bar progress and a Cancel
 // button), marks the photos that arrived and shows the report.
 #include <QApplication>
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -75,9 +74,11 @@ void TfrmMain::actUploadExecute() {
 
   // Nothing else may start until the run is over; the grid and the editor
   // stay usable.
+  FUploadRunning = true;
   SetActionsAccess(true);
   const TScopeExit clean_up([this] {
     tmrStatusBarCleaning.start();
+    FUploadRunning = false;
     SetActionsAccess(false);
     dgrImages->Invalidate();
   });

@@ -373,10 +373,24 @@ class TestUpload : public QObject {
     up.rig.settings.UploadSettingsList().Items(1).UploadActive = false;
     up.rig.Tick({0, 1, 2});
     TQuestions questions;
+    TWatch watch(*up.rig.window);
     QTimer press;
+    bool clicked_grid = false;
     bool pressed = false;
+    auto* selection = up.rig.window->findChild<QTimer*>("tmrProcessSelection");
     QObject::connect(&press, &QTimer::timeout, [&] {
       if (pressed || !up.agency.Received("STOR 20261214_hlv_ABC_007.jpg"))
+        return;
+      if (!clicked_grid) {
+        // Ticking in the grid while the photo is under way must not bring
+        // the actions back.
+        kovra::ui::TDrawGrid& grid = up.rig.window->Grid();
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid.CellRect(2, 0).center());
+        clicked_grid = true;
+        return;
+      }
+      if (selection->isActive())
         return;
       auto* cancel = up.rig.window->findChild<QPushButton*>("btnUploadCancel");
       QVERIFY(cancel != nullptr && cancel->isVisible());
@@ -386,6 +400,9 @@ class TestUpload : public QObject {
     press.start(10);
     const std::optional<QString> report = up.Upload();
     QVERIFY(pressed);
+    QVERIFY(watch.samples > 0);
+    QVERIFY(!watch.any_action_enabled);
+    QVERIFY(up.rig.photos->IsChecked(2) && !up.rig.photos->IsChecked(0));
     QVERIFY(report.has_value());
     QCOMPARE(*report, QString("1 image(s) of 3 uploaded successfully.\n\n"
                               "02.jpg, Agency: cancelled\n03.jpg, Agency: cancelled"));
