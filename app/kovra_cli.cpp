@@ -1,7 +1,8 @@
 // kovra-cli: the photo model from the command line. It loads files exactly as
 // the program does (with the configuration's defaults), shows their fields as
 // JSON, sets fields through the photo's setters and saves as the Save command
-// does, and stores generated Exif thumbnails.
+// does, and stores generated Exif thumbnails. The upload and the settings
+// commands live in cli_upload.cpp and cli_settings.cpp.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -16,6 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/cli_common.h"
+#include "app/cli_settings.h"
+#include "app/cli_upload.h"
 #include "base/kovra_dates.h"
 #include "base/kovra_errors.h"
 #include "base/kovra_process.h"
@@ -29,8 +33,6 @@
 namespace kovra::cli {
 namespace {
 
-constexpr int kExitUsage = 2;
-
 // The commands as --help shows them: the arguments after the command's name
 // and what it does. A new command adds its row here.
 struct TCommandHelp {
@@ -43,6 +45,14 @@ constexpr TCommandHelp kCommands[] = {
     {"set", "[--field NAME=VALUE]... [--main-photo on|off] FILE...",
      "set fields and the main-photo flag, and save the photos that changed"},
     {"thumbnail", "FILE...", "store an Exif thumbnail in photos that have none"},
+    {"upload", "[--target NAME]... [--service] [--no-main-photo-ok] FILE...",
+     "send the photos to the upload targets and the Zentaro service"},
+    {"settings show", "", "print the settings as JSON, every password as ***"},
+    {"settings set", "[--password-stdin] NAME=VALUE...", "set single values and the first author's"},
+    {"settings add-target",
+     "--name N --source CODE --host H [--port P] [--user U] [--password-stdin] [--inactive]",
+     "append an upload target"},
+    {"settings remove-target", "NAME", "remove the upload target of that name"},
 };
 
 // The options every command takes, and --help and --version.
@@ -91,10 +101,6 @@ bool IsCommand(std::string_view name) {
   return std::any_of(std::begin(kCommands), std::end(kCommands),
                      [&](const TCommandHelp& command) { return name == command.name; });
 }
-
-struct TUsageError {
-  std::string text;
-};
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -242,6 +248,13 @@ int Thumbnail(const std::vector<std::string>& files, const TKovraSettings& setti
 }
 
 int Run(const std::vector<std::string>& args) {
+  // These two read their own options.
+  if (const std::string* command = CommandWord(args)) {
+    if (*command == "upload")
+      return RunUploadCommand(args);
+    if (*command == "settings")
+      return RunSettingsCommand(args);
+  }
   std::optional<std::filesystem::path> config;
   std::string command;
   std::vector<TEdit> edits;
@@ -286,16 +299,8 @@ int Run(const std::vector<std::string>& args) {
   if (files.empty())
     throw TUsageError{"no files given"};
 
-  // The tool never writes the configuration, so a file it cannot open stays
-  // where it is and is reported again at every run until it is repaired.
   TKovraSettings settings;
-  const TLoadSettingsReport report =
-      config ? LoadSettings(settings, *config, {}, TUnopenedConfig::LeaveInPlace)
-             : LoadSettings(settings, KovraConfigFileFullName(), GetOldConfigFileName(),
-                            TUnopenedConfig::LeaveInPlace);
-  const std::string told = report.unreadable ? UnreadableConfigMessage(report) : report.error;
-  for (const std::string& line : SplitLines(told))
-    std::cerr << "kovra-cli: " << line << '\n';
+  const TLoadSettingsReport report = LoadCliSettings(settings, config);
 
   if (command == "show")
     return Show(files, settings);
@@ -320,6 +325,9 @@ int main(int argc, char** argv) {
     std::cerr << "kovra-cli: " << e.text << '\n'
               << kovra::cli::UsageText() << kovra::cli::kFieldsHelp;
     return kovra::cli::kExitUsage;
+  } catch (const kovra::cli::ECommandError& e) {
+    std::cerr << "kovra-cli: " << e.what() << '\n';
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "kovra-cli: " << e.what() << '\n';
     return 1;

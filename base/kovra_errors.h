@@ -43,6 +43,13 @@ inline constexpr const char* kConfigUnreadableRefusal =
 // Upload: reasons the service requests record for the report.
 inline constexpr const char* kHeaderLineBreak = "A header line holds a line break";
 inline constexpr const char* kNotInt32 = "Member is not a 32-bit integer: ";
+inline constexpr const char* kFtpBadAddress =
+    "The host is not a bare host name or address, or the port is not a number";
+inline constexpr const char* kFtpLoginLineBreak =
+    "The user name or the password holds a line break";
+inline constexpr const char* kLocalCopyIsALoadedPhoto = "a loaded photo has that name";
+inline constexpr const char* kAnswerTooLarge =
+    "The answer is longer than 64 KiB; the request was ended";
 }  // namespace msg
 
 class EKovraError : public std::runtime_error {

@@ -38,4 +38,4 @@ target_link_libraries(kovra_model PUBLIC kovra_metadata kovra_settings PRIVATE O
 
 kovra_layer(kovra_upload upload)
 target_link_libraries(kovra_upload PUBLIC kovra_model
-  PRIVATE CURL::libcurl nlohmann_json::nlohmann_json Threads::Threads)
+  PRIVATE CURL::libcurl nlohmann_json::nlohmann_json Threads::Threads kovra_build_config)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ struct TResString {
 // Returns the text in the interface language (English when no catalogue has it).
 std::string Tr(const TResString& text);
 std::string Tr(std::string_view english);
+// The translated text with its "%s" and "%d" placeholders filled, in order,
+// by args (already formatted); placeholders without an argument stay as they
+// are, "%%" gives "%".
+std::string Tr(const TResString& text, std::initializer_list<std::string_view> args);
 
 // The translator looks an English text up; nullopt keeps the English text.
 using TTranslator = std::function<std::optional<std::string>(std::string_view english)>;
@@ -78,6 +83,58 @@ inline constexpr TResString CatDescWar{"War"};
 inline constexpr TResString CatDescNature{"Nature"};
 // Settings dialog: the configuration file could not be written (the reason follows).
 inline constexpr TResString SettingsNotSaved{"The settings could not be saved."};
+
+// Upload: the checks before anything is sent.
+inline constexpr TResString RequiredFieldsTitle{"Some required data empty"};
+inline constexpr TResString RequiredFields{"You must fill all required fields:"};
+inline constexpr TResString AuthorNameEmpty{"Author name is empty."};
+inline constexpr TResString AuthorLastNameEmpty{"Author last name is empty."};
+inline constexpr TResString PhotocodeEmpty{"Photocode is empty."};
+inline constexpr TResString NoMainPhotoTitle{"No Main photo selected"};
+inline constexpr TResString NoMainPhotoQuestion{
+    "Do you want to cancel uploading and select Main photo?"};
+inline constexpr TResString AlreadyUploadedTitle{"Some photos already uploaded"};
+inline constexpr TResString AlreadyUploaded{
+    "You must select non uploaded in this session photos only."};
+// Upload: progress and the collection on the service.
+inline constexpr TResString UploadingStarted{"Uploading started..."};
+inline constexpr TResString FilesUploaded{"Files uploaded:"};
+inline constexpr TResString CollectionTitle{"Created by %s program at %s"};
+// Upload: the report.
+inline constexpr TResString UploadResult{"%d image(s) of %d uploaded successfully."};
+inline constexpr TResString ServiceGranted{"Access to Zentaro service granted"};
+inline constexpr TResString ServiceDenied{"Access to Zentaro service denied: %s"};
+inline constexpr TResString AssetCreationFailed{"Asset creation for %s failed: %s"};
+inline constexpr TResString FileUploaded{"File %s uploaded"};
+inline constexpr TResString FileUploadFailed{"File %s upload failed: %s"};
+inline constexpr TResString CollectionEmbedded{"Asset(s) embedded into collection \"%s\""};
+inline constexpr TResString CollectionFailed{"Create collection failed: %s"};
+// Upload: one line per photo and target that failed (photo, target, reason),
+// or per photo when no target was tried (photo, reason).
+inline constexpr TResString FailureLine{"%s, %s: %s"};
+inline constexpr TResString FailureLineNoTarget{"%s: %s"};
+// Upload: why a photo did not reach a target (a detail may follow after ": ").
+inline constexpr TResString FailUnreadableFile{"unreadable file"};
+inline constexpr TResString FailNotReachable{"cannot be reached"};
+inline constexpr TResString FailLoginRefused{"login refused"};
+inline constexpr TResString FailServerReply{"server reply"};
+inline constexpr TResString FailTimedOut{"timed out"};
+inline constexpr TResString FailBrokeOff{"transfer broke off"};
+inline constexpr TResString FailBadName{"the file name cannot be sent over FTP"};
+inline constexpr TResString FailCancelled{"cancelled"};
+inline constexpr TResString FailNotTriedNotReachable{
+    "not tried: the target could not be reached earlier in this run"};
+inline constexpr TResString FailNotTriedLoginRefused{
+    "not tried: the login was refused earlier in this run"};
+inline constexpr TResString FailAgencyName{
+    "agency name refused: the source or the photocode holds \"/\", \"\\\" or a control "
+    "character"};
+inline constexpr TResString FailServiceDenied{"not sent: access to the service was denied"};
+inline constexpr TResString FailAssetNotCreated{"asset creation failed"};
+inline constexpr TResString FailServiceUpload{"upload failed"};
+inline constexpr TResString FailLocalCopy{"sent, but the local copy was not saved"};
+inline constexpr TResString FailCounterNotSaved{"sent, but the daily counter could not be saved"};
+inline constexpr TResString FailError{"error"};
 }  // namespace rs
 
 }  // namespace kovra

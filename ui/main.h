@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "model/kovra_command_rules.h"
 #include "settings/kovra_settings_items.h"
 #include "ui/photo_list.h"
+#include "upload/kovra_upload_run.h"
 
 class QAction;
 class QActionGroup;
@@ -28,6 +30,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QSlider;
 class QSplitter;
 class QStatusBar;
@@ -196,6 +199,17 @@ class TfrmMain : public QMainWindow {
                  const QString& folder);
   void AddOneFile(const QString& path, bool repaint_cell);
 
+  // Upload (main_upload.cpp).
+  void actUploadExecute();
+  // Runs the upload on a worker thread while the window goes on, and returns
+  // its result; indexes maps the job's photos to the list's positions.
+  TUploadResult RunUploadInBackground(TUploadJob job, std::vector<int> indexes);
+  // The status bar's progress bar and Cancel button of a running upload.
+  void ShowUploadProgress(bool shown);
+  void UploadPhotoDone(int index, const TPhotoOutcome& outcome);
+  // Stores the author's counter after an agency file (the whole settings).
+  void StoreDailyCounter(const TKovraAuthorSettings& author);
+
   TKovraSettings& FSettings;
   std::unique_ptr<IPhotoList> FPhotos;
   // Decoded thumbnails by list position; a null image not yet decoded.
@@ -301,6 +315,12 @@ class TfrmMain : public QMainWindow {
   QLabel* sbrPanel0 = nullptr;
   QLabel* sbrPanel1 = nullptr;
   QProgressBar* pbrAdding = nullptr;
+  QProgressBar* pbrUpload = nullptr;
+  QPushButton* btnUploadCancel = nullptr;
+  std::atomic<bool> FUploadCancel{false};
+  // An upload runs: every action stays disabled, whatever asks for the
+  // actions to be set again meanwhile (ticking in the grid does).
+  bool FUploadRunning = false;
 
   QTimer tmrProcessSelection{this};
   QTimer tmrSetControlsAccess{this};

@@ -22,6 +22,7 @@
 namespace kovra::ui {
 
 void TfrmMain::SetActionsAccess(bool busy) {
+  busy = busy || FUploadRunning;
   FBusy = busy;
   TCommandFacts facts;
   facts.Busy = busy;

@@ -156,6 +156,7 @@ void TfrmMain::CreateActions() {
   ConnectCommand(actCopy, &TfrmMain::actCopyExecute);
   ConnectCommand(actPaste, &TfrmMain::actPasteExecute);
   ConnectCommand(actSave, &TfrmMain::actSaveExecute);
+  ConnectCommand(actUpload, &TfrmMain::actUploadExecute);
   // The text commands work inside the focused field, on what is being typed.
   TRunStyle in_field;
   in_field.commit = false;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "model/kovra_photo_properties.h"
+#include "upload/kovra_upload_copy.h"
+#include "upload/kovra_upload_run.h"
 
 namespace kovra::ui {
 
@@ -71,6 +73,13 @@ class IPhotoList {
   virtual int AddFile(const std::string& path, int thumb_width, int thumb_height) = 0;
   // Removes and frees the photo at a position; its file stays on disk.
   virtual void Remove(int index) = 0;
+
+  // The upload: what a run takes of the photo (called on the window's
+  // thread; the run then needs nothing more of the list), and what the run's
+  // outcome leaves in it: the IPTC marks of an upload in memory when the copy
+  // was started, the uploaded flag when the photo reached a target.
+  virtual TUploadPhoto TakeUploadPhoto(int index) = 0;
+  virtual void AfterUpload(int index, const TPhotoOutcome& outcome) = 0;
 };
 
 }  // namespace kovra::ui

@@ -52,4 +52,17 @@ int TPhotosListAdapter::AddFile(const std::string& path, int thumb_width, int th
   return list_.AddFile(path, thumb_width, thumb_height);
 }
 
+TUploadPhoto TPhotosListAdapter::TakeUploadPhoto(int index) {
+  return ::kovra::TakeUploadPhoto(list_.Items(index));
+}
+
+void TPhotosListAdapter::AfterUpload(int index, const TPhotoOutcome& outcome) {
+  TPhoto& photo = list_.Items(index);
+  // The marks stay in memory and reach the file with the photo's next save.
+  if (outcome.Stamped)
+    StampUploadIPTC(photo.IPTCData());
+  if (outcome.Uploaded)
+    photo.SetIsUploaded(true);
+}
+
 }  // namespace kovra::ui

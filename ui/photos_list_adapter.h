@@ -54,6 +54,9 @@ class TPhotosListAdapter : public IPhotoList {
   int AddFile(const std::string& path, int thumb_width, int thumb_height) override;
   void Remove(int index) override { list_.Remove(list_.Items(index)); }
 
+  TUploadPhoto TakeUploadPhoto(int index) override;
+  void AfterUpload(int index, const TPhotoOutcome& outcome) override;
+
  private:
   TPhotosList list_;
 };

@@ -14,6 +14,7 @@
 #include "base/kovra_errors.h"
 #include "base/kovra_process.h"
 #include "upload/kovra_curl.h"
+#include "upload/kovra_redact.h"
 #include "upload/kovra_web_mac.h"
 
 namespace kovra {
@@ -22,7 +23,6 @@ namespace {
 
 using TOrderedJson = nlohmann::ordered_json;
 
-constexpr std::chrono::milliseconds kRequestTimeout{30000};
 constexpr const char* kUserAgent = "Mozilla 5.0 (compatible ct)";
 constexpr const char* kContentType = "application/json; charset=UTF-8";
 constexpr const char* kLoginPath = "/api-token-auth/";
@@ -30,25 +30,11 @@ constexpr const char* kCreatePath = "/api/v1/content_import/assets/create";
 constexpr const char* kUploadPath = "/api/v1/content_import/assets/upload/";
 constexpr const char* kCollectionPath = "/api/v1/content/assets/create_collection/";
 
-// Replaces every occurrence of a non-empty secret, so that a server echoing
-// the request back in its error page does not put a password or the token
-// into the report.
-std::string Redact(std::string text, const std::vector<const std::string*>& secrets) {
-  for (const std::string* secret : secrets) {
-    if (secret->empty()) {
-      continue;
-    }
-    for (std::size_t at = text.find(*secret); at != std::string::npos;
-         at = text.find(*secret, at + 3)) {
-      text.replace(at, secret->size(), "***");
-    }
-  }
-  return text;
-}
-
+// A server echoing the request back in its error page must not put a
+// password or the token into the report.
 std::string SafeError(const std::string& text, const TKovraZentaroUpload& state,
                       const TZentaroAuthorFields& author) {
-  return Redact(text, {&author.ZentaroPassword, &state.Token});
+  return RedactSecrets(text, {author.ZentaroPassword, state.Token});
 }
 
 // The JSON text of a request body: two-space indentation, members in the
@@ -71,14 +57,15 @@ curl::THttpHeader AuthorizationHeader(const TKovraZentaroUpload& state) {
 }
 
 curl::THttpAnswer Post(const TZentaroAuthorFields& author, const std::string& path,
-                       std::vector<curl::THttpHeader> headers, std::span<const std::uint8_t> body,
-                       const TWebTestOptions& options) {
+                       std::vector<curl::THttpHeader> headers, TBodyParts body,
+                       const TWebTestOptions& options, const TSendProgress& progress = {}) {
   curl::THttpPost request;
   request.url = ZentaroCorrectServiceAddress(author.ZentaroAddress) + path;
   request.headers = std::move(headers);
-  request.body = body;
-  request.timeout = options.Timeout.count() > 0 ? options.Timeout : kRequestTimeout;
+  request.body = std::move(body);
+  request.waits = curl::WaitsWith(options.Timeout, options.MaxSendSpeed);
   request.caFile = options.CaFile;
+  request.progress = progress;
   return curl::HttpPost(request);
 }
 
@@ -217,7 +204,7 @@ bool ZentaroLogin(TKovraZentaroUpload& state, const TZentaroAuthorFields& author
     body["password"] = author.ZentaroPassword;
     const std::string text = BodyText(body);
     const curl::THttpAnswer answer =
-        Post(author, kLoginPath, CommonHeaders(), AsBytes(text), options);
+        Post(author, kLoginPath, CommonHeaders(), {AsBytes(text)}, options);
     std::string token;
     const auto error = ReadAnswer(
         answer, EJsonErrorForm::kMessageOnly,
@@ -246,7 +233,7 @@ TKovraZentaroAsset& ZentaroCreateAsset(TKovraZentaroUpload& state,
     const std::string text = BodyText(CreateAssetBody(asset, author, photo));
     std::vector<curl::THttpHeader> headers = CommonHeaders();
     headers.push_back(AuthorizationHeader(state));
-    const curl::THttpAnswer answer = Post(author, kCreatePath, headers, AsBytes(text), options);
+    const curl::THttpAnswer answer = Post(author, kCreatePath, headers, {AsBytes(text)}, options);
     std::int32_t id = 0;
     const auto error =
         ReadAnswer(answer, EJsonErrorForm::kBodyAndMessage,
@@ -263,9 +250,9 @@ TKovraZentaroAsset& ZentaroCreateAsset(TKovraZentaroUpload& state,
   return asset;
 }
 
-bool ZentaroUploadFileFromStream(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
-                                 TKovraZentaroAsset& asset, const TByteStream& stream,
-                                 const TWebTestOptions& options) {
+bool ZentaroUploadFile(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
+                       TKovraZentaroAsset& asset, const TBodyParts& body,
+                       const TSendProgress& progress, const TWebTestOptions& options) {
   try {
     std::vector<curl::THttpHeader> headers = CommonHeaders();
     headers.push_back(
@@ -273,7 +260,7 @@ bool ZentaroUploadFileFromStream(TKovraZentaroUpload& state, const TZentaroAutho
          "attachment; filename=" + QuotedParameter(FileNameOnly(asset.PhotoFileName))});
     headers.push_back(AuthorizationHeader(state));
     const curl::THttpAnswer answer =
-        Post(author, kUploadPath + std::to_string(asset.Id), headers, stream.Bytes(), options);
+        Post(author, kUploadPath + std::to_string(asset.Id), headers, body, options, progress);
     std::int32_t id = 0;
     const auto error =
         ReadAnswer(answer, EJsonErrorForm::kBodyAndMessage,
@@ -291,14 +278,26 @@ bool ZentaroUploadFileFromStream(TKovraZentaroUpload& state, const TZentaroAutho
   }
 }
 
-bool ZentaroPutFileFromStream(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
-                              const TZentaroAssetFields& photo, const TByteStream& stream,
-                              const TWebTestOptions& options) {
+bool ZentaroUploadFileFromStream(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
+                                 TKovraZentaroAsset& asset, const TByteStream& stream,
+                                 const TWebTestOptions& options) {
+  return ZentaroUploadFile(state, author, asset, {stream.Bytes()}, {}, options);
+}
+
+bool ZentaroPutFile(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
+                    const TZentaroAssetFields& photo, const TBodyParts& body,
+                    const TSendProgress& progress, const TWebTestOptions& options) {
   TKovraZentaroAsset& asset = ZentaroCreateAsset(state, author, photo, options);
   if (!asset.Created) {
     return false;
   }
-  return ZentaroUploadFileFromStream(state, author, asset, stream, options);
+  return ZentaroUploadFile(state, author, asset, body, progress, options);
+}
+
+bool ZentaroPutFileFromStream(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
+                              const TZentaroAssetFields& photo, const TByteStream& stream,
+                              const TWebTestOptions& options) {
+  return ZentaroPutFile(state, author, photo, {stream.Bytes()}, {}, options);
 }
 
 void ZentaroEmbedIntoCollection(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
@@ -322,7 +321,8 @@ void ZentaroEmbedIntoCollection(TKovraZentaroUpload& state, const TZentaroAuthor
     const std::string text = BodyText(body);
     std::vector<curl::THttpHeader> headers = CommonHeaders();
     headers.push_back(AuthorizationHeader(state));
-    const curl::THttpAnswer answer = Post(author, kCollectionPath, headers, AsBytes(text), options);
+    const curl::THttpAnswer answer =
+        Post(author, kCollectionPath, headers, {AsBytes(text)}, options);
     std::int32_t collectionId = 0, before = 0, after = 0;
     const auto error =
         ReadAnswer(answer, EJsonErrorForm::kBodyAndMessage, [&](const nlohmann::json& json) {

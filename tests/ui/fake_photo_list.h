@@ -191,6 +191,16 @@ class TFakePhotoList : public ui::IPhotoList {
     removed.push_back(photos.at(i).path);
     photos.erase(photos.begin() + i);
   }
+  // The fake's photos have no file: a run reports them as unreadable.
+  TUploadPhoto TakeUploadPhoto(int i) override {
+    TUploadPhoto photo;
+    photo.FileName = photos.at(i).path;
+    return photo;
+  }
+  void AfterUpload(int i, const TPhotoOutcome& outcome) override {
+    if (outcome.Uploaded)
+      photos.at(i).uploaded = true;
+  }
 
  private:
   TKovraSettings settings_;

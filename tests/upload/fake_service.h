@@ -35,6 +35,9 @@ struct TCannedAnswer {
   // Appends the request's body and header lines to the answer, as a careless
   // server's error page might.
   bool echoRequest = false;
+  // After body, sends filler without end (in chunks) until the client hangs
+  // up, as a broken server might; stops on its own after 256 MiB.
+  bool endless = false;
 };
 
 class TFakeService {
@@ -102,6 +105,20 @@ class TFakeService {
       }
     }
     response.status = found->second.status;
+    if (found->second.endless) {
+      response.set_chunked_content_provider(found->second.contentType,
+                                            [body](size_t offset, httplib::DataSink& sink) {
+                                              if (offset == 0)
+                                                return sink.write(body.data(), body.size());
+                                              if (offset > (std::size_t{256} << 20)) {
+                                                sink.done();
+                                                return true;
+                                              }
+                                              const std::string filler(8192, 'x');
+                                              return sink.write(filler.data(), filler.size());
+                                            });
+      return;
+    }
     response.set_content(body, found->second.contentType.c_str());
   }
 

@@ -1,6 +1,6 @@
 """A loopback FTP server for the upload tests.
 
-Usage: ftp_server.py HOME PORT_FILE LOG_FILE USER PASSWORD
+Usage: ftp_server.py HOME PORT_FILE LOG_FILE USER PASSWORD [STOR_DELAY]
 
 Serves HOME to USER/PASSWORD and to anonymous logins, on 127.0.0.1 and a
 port the system picks; the port number is written to PORT_FILE once the
@@ -10,12 +10,15 @@ purpose:
   refused*   the STOR command itself is refused with 553;
   diskfull*  the store starts, part of the data is written, then the disk
              "fills up" and the transfer is aborted with 426.
+With STOR_DELAY (seconds), every STOR waits that long before it is answered,
+so that a test can act while a transfer is under way.
 """
 
 import errno
 import logging
 import os
 import sys
+import time
 import warnings
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -50,7 +53,7 @@ class TestFS(AbstractedFS):
         return file
 
 
-def make_handler(log_path):
+def make_handler(log_path, stor_delay):
     class LoggingHandler(FTPHandler):
         abstracted_fs = TestFS
 
@@ -60,6 +63,8 @@ def make_handler(log_path):
             super().pre_process_command(line, cmd, arg)
 
         def ftp_STOR(self, file, mode="w"):
+            if stor_delay > 0:
+                time.sleep(stor_delay)
             if os.path.basename(file).startswith("refused"):
                 self.respond("553 Store refused.")
                 return
@@ -70,12 +75,13 @@ def make_handler(log_path):
 
 def main():
     home, port_file, log_file, user, password = sys.argv[1:6]
+    stor_delay = float(sys.argv[6]) if len(sys.argv) > 6 else 0.0
     logging.basicConfig(level=logging.CRITICAL)
     warnings.simplefilter("ignore")  # anonymous write access is what the tests need
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, home, perm="elradfmw")
     authorizer.add_anonymous(home, perm="elradfmw")
-    handler = make_handler(log_file)
+    handler = make_handler(log_file, stor_delay)
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.1  # answer a wrong password at once
     server = FTPServer(("127.0.0.1", 0), handler)

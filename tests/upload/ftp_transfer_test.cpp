@@ -1,27 +1,30 @@
 // FtpPutFileFromStream against a real FTP server (pyftpdlib) that the
 // fixture starts on 127.0.0.1 and stops again.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ftp_server.h"
 #include "upload/kovra_web_mac.h"
 #include "upload_test_util.h"
-
-extern char** environ;
 
 namespace kovra {
 namespace {
 
 using testing::ReadText;
-using testing::TTempDir;
 using testing::WaitFor;
 using testing::WriteText;
 
@@ -44,66 +47,29 @@ std::string BinaryPayload(std::size_t size) {
 class FtpTransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(dir_.Path().empty());
-    home_ = dir_.Path() / "home";
-    std::filesystem::create_directory(home_);
-    const std::string script = std::string(KOVRA_SOURCE_DIR) + "/tests/upload/ftp_server.py";
-    const std::string portFile = (dir_.Path() / "port").string();
-    log_ = dir_.Path() / "commands.log";
-    std::vector<std::string> args = {"python3",     script, home_.string(), portFile,
-                                     log_.string(), kUser,  kPassword};
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-      argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&pid_, "/usr/bin/python3", nullptr, nullptr, argv.data(), environ), 0);
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(portFile); }))
-        << "the FTP server did not start";
-    port_ = ReadText(portFile);
-  }
-
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
+    ASSERT_TRUE(server_.Running()) << "the FTP server did not start";
+    home_ = server_.Home();
+    port_ = server_.Port();
   }
 
   bool Put(const std::string& content, const std::string& name, const std::string& user = kUser,
            const std::string& password = kPassword) {
     return FtpPutFileFromStream(StreamOf(content), "127.0.0.1", port_, name, user, password);
   }
-
-  std::vector<std::string> Commands() const {
-    std::vector<std::string> lines;
-    std::istringstream in(ReadText(log_));
-    for (std::string line; std::getline(in, line);) {
-      lines.push_back(line);
-    }
-    return lines;
+  TFtpOutcome PutFile(const std::string& content, const std::string& name,
+                      const std::string& user = kUser, const std::string& password = kPassword,
+                      const TWebTestOptions& options = {}) {
+    const std::vector<std::uint8_t> bytes(content.begin(), content.end());
+    return FtpPutFile({bytes}, "127.0.0.1", port_, name, user, password, {}, options);
   }
 
-  bool Received(const std::string& command) const {
-    const auto lines = Commands();
-    return std::find(lines.begin(), lines.end(), command) != lines.end();
-  }
+  std::vector<std::string> Commands() const { return server_.Commands(); }
+  bool Received(const std::string& command) const { return server_.Received(command); }
+  void WaitForQuit(std::size_t count = 1) const { ASSERT_TRUE(server_.WaitForQuit(count)); }
 
-  // The client sends QUIT when it lets the connection go; waiting for it
-  // makes sure every earlier command is in the log.
-  void WaitForQuit(std::size_t count = 1) const {
-    ASSERT_TRUE(WaitFor([&] {
-      const auto lines = Commands();
-      return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), "QUIT")) >= count;
-    }));
-  }
-
-  TTempDir dir_;
+  testing::TFtpServer server_{kUser, kPassword};
   std::filesystem::path home_;
-  std::filesystem::path log_;
   std::string port_;
-  pid_t pid_ = 0;
 };
 
 TEST_F(FtpTransferTest, StoresTheWholeStreamBinaryWithUserAndPassword) {
@@ -161,21 +127,34 @@ TEST_F(FtpTransferTest, RefusedLoginGivesFalseWithoutStoreOrDelete) {
   EXPECT_FALSE(Received("DELE denied.jpg"));
 }
 
-TEST_F(FtpTransferTest, FailedStoreDeletesThePartialFile) {
+// Only a store the server took and that then broke off leaves a partial file
+// to delete; a store refused up front must keep an earlier good copy.
+TEST_F(FtpTransferTest, FailedStoreDeletesOnlyAPartialFile) {
   struct Case {
     const char* name;
     const char* why;
+    bool deleted;
   };
   const Case cases[] = {
-      {"refused.jpg", "the server refuses STOR"},
-      {"diskfull.jpg", "the server aborts the transfer after writing part of it"},
+      {"refused.jpg", "the server refuses STOR", false},
+      {"diskfull.jpg", "the server aborts the transfer after writing part of it", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_FALSE(Put(BinaryPayload(1 << 20), c.name));
+    WriteText(home_ / c.name, "earlier good copy");
+    const TFtpOutcome outcome = PutFile(BinaryPayload(1 << 20), c.name);
+    EXPECT_FALSE(outcome.Stored);
+    EXPECT_NE(outcome.Failure, TFtpFailure::None);
     EXPECT_TRUE(Received(std::string("STOR ") + c.name));
-    EXPECT_TRUE(WaitFor([&] { return Received(std::string("DELE ") + c.name); }));
-    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(home_ / c.name); }));
+    if (c.deleted) {
+      EXPECT_TRUE(WaitFor([&] { return Received(std::string("DELE ") + c.name); }));
+      EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(home_ / c.name); }));
+    } else {
+      EXPECT_TRUE(Put("later", "after.jpg"));  // a later session flushes the log
+      WaitForQuit(2);
+      EXPECT_FALSE(Received(std::string("DELE ") + c.name));
+      EXPECT_EQ(ReadText(home_ / c.name), "earlier good copy");
+    }
   }
 }
 
@@ -260,6 +239,171 @@ TEST_F(FtpTransferTest, NameIsSentVerbatimWithoutChangingFolder) {
   for (const std::string& line : Commands()) {
     EXPECT_NE(line.rfind("CWD", 0), 0u) << line;
   }
+}
+
+// Stands in for an HTTP proxy on 127.0.0.1: it answers every request with
+// "200 OK", as a proxy that stored nothing might, and counts the connections.
+class TFakeProxy {
+ public:
+  TFakeProxy() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd_, 8) != 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int client = accept(fd_, nullptr, nullptr);
+        if (client < 0)
+          return;
+        ++connections_;
+        char buffer[4096];
+        (void)!recv(client, buffer, sizeof buffer, 0);
+        const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        (void)!send(client, answer, sizeof answer - 1, MSG_NOSIGNAL);
+        close(client);
+      }
+    });
+  }
+  ~TFakeProxy() {
+    if (fd_ >= 0) {
+      shutdown(fd_, SHUT_RDWR);
+      close(fd_);
+    }
+    if (thread_.joinable())
+      thread_.join();
+  }
+  int Port() const { return port_; }
+  int Connections() const { return connections_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<int> connections_{0};
+  std::thread thread_;
+};
+
+// Sets environment variables for one scope; libcurl reads them itself, so
+// they must be the process's own.
+class TScopedEnv {
+ public:
+  explicit TScopedEnv(std::vector<std::pair<std::string, std::string>> values) {
+    for (auto& [name, value] : values) {
+      const char* old = std::getenv(name.c_str());
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  ~TScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Through an HTTP proxy the file and the password would travel as an HTTP
+// request, and the proxy's "200 OK" would pass for a stored file.
+TEST_F(FtpTransferTest, ProxyFromTheEnvironmentIsNeverUsed) {
+  TFakeProxy proxy;
+  ASSERT_NE(proxy.Port(), 0);
+  const std::string address = "http://127.0.0.1:" + std::to_string(proxy.Port());
+  const TScopedEnv env({{"ftp_proxy", address},
+                        {"FTP_PROXY", address},
+                        {"all_proxy", address},
+                        {"ALL_PROXY", address},
+                        {"no_proxy", ""},
+                        {"NO_PROXY", ""}});
+  const std::string payload = BinaryPayload(100000);
+  EXPECT_TRUE(PutFile(payload, "direct.jpg").Stored);
+  EXPECT_EQ(ReadText(home_ / "direct.jpg"), payload);
+  EXPECT_EQ(proxy.Connections(), 0);
+}
+
+// A slow link is no failure while bytes keep moving: the transfer below takes
+// several times the wait, at a steady trickle.
+TEST_F(FtpTransferTest, SlowTransferThatKeepsMovingIsNotCutOff) {
+  TWebTestOptions options;
+  options.Timeout = std::chrono::seconds(1);
+  options.MaxSendSpeed = 100 * 1024;
+  const std::string payload = BinaryPayload(300 * 1024);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(PutFile(payload, "slow.jpg", kUser, kPassword, options).Stored);
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(ReadText(home_ / "slow.jpg"), payload);
+}
+
+// What the report says about a failed store, and that it never holds the
+// password.
+TEST_F(FtpTransferTest, FailureIsClassified) {
+  const testing::TLoopbackSocket nobodyListens(false);
+  const testing::TLoopbackSocket silent(true);
+  TWebTestOptions quick;
+  quick.Timeout = std::chrono::milliseconds(500);
+  struct Case {
+    const char* what;
+    std::string host, port, name, password;
+    TFtpFailure failure;
+    const char* detail;  // part of the detail, or empty
+  };
+  const std::vector<Case> cases = {
+      {"closed port", "127.0.0.1", std::to_string(nobodyListens.Port()), "a.jpg", kPassword,
+       TFtpFailure::NotReachable, ""},
+      {"no greeting", "127.0.0.1", std::to_string(silent.Port()), "a.jpg", kPassword,
+       TFtpFailure::NotReachable, ""},
+      {"host with a scheme", "ftp://127.0.0.1", port_, "a.jpg", kPassword,
+       TFtpFailure::NotReachable, "bare host"},
+      {"wrong password", "127.0.0.1", port_, "a.jpg", "wrong-pass", TFtpFailure::LoginRefused,
+       "530"},
+      {"password with a line break", "127.0.0.1", port_, "a.jpg", "a\nb", TFtpFailure::LoginRefused,
+       ""},
+      {"store refused", "127.0.0.1", port_, "refused.jpg", kPassword, TFtpFailure::ServerReply,
+       "553 Store refused."},
+      {"empty name", "127.0.0.1", port_, "", kPassword, TFtpFailure::BadName, ""},
+      {"name with a line break", "127.0.0.1", port_, "a\r\nDELE b", kPassword, TFtpFailure::BadName,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::uint8_t> bytes(1000, 0xAB);
+    const TFtpOutcome outcome =
+        FtpPutFile({bytes}, c.host, c.port, c.name, kUser, c.password, {}, quick);
+    EXPECT_FALSE(outcome.Stored);
+    EXPECT_EQ(outcome.Failure, c.failure);
+    EXPECT_NE(outcome.Detail.find(c.detail), std::string::npos) << outcome.Detail;
+    EXPECT_EQ(outcome.Detail.find(c.password), std::string::npos) << outcome.Detail;
+  }
+}
+
+// The body may come in parts (a rebuilt head and the image data of the
+// file's own buffer); the server gets them as one file, and progress counts
+// up to the whole size.
+TEST_F(FtpTransferTest, BodyInPartsArrivesWholeWithProgress) {
+  const std::string head = "head bytes ";
+  const std::string tail = BinaryPayload(200000);
+  const std::vector<std::uint8_t> a(head.begin(), head.end());
+  const std::vector<std::uint8_t> b(tail.begin(), tail.end());
+  std::uint64_t last = 0;
+  bool monotonic = true;
+  const TFtpOutcome outcome = FtpPutFile({a, {}, b}, "127.0.0.1", port_, "parts.jpg", kUser,
+                                         kPassword, [&](std::uint64_t sent) {
+                                           monotonic = monotonic && sent >= last;
+                                           last = sent;
+                                         });
+  EXPECT_TRUE(outcome.Stored);
+  EXPECT_EQ(outcome.Failure, TFtpFailure::None);
+  EXPECT_EQ(ReadText(home_ / "parts.jpg"), head + tail);
+  EXPECT_TRUE(monotonic);
+  EXPECT_EQ(last, head.size() + tail.size());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // records what arrives and answers with canned scenarios.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -544,6 +545,86 @@ TEST_F(ZentaroClientTest, TokenWithALineBreakIsNeverSentAsAHeader) {
   for (const TRecordedRequest& request : service_.Requests()) {
     EXPECT_NE(request.path, kCreatePath);
   }
+}
+
+// A password with characters that every echo form changes: quote,
+// backslash, blank, slash, ampersand, a Cyrillic letter. The service echoes
+// the JSON request body; the echo below adds the URL-encoded and the
+// HTML-escaped forms as a server's error page might show them.
+TEST_F(ZentaroClientTest, SecretsInEveryEchoedFormStayOut) {
+  author_.ZentaroPassword = "p\"a\\s s/&\xD0\xB6-42";
+  const std::string page =
+      "<html>Bad login: password=p%22a%5Cs+s%2F%26%D0%B6-42 or "
+      "p&quot;a\\s s/&amp;\xD0\xB6-42 (was p%22a%5cs%20s%2f%26%d0%b6-42); ";
+  service_.Answer(kLoginPath, {403, page, "text/html", true});
+  TKovraZentaroUpload state;
+  EXPECT_FALSE(ZentaroLogin(state, author_));
+  const std::string& error = state.LoginError;
+  EXPECT_EQ(error.find("p\\\"a"), std::string::npos) << error;  // JSON-escaped
+  EXPECT_EQ(error.find("%22a"), std::string::npos) << error;
+  EXPECT_EQ(error.find("&quot;a"), std::string::npos) << error;
+  EXPECT_EQ(error.find("\xD0\xB6-42"), std::string::npos) << error;
+  EXPECT_NE(error.find("Bad login: password=***"), std::string::npos) << error;
+  EXPECT_NE(error.find("\"username\": \"reporter\""), std::string::npos) << error;
+}
+
+// An answer is kept for the report only up to 64 KiB; a longer one, or one
+// that never ends, ends the request with a clear reason instead of filling
+// memory or the report.
+TEST_F(ZentaroClientTest, LongOrEndlessAnswersEndTheRequest) {
+  struct Case {
+    const char* what;
+    TCannedAnswer answer;
+    bool kept;
+  };
+  const std::string page_64k = "<html>" + std::string(64 * 1024 - 13, 'e') + "</html>";
+  const std::vector<Case> cases = {
+      {"a page of exactly 64 KiB", {500, page_64k, "text/html"}, true},
+      {"a page one byte longer", {500, page_64k + "!", "text/html"}, false},
+      {"an endless page", {500, "<html>", "text/html", false, true}, false},
+      {"an endless JSON answer",
+       {200, R"({"pk": 1, "x": ")", "application/json", false, true},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    service_.Answer(kCreatePath, c.answer);
+    TKovraZentaroUpload state = LoggedInState();
+    const auto start = std::chrono::steady_clock::now();
+    const TKovraZentaroAsset& asset = ZentaroCreateAsset(state, author_, SamplePhoto());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_FALSE(asset.Created);
+    if (c.kept)
+      EXPECT_EQ(asset.CreateError, page_64k);
+    else
+      EXPECT_EQ(asset.CreateError, "The answer is longer than 64 KiB; the request was ended");
+  }
+}
+
+// A photo of many megabytes over a slow link takes longer than any fixed cap
+// would allow; as long as bytes keep moving the upload goes on.
+TEST_F(ZentaroClientTest, SlowUploadThatKeepsMovingIsNotCutOff) {
+  service_.Answer("/api/v1/content_import/assets/upload/5", {200, R"({"pk": 6})"});
+  TKovraZentaroUpload state = LoggedInState();
+  TKovraZentaroAsset asset;
+  asset.PhotoFileName = "/p/slow.jpg";
+  asset.Created = true;
+  asset.Id = 5;
+  TWebTestOptions options;
+  options.Timeout = std::chrono::seconds(1);
+  options.MaxSendSpeed = 100 * 1024;
+  const std::vector<std::uint8_t> head(1000, 0x11);
+  const std::vector<std::uint8_t> tail(300 * 1024, 0x22);
+  std::uint64_t sent = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(ZentaroUploadFile(
+      state, author_, asset, {head, tail}, [&](std::uint64_t now) { sent = now; }, options))
+      << asset.UploadError;
+  EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(sent, head.size() + tail.size());
+  ASSERT_EQ(service_.Requests().size(), 1u);
+  EXPECT_EQ(service_.Requests()[0].body,
+            std::string(head.begin(), head.end()) + std::string(tail.begin(), tail.end()));
 }
 
 // Certificates for a loopback TLS server, made by the openssl command.

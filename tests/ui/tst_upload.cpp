@@ -1,0 +1,415 @@
+// The Upload command through the real window: the check dialogs, the target
+// dialog, the run on its worker thread with the window alive (every action
+// disabled, progress and Cancel in the status bar), the marks and the report.
+// The peers are real and on 127.0.0.1: two pyftpdlib targets (the agency's,
+// source "hlv", and a stock agency) and the stand-in of the service.
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "base/kovra_process.h"
+#include "settings/kovra_settings.h"
+#include "tests/ui/real_window_rig.h"
+#include "tests/upload/fake_service.h"
+#include "tests/upload/ftp_server.h"
+#include "ui/kovra_toolkit.h"
+#include "ui/report.h"
+#include "ui/targets.h"
+
+using kovra::test::TRig;
+using kovra::testing::TFakeService;
+using kovra::testing::TFtpServer;
+using kovra::ui::TDialogButton;
+using kovra::ui::TQuestion;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Acts once on the first modal window of type W that shows up while a
+// command runs its own loops.
+template <typename W>
+class TOnModal {
+ public:
+  explicit TOnModal(std::function<void(W&)> act) : act_(std::move(act)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* window = qobject_cast<W*>(QApplication::activeModalWidget());
+      if (window == nullptr || seen_)
+        return;
+      seen_ = true;
+      timer_.stop();
+      act_(*window);
+    });
+    timer_.start(10);
+  }
+  bool Seen() const { return seen_; }
+
+ private:
+  std::function<void(W&)> act_;
+  QTimer timer_;
+  bool seen_ = false;
+};
+
+// Answers the check dialogs in turn and keeps what they said.
+struct TQuestions {
+  std::vector<TDialogButton> answers;
+  std::vector<TQuestion> asked;
+  kovra::ui::TQuestionHandler previous;
+  explicit TQuestions(std::vector<TDialogButton> replies = {}) : answers(std::move(replies)) {
+    previous = kovra::ui::SetQuestionHandler([this](QWidget*, const TQuestion& question) {
+      asked.push_back(question);
+      const std::size_t turn = asked.size() - 1;
+      return turn < answers.size() ? answers[turn] : TDialogButton::Ok;
+    });
+  }
+  ~TQuestions() { kovra::ui::SetQuestionHandler(previous); }
+};
+
+// Watches the window while the run goes on: the samples are taken by a timer
+// of the interface thread, so they exist only if the window kept working.
+struct TWatch {
+  QTimer timer;
+  int samples = 0;
+  bool any_action_enabled = false;
+  bool progress_shown = false;
+  QStringList status_texts;
+  explicit TWatch(kovra::ui::TfrmMain& window) {
+    QObject::connect(&timer, &QTimer::timeout, [this, &window] {
+      auto* bar = window.findChild<QProgressBar*>("pbrUpload");
+      if (bar == nullptr || !bar->isVisible())
+        return;
+      ++samples;
+      progress_shown = true;
+      for (QAction* action : window.findChildren<QAction*>())
+        if (action->objectName().startsWith("act") && action->isEnabled())
+          any_action_enabled = true;
+      const QString text = window.StatusText(1);
+      if (status_texts.isEmpty() || status_texts.back() != text)
+        status_texts << text;
+    });
+    timer.start(5);
+  }
+};
+
+// The window over three photos with every required field, saved; the
+// settings point at the peers and at a configuration file of the test's own.
+struct TUploadRig {
+  TRig rig{3};
+  TFtpServer agency;
+  TFtpServer stock{"stock", "stock-pass"};
+  TFakeService service;
+  std::vector<kovra::test::TBytes> saved;  // the files as the save left them
+
+  explicit TUploadRig(double agency_stor_delay = 0)
+      : agency("agency", "agency-pass", agency_stor_delay) {
+    if (!agency.Running() || !stock.Running() || !service.Running())
+      qFatal("a peer did not start");
+    kovra::process::OverrideClock([] { return kovra::EncodeDate(2026, 12, 14) + 0.5; });
+    kovra::process::OverrideShortDateFormat(kovra::process::TShortDateFormat{'.', "dmy"});
+    kovra::SetKovraConfigFileFullName(rig.dir / "kovra.cfg");
+
+    kovra::TKovraAuthorSettings& author = Author();
+    author.AuthorNameEng = "Ivan";
+    author.AuthorFamilyEng = "Petrov";
+    author.Photocode = "ABC";
+    author.CounterDate = kovra::EncodeDate(2026, 12, 14);
+    author.DailyCounter = 7;
+    author.ZentaroInUse = true;
+    author.ZentaroAddress = service.Address();
+    author.ZentaroLogin = "reporter";
+    author.ZentaroPassword = "service-pass";
+    kovra::TKovraSiteSettingsList& targets = rig.settings.UploadSettingsList();
+    targets.Items(0) = Target("Agency", "hlv", agency);
+    targets.Add(std::make_unique<kovra::TKovraSiteSettings>(Target("Stock", "shutter", stock)));
+    rig.settings.SetFolderToSaveUploadedFile("sent");
+    kovra::SaveSettings(rig.settings);
+
+    service.Answer("/api-token-auth/", {200, R"({"token": "tok-1"})"});
+    service.Answer("/api/v1/content_import/assets/create", {200, R"({"pk": 5})"});
+    service.Answer("/api/v1/content_import/assets/upload/5", {200, R"({"pk": 6})"});
+
+    for (int i = 0; i < 3; ++i) {
+      kovra::TPhoto& photo = rig.photo(i);
+      photo.SetHeadlineEng("Fire " + std::to_string(i));
+      photo.SetKeywordsEng("fire");
+      photo.SetDateCreated(kovra::EncodeDate(2026, 12, 14));
+    }
+    rig.photos->List().SetZAdvisory(rig.photo(0));
+    rig.SaveAll();
+    for (int i = 0; i < 3; ++i)
+      saved.push_back(kovra::test::ReadFile(rig.photo(i).FileName()));
+  }
+  ~TUploadRig() {
+    kovra::process::OverrideClock({});
+    kovra::process::OverrideShortDateFormat(std::nullopt);
+    kovra::SetKovraConfigFileFullName(kovra::ConfigFileFullNameFor("kovra"));
+  }
+
+  static kovra::TKovraSiteSettings Target(const char* name, const char* source,
+                                          const TFtpServer& server) {
+    kovra::TKovraSiteSettings target;
+    target.UploadActive = true;
+    target.UploadName = name;
+    target.UploadSource = source;
+    target.UploadUrl = "127.0.0.1";
+    target.UploadPort = server.Port();
+    target.UploadUser = server.User();
+    target.UploadPassword = server.Password();
+    return target;
+  }
+  kovra::TKovraAuthorSettings& Author() { return rig.settings.AuthorSettingsList().Items(0); }
+
+  // Presses Upload; returns the report's text, or nothing when no report came.
+  std::optional<QString> Upload() {
+    std::optional<QString> report;
+    TOnModal<kovra::ui::TfrmReport> close([&report](kovra::ui::TfrmReport& window) {
+      report = window.findChild<QPlainTextEdit*>("memReport")->toPlainText();
+      window.findChild<QPushButton*>("btnClose")->click();
+    });
+    rig.action("actUpload")->trigger();
+    return report;
+  }
+  std::vector<bool> Marks() {
+    std::vector<bool> marks;
+    for (int i = 0; i < 3; ++i)
+      marks.push_back(rig.photo(i).IsUploaded());
+    return marks;
+  }
+  bool FilesUnchangedSinceTheSave() {
+    for (int i = 0; i < 3; ++i)
+      if (kovra::test::ReadFile(rig.photo(i).FileName()) != saved[i])
+        return false;
+    return true;
+  }
+};
+
+}  // namespace
+
+class TestUpload : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void uploadsToEveryChosenTargetAndReports() {
+    TUploadRig up;
+    up.rig.Tick({0, 1, 2});
+    TQuestions questions;
+    QStringList lines;
+    bool service_box = false;
+    TOnModal<kovra::ui::TfrmTargets> targets([&](kovra::ui::TfrmTargets& dialog) {
+      auto* list = dialog.findChild<QListWidget*>("clbTargets");
+      for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? "+" : "-");
+      service_box = dialog.findChild<QCheckBox*>("chkZentaroInUse")->isChecked();
+      dialog.findChild<QPushButton*>("btnOK")->click();
+    });
+    TWatch watch(*up.rig.window);
+
+    const std::optional<QString> report = up.Upload();
+
+    QVERIFY(targets.Seen());
+    QCOMPARE(lines, QStringList({"Agency+", "Stock+"}));
+    QVERIFY(service_box);  // the author's ZentaroInUse
+    QVERIFY(questions.asked.empty());
+    QVERIFY(report.has_value());
+    QCOMPARE(*report, QString("3 image(s) of 3 uploaded successfully.\n\n"
+                              "Access to Zentaro service granted\n"
+                              "File 01.jpg uploaded\nFile 02.jpg uploaded\nFile 03.jpg uploaded"));
+    QCOMPARE(up.agency.Files(),
+             (std::vector<std::string>{"20261214_hlv_ABC_007.jpg", "20261214_hlv_ABC_008.jpg",
+                                       "20261214_hlv_ABC_009.jpg"}));
+    QCOMPARE(up.stock.Files(), (std::vector<std::string>{"01.jpg", "02.jpg", "03.jpg"}));
+    QCOMPARE(kovra::test::ReadFile(up.rig.dir / "sent" / "20261214_hlv_ABC_008.jpg"),
+             kovra::test::ReadFile(up.agency.Home() / "20261214_hlv_ABC_008.jpg"));
+    QCOMPARE(up.Marks(), (std::vector<bool>{true, true, true}));
+    // The upload's marks stay in memory; the files are as the save left them.
+    QCOMPARE(up.rig.photo(1).IPTCData().GetApplicationString(65), std::string("Kovra"));
+    QVERIFY(up.FilesUnchangedSinceTheSave());
+
+    // The counter was stored after every agency file.
+    kovra::TKovraSettings stored("en");
+    kovra::LoadSettings(stored, up.rig.dir / "kovra.cfg", {});
+    QCOMPARE(stored.AuthorSettingsList().Items(0).DailyCounter, 10);
+
+    // While the run went on the window kept working, with every action off.
+    QVERIFY(watch.samples > 0);
+    QVERIFY(watch.progress_shown);
+    QVERIFY(!watch.any_action_enabled);
+    QCOMPARE(up.rig.window->StatusText(1), QString("Files uploaded: 3"));
+    QVERIFY(!up.rig.window->findChild<QProgressBar*>("pbrUpload")->isVisible());
+    QVERIFY(up.rig.action("actUpload")->isEnabled());
+    QVERIFY(!up.rig.window->IsBusy());
+  }
+
+  // Each check stops with its own dialog before anything is sent; only "No"
+  // to the main-photo question lets the upload go on.
+  void checkDialogs() {
+    struct Case {
+      const char* what;
+      std::function<void(TUploadRig&)> setup;
+      std::vector<TDialogButton> answers;
+      QString title;
+      QString text;
+      bool sent;
+    };
+    const std::vector<Case> cases = {
+        {"headline missing",
+         [](TUploadRig& up) {
+           up.rig.photo(1).SetHeadlineEng("  ");
+           up.Author().Photocode.clear();
+         },
+         {TDialogButton::Ok},
+         "Some required data empty",
+         "You must fill all required fields:\nPhotocode is empty.\nHeadline is empty.",
+         false},
+        {"no main photo, Yes",
+         [](TUploadRig& up) { up.rig.photos->SetZAdvisory(0, false); },
+         {TDialogButton::Yes},
+         "No Main photo selected",
+         "Do you want to cancel uploading and select Main photo?",
+         false},
+        {"no main photo, dialog closed",
+         [](TUploadRig& up) { up.rig.photos->SetZAdvisory(0, false); },
+         {TDialogButton::None},
+         "No Main photo selected",
+         "Do you want to cancel uploading and select Main photo?",
+         false},
+        {"no main photo, No",
+         [](TUploadRig& up) { up.rig.photos->SetZAdvisory(0, false); },
+         {TDialogButton::No},
+         "No Main photo selected",
+         "Do you want to cancel uploading and select Main photo?",
+         true},
+        {"sent before",
+         [](TUploadRig& up) { up.rig.photo(2).SetIsUploaded(true); },
+         {TDialogButton::Ok},
+         "Some photos already uploaded",
+         "You must select non uploaded in this session photos only.",
+         false},
+    };
+    for (const Case& c : cases) {
+      qInfo() << c.what;
+      TUploadRig up;
+      up.rig.settings.SetConfirmUploading(false);
+      c.setup(up);
+      up.rig.Tick({0, 1, 2});
+      TQuestions questions(c.answers);
+      const std::optional<QString> report = up.Upload();
+      QCOMPARE(questions.asked.size(), std::size_t{1});
+      QCOMPARE(questions.asked[0].title, c.title);
+      QCOMPARE(questions.asked[0].text, c.text);
+      QCOMPARE(report.has_value(), c.sent);
+      QCOMPARE(up.agency.Files().empty(), !c.sent);
+      QCOMPARE(up.Marks()[0], c.sent);
+      QVERIFY(up.rig.action("actUpload")->isEnabled());
+    }
+  }
+
+  // Unsaved edits are saved first; when that fails the user is told why and
+  // nothing is sent.
+  void saveFailureIsShownAndNothingIsSent() {
+    TUploadRig up;
+    up.rig.settings.SetConfirmUploading(false);
+    up.rig.Tick({0, 1});
+    up.rig.photo(1).SetCityEng("Moscow");
+    // A folder now stands where the photo's file was: it cannot be written.
+    const std::string file = up.rig.photo(1).FileName();
+    fs::remove(file);
+    fs::create_directory(file);
+    TQuestions questions;
+    const std::optional<QString> report = up.Upload();
+    QVERIFY(!report.has_value());
+    QCOMPARE(questions.asked.size(), std::size_t{1});
+    QCOMPARE(questions.asked[0].kind, kovra::ui::TDialogKind::Error);
+    QVERIFY(questions.asked[0].text.contains(QString::fromStdString(file)));
+    QVERIFY(up.agency.Files().empty() && up.stock.Files().empty());
+    QVERIFY(up.rig.photo(1).IsModified());
+    QVERIFY(up.rig.action("actUpload")->isEnabled());
+  }
+
+  // The target dialog's Cancel, or no target and no service ticked, ends the
+  // command without a word.
+  void targetDialogCanStopTheUpload() {
+    const std::vector<std::pair<const char*, std::function<void(kovra::ui::TfrmTargets&)>>> cases =
+        {{"Cancel",
+          [](kovra::ui::TfrmTargets& dialog) {
+            dialog.findChild<QPushButton*>("btnCancel")->click();
+          }},
+         {"nothing ticked", [](kovra::ui::TfrmTargets& dialog) {
+            auto* list = dialog.findChild<QListWidget*>("clbTargets");
+            for (int i = 0; i < list->count(); ++i)
+              list->item(i)->setCheckState(Qt::Unchecked);
+            dialog.findChild<QCheckBox*>("chkZentaroInUse")->setChecked(false);
+            dialog.findChild<QPushButton*>("btnOK")->click();
+          }}};
+    for (const auto& [what, act] : cases) {
+      qInfo() << what;
+      TUploadRig up;
+      up.rig.Tick({0});
+      TQuestions questions;
+      TOnModal<kovra::ui::TfrmTargets> targets(act);
+      const std::optional<QString> report = up.Upload();
+      QVERIFY(targets.Seen());
+      QVERIFY(!report.has_value());
+      QVERIFY(questions.asked.empty());
+      QVERIFY(up.agency.Files().empty() && up.stock.Files().empty());
+      QVERIFY(up.service.Requests().empty());
+      // The dialog worked on its own copy: the settings keep their flags.
+      QVERIFY(up.rig.settings.UploadSettingsList().Items(0).UploadActive);
+    }
+  }
+
+  // Cancel ends the run after the transfer under way; the report says how
+  // many photos were sent and which were not.
+  void cancelKeepsWhatWasSent() {
+    TUploadRig up(3.0);
+    up.rig.settings.SetConfirmUploading(false);
+    up.rig.settings.UploadSettingsList().Items(1).UploadActive = false;
+    up.rig.Tick({0, 1, 2});
+    TQuestions questions;
+    TWatch watch(*up.rig.window);
+    QTimer press;
+    bool clicked_grid = false;
+    bool pressed = false;
+    auto* selection = up.rig.window->findChild<QTimer*>("tmrProcessSelection");
+    QObject::connect(&press, &QTimer::timeout, [&] {
+      if (pressed || !up.agency.Received("STOR 20261214_hlv_ABC_007.jpg"))
+        return;
+      if (!clicked_grid) {
+        // Ticking in the grid while the photo is under way must not bring
+        // the actions back.
+        kovra::ui::TDrawGrid& grid = up.rig.window->Grid();
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid.CellRect(2, 0).center());
+        clicked_grid = true;
+        return;
+      }
+      if (selection->isActive())
+        return;
+      auto* cancel = up.rig.window->findChild<QPushButton*>("btnUploadCancel");
+      QVERIFY(cancel != nullptr && cancel->isVisible());
+      pressed = true;
+      cancel->click();
+    });
+    press.start(10);
+    const std::optional<QString> report = up.Upload();
+    QVERIFY(pressed);
+    QVERIFY(watch.samples > 0);
+    QVERIFY(!watch.any_action_enabled);
+    QVERIFY(up.rig.photos->IsChecked(2) && !up.rig.photos->IsChecked(0));
+    QVERIFY(report.has_value());
+    QCOMPARE(*report, QString("1 image(s) of 3 uploaded successfully.\n\n"
+                              "02.jpg, Agency: cancelled\n03.jpg, Agency: cancelled"));
+    QCOMPARE(up.agency.Files(), std::vector<std::string>{"20261214_hlv_ABC_007.jpg"});
+    QCOMPARE(up.Marks(), (std::vector<bool>{true, false, false}));
+  }
+};
+
+QTEST_MAIN(TestUpload)
+#include "tst_upload.moc"

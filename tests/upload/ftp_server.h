@@ -1,0 +1,107 @@
+// A pyftpdlib FTP server on 127.0.0.1 for one test (see ftp_server.py): it
+// serves a fresh home folder to one user and to anonymous logins and logs
+// every command line it receives. Shared by the upload tests and the window
+// tests; it uses no test framework of its own.
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "upload_test_util.h"
+
+extern char** environ;
+
+namespace kovra::testing {
+
+class TFtpServer {
+ public:
+  // stor_delay: seconds every STOR waits before it is answered.
+  TFtpServer(std::string user, std::string password, double stor_delay = 0)
+      : user_(std::move(user)), password_(std::move(password)) {
+    if (dir_.Path().empty())
+      return;
+    home_ = dir_.Path() / "home";
+    std::filesystem::create_directory(home_);
+    log_ = dir_.Path() / "commands.log";
+    const std::string script = std::string(KOVRA_SOURCE_DIR) + "/tests/upload/ftp_server.py";
+    const std::string port_file = (dir_.Path() / "port").string();
+    std::vector<std::string> args = {
+        "python3",     script, home_.string(), port_file,
+        log_.string(), user_,  password_,      std::to_string(stor_delay)};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+      argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, "/usr/bin/python3", nullptr, nullptr, argv.data(), environ) != 0) {
+      pid_ = 0;
+      return;
+    }
+    if (WaitFor([&] { return std::filesystem::exists(port_file); }))
+      port_ = ReadText(port_file);
+  }
+  ~TFtpServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+  }
+  TFtpServer(const TFtpServer&) = delete;
+  TFtpServer& operator=(const TFtpServer&) = delete;
+
+  bool Running() const { return !port_.empty(); }
+  const std::string& Port() const { return port_; }
+  const std::string& User() const { return user_; }
+  const std::string& Password() const { return password_; }
+  // The folder the user lands in after login.
+  const std::filesystem::path& Home() const { return home_; }
+
+  // Every command line received so far, in order.
+  std::vector<std::string> Commands() const {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadText(log_));
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+    return lines;
+  }
+  bool Received(const std::string& command) const {
+    const auto lines = Commands();
+    return std::find(lines.begin(), lines.end(), command) != lines.end();
+  }
+  std::size_t CountOf(const std::string& command) const {
+    const auto lines = Commands();
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), command));
+  }
+  // The client sends QUIT when it lets a connection go; waiting for the
+  // count-th one makes sure every earlier command is in the log.
+  bool WaitForQuit(std::size_t count = 1) const {
+    return WaitFor([&] { return CountOf("QUIT") >= count; });
+  }
+  // Files in the home folder, by name, sorted.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::string user_;
+  std::string password_;
+  TTempDir dir_;
+  std::filesystem::path home_;
+  std::filesystem::path log_;
+  std::string port_;
+  pid_t pid_ = 0;
+};
+
+}  // namespace kovra::testing

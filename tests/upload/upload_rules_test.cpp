@@ -1,0 +1,286 @@
+// The rules of an upload that need no network: the checks and their
+// messages, when the target dialog is shown, agency names, the collection's
+// title, the report's lines and the local copy.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/kovra_test_jpeg.h"
+#include "upload/kovra_agency_name.h"
+#include "upload/kovra_local_copy.h"
+#include "upload/kovra_upload_checks.h"
+#include "upload/kovra_upload_report.h"
+
+namespace kovra {
+namespace {
+
+namespace fs = std::filesystem;
+
+TKovraAuthorSettings CompleteAuthor() {
+  TKovraAuthorSettings author;
+  author.AuthorNameEng = "Ivan";
+  author.AuthorFamilyEng = "Petrov";
+  author.Photocode = "ABC";
+  return author;
+}
+
+TCheckedPhoto Photo(std::string missing, bool main = false, bool uploaded = false) {
+  return {std::move(missing), main, uploaded};
+}
+
+TEST(UploadChecks, FailedChecksInOrderWithTheirMessages) {
+  TKovraAuthorSettings nameless = CompleteAuthor();
+  nameless.AuthorNameEng.clear();
+  nameless.Photocode.clear();
+  using S = TUploadStop;
+  const TUploadMessage required = {
+      "Some required data empty",
+      "You must fill all required fields:\nAuthor name is empty.\nPhotocode is empty.\n"
+      "Headline is empty.\nKeywords is empty.\nDate created is empty."};
+  const TUploadMessage no_main = {"No Main photo selected",
+                                  "Do you want to cancel uploading and select Main photo?"};
+  const TUploadMessage uploaded = {"Some photos already uploaded",
+                                   "You must select non uploaded in this session photos only."};
+  struct Case {
+    const char* what;
+    TKovraAuthorSettings author;
+    std::vector<TCheckedPhoto> photos;
+    std::vector<std::pair<TUploadStop, TUploadMessage>> failed;
+  };
+  const std::vector<Case> cases = {
+      {"all there", CompleteAuthor(), {Photo("", true), Photo("")}, {}},
+      {"author lines first, each line once, photo lines in their order",
+       nameless,
+       {Photo("Date created is empty."), Photo("Headline is empty.\nKeywords is empty."),
+        Photo("Headline is empty.", true)},
+       {{S::RequiredData, required}}},
+      {"no main photo among the ticked ones",
+       CompleteAuthor(),
+       {Photo(""), Photo("")},
+       {{S::NoMainPhoto, no_main}}},
+      {"sent before in this session",
+       CompleteAuthor(),
+       {Photo("", true), Photo("", false, true)},
+       {{S::AlreadyUploaded, uploaded}}},
+      {"everything at once",
+       nameless,
+       {Photo("Date created is empty.\nHeadline is empty.\nKeywords is empty.", false, true)},
+       {{S::RequiredData, required}, {S::NoMainPhoto, no_main}, {S::AlreadyUploaded, uploaded}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<TUploadCheck> failed = FailedUploadChecks(c.author, c.photos);
+    ASSERT_EQ(failed.size(), c.failed.size());
+    for (std::size_t i = 0; i < failed.size(); ++i) {
+      EXPECT_EQ(failed[i].stop, c.failed[i].first);
+      EXPECT_EQ(failed[i].message.title, c.failed[i].second.title);
+      EXPECT_EQ(failed[i].message.text, c.failed[i].second.text);
+    }
+  }
+}
+
+TEST(UploadChecks, TargetDialogRule) {
+  TKovraSiteSettings active;
+  active.UploadActive = true;
+  const TKovraSiteSettings inactive;
+  struct Case {
+    const char* what;
+    bool confirm;
+    std::vector<TKovraSiteSettings> targets;
+    bool service;
+    bool dialog;
+  };
+  const std::vector<Case> cases = {
+      {"one active target, no service", true, {active}, false, false},
+      {"one active target and the service", true, {active}, true, true},
+      {"one inactive target", true, {inactive}, false, true},
+      {"two targets", true, {active, inactive}, false, true},
+      {"no target", true, {}, false, true},
+      {"confirmation off", false, {active, active}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(NeedsTargetDialog(c.confirm, c.targets, c.service), c.dialog);
+  }
+  EXPECT_FALSE(HasUploadDestination({inactive}, false));
+  EXPECT_TRUE(HasUploadDestination({inactive}, true));
+  EXPECT_TRUE(HasUploadDestination({inactive, active}, false));
+  EXPECT_FALSE(HasUploadDestination({}, false));
+}
+
+TEST(AgencyNames, DateSourceCodeAndRunningNumber) {
+  const TDateTime day = EncodeDate(2026, 12, 14);
+  struct Case {
+    TDateTime date;
+    std::string source, photocode;
+    std::int32_t counter;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {day, "hlv", "ABC", 7, "20261214_hlv_ABC_007.jpg"},
+      {day, "hlv", "ABC", 1234, "20261214_hlv_ABC_1234.jpg"},
+      {day, "hlv", "ABC", 0, "20261214_hlv_ABC_000.jpg"},
+      {EncodeDate(2027, 1, 2) + 0.99, "hlv", "Z 9", 42, "20270102_hlv_Z 9_042.jpg"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AgencyName(c.date, c.source, c.photocode, c.counter), c.name);
+  EXPECT_TRUE(IsAgencySource("hlv"));
+  EXPECT_FALSE(IsAgencySource("HLV"));
+  EXPECT_FALSE(IsAgencySource("shutter"));
+  for (const std::string part : {"ABC", "A B", "Фото", "a.b", ""})
+    EXPECT_TRUE(IsSafeAgencyNamePart(part)) << part;
+  const std::vector<std::string> unsafe = {"../x", "a/b", "a\\b", "a\nb", std::string("a\0b", 3),
+                                           "\x7F"};
+  for (const std::string& part : unsafe)
+    EXPECT_FALSE(IsSafeAgencyNamePart(part)) << part;
+}
+
+TEST(UploadReport, CollectionTitleNamesTheProgramAndTheMinute) {
+  EXPECT_EQ(CollectionNameAt(EncodeDate(2026, 12, 14) + (9 * 60 + 5) / 1440.0 + 0.00001),
+            "Created by Kovra 1.5 program at 14.12.2026 09:05");
+}
+
+TEST(UploadReport, LinesOfTheServiceInTheirOrder) {
+  const auto asset = [](const char* path, bool created, bool uploaded, const char* create_error,
+                        const char* upload_error) {
+    auto a = std::make_unique<TKovraZentaroAsset>();
+    a->PhotoFileName = path;
+    a->Created = created;
+    a->Uploaded = uploaded;
+    a->CreateError = create_error;
+    a->UploadError = upload_error;
+    return a;
+  };
+  TKovraZentaroUpload service;
+  service.LoggedIn = true;
+  service.CollectionName = "Created by Kovra 1.5 program at 14.12.2026 09:05";
+  service.Assets.push_back(asset("/p/a.jpg", false, false, "<html>\nBad\n</html>", ""));
+  service.Assets.push_back(asset("/p/b.jpg", true, true, "", ""));
+  service.Assets.push_back(asset("/p/c.jpg", true, false, "", "too large"));
+  service.CollectionError = "no collection_id";
+
+  TKovraZentaroUpload denied;
+  denied.LoginError = "bad password";
+
+  TKovraZentaroUpload nothing_sent;
+  nothing_sent.LoggedIn = true;
+  nothing_sent.Assets.push_back(asset("/p/c.jpg", true, false, "", "too large"));
+
+  TKovraAuthorSettings collection = CompleteAuthor();
+  collection.ZentaroEmbedIntoCollection = true;
+  const std::string result = UploadResultText(2, 3);
+  EXPECT_EQ(result, "2 image(s) of 3 uploaded successfully.");
+  struct Case {
+    const char* what;
+    const TKovraZentaroUpload* state;
+    TKovraAuthorSettings author;
+    bool embedded;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"no service", nullptr, collection, false, {result, ""}},
+      {"login refused",
+       &denied,
+       collection,
+       false,
+       {result, "", "Access to Zentaro service denied: bad password"}},
+      {"assets, collection failed",
+       &service,
+       collection,
+       false,
+       {result, "", "Access to Zentaro service granted",
+        "Asset creation for a.jpg failed: <html>\nBad\n</html>", "File b.jpg uploaded",
+        "File c.jpg upload failed: too large", "Create collection failed: no collection_id"}},
+      {"assets, collection made",
+       &service,
+       collection,
+       true,
+       {result, "", "Access to Zentaro service granted",
+        "Asset creation for a.jpg failed: <html>\nBad\n</html>", "File b.jpg uploaded",
+        "File c.jpg upload failed: too large",
+        "Asset(s) embedded into collection \"Created by Kovra 1.5 program at 14.12.2026 09:05\""}},
+      {"no collection asked for",
+       &service,
+       CompleteAuthor(),
+       false,
+       {result, "", "Access to Zentaro service granted",
+        "Asset creation for a.jpg failed: <html>\nBad\n</html>", "File b.jpg uploaded",
+        "File c.jpg upload failed: too large"}},
+      {"collection asked for, nothing uploaded",
+       &nothing_sent,
+       collection,
+       false,
+       {result, "", "Access to Zentaro service granted", "File c.jpg upload failed: too large"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    service.Embedded = c.embedded;
+    EXPECT_EQ(ReportLines(result, c.state, c.author), c.lines);
+  }
+}
+
+TEST(UploadReport, FailureLinesNamePhotoTargetAndReason) {
+  using K = TUploadFailureKind;
+  const std::vector<TUploadFailure> failures = {
+      {0, "a.jpg", "Agency", K::LoginRefused, "530 Login incorrect."},
+      {0, "a.jpg", "", K::UnreadableFile, "JPEG header is not valid"},
+      {1, "b.jpg", "Agency", K::NotTriedLoginRefused, ""},
+      {1, "b.jpg", "Zentaro", K::Cancelled, ""},
+  };
+  EXPECT_EQ(FailureLines(failures),
+            (std::vector<std::string>{
+                "a.jpg, Agency: login refused: 530 Login incorrect.",
+                "a.jpg: unreadable file: JPEG header is not valid",
+                "b.jpg, Agency: not tried: the login was refused earlier in this run",
+                "b.jpg, Zentaro: cancelled",
+            }));
+  TUploadResult result;
+  result.CheckedCount = 2;
+  result.Failures = failures;
+  EXPECT_EQ(UploadReportText(result, CompleteAuthor()),
+            "0 image(s) of 2 uploaded successfully.\n\n"
+            "a.jpg, Agency: login refused: 530 Login incorrect.\n"
+            "a.jpg: unreadable file: JPEG header is not valid\n"
+            "b.jpg, Agency: not tried: the login was refused earlier in this run\n"
+            "b.jpg, Zentaro: cancelled");
+  result.Failures.clear();
+  result.UploadedCount = 2;
+  EXPECT_EQ(UploadReportText(result, CompleteAuthor()), "2 image(s) of 2 uploaded successfully.\n");
+}
+
+TEST(LocalCopy, BesideThePhotoOrInItsSubFolder) {
+  EXPECT_EQ(LocalCopyPath("/p/shoot/a.jpg", "", "x.jpg"), fs::path("/p/shoot/x.jpg"));
+  EXPECT_EQ(LocalCopyPath("/p/shoot/a.jpg", "sent", "x.jpg"), fs::path("/p/shoot/sent/x.jpg"));
+  EXPECT_EQ(LocalCopyPath("/p/shoot/a.jpg", "/sent/day1", "x.jpg"),
+            fs::path("/p/shoot/sent/day1/x.jpg"));
+}
+
+TEST(LocalCopy, ReplacesAnEarlierCopyButNeverALoadedPhoto) {
+  test::TTempDir dir;
+  const std::vector<std::uint8_t> head = {1, 2, 3}, tail = {4, 5};
+  const TBodyParts body = {head, tail};
+  const fs::path photo = dir / "20261214_hlv_ABC_007.jpg";
+  test::WriteFile(photo, test::Bytes("the photographer's photo"));
+  const fs::path earlier = dir / "sent" / "deep" / "20261214_hlv_ABC_008.jpg";
+
+  EXPECT_EQ(SaveLocalCopy(earlier, body, {photo}), "");  // the missing folders are made
+  EXPECT_EQ(test::ReadFile(earlier), (test::TBytes{1, 2, 3, 4, 5}));
+  EXPECT_EQ(SaveLocalCopy(earlier, {tail}, {photo}), "");
+  EXPECT_EQ(test::ReadFile(earlier), (test::TBytes{4, 5}));
+
+  const std::string refused = SaveLocalCopy(photo, body, {photo});
+  EXPECT_NE(refused.find("a loaded photo has that name"), std::string::npos) << refused;
+  EXPECT_EQ(test::ReadFile(photo), test::Bytes("the photographer's photo"));
+
+  // A folder that cannot be made (a file stands in its place): the reason,
+  // and nothing written.
+  const fs::path blocked = dir / "blocked";
+  test::WriteFile(blocked, test::Bytes("a file"));
+  EXPECT_FALSE(SaveLocalCopy(blocked / "x.jpg", body, {}).empty());
+  EXPECT_EQ(test::ReadFile(blocked), test::Bytes("a file"));
+}
+
+}  // namespace
+}  // namespace kovra

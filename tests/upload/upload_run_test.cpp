@@ -1,0 +1,415 @@
+// A whole upload run without a window against real peers on 127.0.0.1: two
+// pyftpdlib targets (the agency's, source "hlv", and another one) and the
+// in-process service. What arrives is read back byte for byte and with
+// exiftool; the counter is followed across midnight and a restart with a
+// pinned clock.
+#include "upload/kovra_upload_run.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/kovra_process.h"
+#include "fake_service.h"
+#include "ftp_server.h"
+#include "model/kovra_photo.h"
+#include "settings/kovra_settings.h"
+#include "tests/support/kovra_test_jpeg.h"
+#include "tests/support/kovra_test_peers.h"
+#include "upload/kovra_upload_checks.h"
+#include "upload/kovra_upload_report.h"
+
+namespace kovra {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TCannedAnswer;
+using testing::TFakeService;
+using testing::TFtpServer;
+
+constexpr const char* kLoginPath = "/api-token-auth/";
+constexpr const char* kCreatePath = "/api/v1/content_import/assets/create";
+constexpr const char* kCollectionPath = "/api/v1/content/assets/create_collection/";
+
+TDateTime At(int year, int month, int day, int hour, int minute) {
+  return EncodeDate(year, month, day) + (hour * 60 + minute) / 1440.0;
+}
+
+class UploadRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(agency_.Running() && other_.Running() && service_.Running());
+    now_ = At(2026, 12, 14, 18, 30);
+    process::OverrideClock([this] { return now_.load(); });
+    process::OverrideShortDateFormat(process::TShortDateFormat{'.', "dmy"});
+
+    settings_ = std::make_unique<TKovraSettings>("en");
+    settings_->LoadEmptyItemsFromDefaults();
+    TKovraAuthorSettings& author = Author();
+    author.AuthorNameEng = "Ivan";
+    author.AuthorFamilyEng = "Petrov";
+    author.Photocode = "ABC";
+    author.CounterDate = EncodeDate(2026, 12, 14);
+    author.DailyCounter = 7;
+    author.ZentaroAddress = service_.Address();
+    author.ZentaroLogin = "reporter";
+    author.ZentaroPassword = "service-pass";
+    author.ZentaroEmbedIntoCollection = true;
+    SaveSettings(*settings_, config_);
+
+    targets_ = {Target("Agency", "hlv", agency_), Target("Stock", "shutter", other_)};
+    service_.Answer(kLoginPath, {200, R"({"token": "tok-4711"})"});
+    for (int id = 1; id <= 5; ++id)
+      service_.Answer("/api/v1/content_import/assets/upload/" + std::to_string(id),
+                      {200, R"({"pk": 9)" + std::to_string(id) + "}"});
+    service_.Answer(kCollectionPath,
+                    {200, R"({"collection_id": 77, "count_before_add": 0, "count_after_add": 3})"});
+  }
+  void TearDown() override {
+    process::OverrideClock({});
+    process::OverrideShortDateFormat(std::nullopt);
+  }
+
+  static TKovraSiteSettings Target(const char* name, const char* source, const TFtpServer& server) {
+    TKovraSiteSettings target;
+    target.UploadActive = true;
+    target.UploadName = name;
+    target.UploadSource = source;
+    target.UploadUrl = "127.0.0.1";
+    target.UploadPort = server.Port();
+    target.UploadUser = server.User();
+    target.UploadPassword = server.Password();
+    return target;
+  }
+  TKovraAuthorSettings& Author() { return settings_->AuthorSettingsList().Items(0); }
+
+  // Photos with every required field, written into their files as a save
+  // does; the first one is the main photo.
+  void Shoot(int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::string name = std::string(1, static_cast<char>('a' + i)) + ".jpg";
+      test::WriteFile(dir_ / name, test::MakeTestJpeg(320 + 16 * i, 240));
+      auto photo = std::make_unique<TPhoto>((dir_ / name).string(), *settings_);
+      photo->SetHeadlineEng("Fire in Moscow " + std::to_string(i));
+      photo->SetHeadlineNat("Пожар в Москве");
+      photo->SetKeywordsEng("fire, moscow");
+      photo->SetDateCreated(EncodeDate(2026, 12, 14));
+      photo->SetIsZAdvisory(i == 0);
+      photo->WritePropertiesToFileData();
+      originals_.push_back(test::ReadFile(photo->FileName()));
+      photos_.push_back(std::move(photo));
+    }
+    service_.Answer(kCreatePath, {200, R"({"pk": 1})"});
+  }
+
+  TUploadJob Job(bool use_service) {
+    TUploadJob job;
+    job.Author = Author();
+    job.Targets = targets_;
+    job.UseService = use_service;
+    job.CollectionName = CollectionNameAt(now_);
+    job.SaveUploadedFile = true;
+    job.FolderToSaveUploadedFile = "sent";
+    for (const auto& photo : photos_) {
+      job.Photos.push_back(TakeUploadPhoto(*photo));
+      job.ProtectedFiles.push_back(photo->FileName());
+    }
+    job.Web = web_;
+    return job;
+  }
+
+  // The hooks the program gives a run: every counter step is stored at once.
+  TUploadHooks Hooks() {
+    last_progress_ = 0;
+    TUploadHooks hooks;
+    hooks.CounterStepped = [this](const TKovraAuthorSettings& author) {
+      Author().CounterDate = author.CounterDate;
+      Author().DailyCounter = author.DailyCounter;
+      SaveSettings(*settings_, config_);
+    };
+    hooks.PhotoDone = [this](std::size_t photo, const TPhotoOutcome& outcome) {
+      done_.push_back({photo, outcome.Uploaded});
+      if (after_photo_)
+        after_photo_(photo);
+    };
+    hooks.Progress = [this](std::uint64_t done, std::uint64_t total) {
+      EXPECT_GE(done, last_progress_);
+      last_progress_ = done;
+      progress_total_ = total;
+    };
+    hooks.Cancel = &cancel_;
+    return hooks;
+  }
+
+  // The counter as a new start of the program reads it from the file.
+  std::pair<TDateTime, std::int32_t> StoredCounter() {
+    TKovraSettings restarted("en");
+    LoadSettings(restarted, config_, {});
+    const TKovraAuthorSettings& author = restarted.AuthorSettingsList().Items(0);
+    return {author.CounterDate, author.DailyCounter};
+  }
+
+  void ExpectOriginalsUnchanged() {
+    for (std::size_t i = 0; i < photos_.size(); ++i)
+      EXPECT_EQ(test::ReadFile(photos_[i]->FileName()), originals_[i]) << photos_[i]->FileName();
+  }
+
+  TFtpServer agency_{"agency", "agency-pass"};
+  TFtpServer other_{"stock", "stock-pass"};
+  TFakeService service_;
+  test::TTempDir dir_;
+  fs::path config_ = dir_ / "kovra.cfg";
+  std::atomic<TDateTime> now_{0};
+  std::unique_ptr<TKovraSettings> settings_;
+  std::vector<TKovraSiteSettings> targets_;
+  std::vector<std::unique_ptr<TPhoto>> photos_;
+  std::vector<test::TBytes> originals_;
+  TWebTestOptions web_;
+  std::atomic<bool> cancel_{false};
+  std::function<void(std::size_t)> after_photo_;
+  std::vector<std::pair<std::size_t, bool>> done_;
+  std::uint64_t last_progress_ = 0;
+  std::uint64_t progress_total_ = 0;
+};
+
+TEST_F(UploadRunTest, EveryPhotoReachesEveryTargetUnderItsName) {
+  Shoot(3);
+  const TUploadResult result = RunUpload(Job(true), Hooks());
+
+  EXPECT_EQ(result.CheckedCount, 3);
+  EXPECT_EQ(result.UploadedCount, 3);
+  EXPECT_TRUE(result.Failures.empty()) << FailureLines(result.Failures).front();
+  EXPECT_EQ(agency_.Files(),
+            (std::vector<std::string>{"20261214_hlv_ABC_007.jpg", "20261214_hlv_ABC_008.jpg",
+                                      "20261214_hlv_ABC_009.jpg"}));
+  EXPECT_EQ(other_.Files(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+
+  const bool exiftool = test::HaveTool("exiftool");
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const fs::path sent = agency_.Home() / ("20261214_hlv_ABC_00" + std::to_string(7 + i) + ".jpg");
+    const test::TBytes bytes = test::ReadFile(sent);
+    // The image data is the original's from the start of scan on.
+    EXPECT_EQ(test::ScanData(bytes), test::ScanData(originals_[i]));
+    EXPECT_EQ(test::ReadFile(other_.Home() /
+                             photos_[i]->FileName().substr(dir_.Path().string().size() + 1)),
+              bytes);
+    // The local copy is what was sent.
+    EXPECT_EQ(test::ReadFile(dir_ / "sent" / sent.filename()), bytes);
+    if (exiftool) {
+      const auto read = test::RunTool(
+          "exiftool -s3 -IPTC:OriginatingProgram -IPTC:ProgramVersion -IPTC:Headline "
+          "-IPTC:DigitalCreationDate -XMP-dc:Title " +
+          test::ShellQuote(sent.string()));
+      EXPECT_EQ(read.output, "Kovra\n1.5\nFire in Moscow " + std::to_string(i) +
+                                 "\n2026:12:14\nFire in Moscow " + std::to_string(i) + "\n");
+    }
+  }
+  // The stamp of the run is in the photos' memory, not in their files.
+  ExpectOriginalsUnchanged();
+
+  EXPECT_EQ(StoredCounter(), std::make_pair(EncodeDate(2026, 12, 14), 10));
+  EXPECT_EQ(result.Author.DailyCounter, 10);
+
+  ASSERT_TRUE(result.Service);
+  EXPECT_TRUE(result.Service->Embedded);
+  const auto requests = service_.Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().path, kCollectionPath);
+  EXPECT_EQ(nlohmann::json::parse(requests.back().body)["params"]["title"],
+            "Created by Kovra 1.5 program at 14.12.2026 18:30");
+  EXPECT_EQ(UploadReportText(result, Author()),
+            "3 image(s) of 3 uploaded successfully.\n\n"
+            "Access to Zentaro service granted\n"
+            "File a.jpg uploaded\nFile b.jpg uploaded\nFile c.jpg uploaded\n"
+            "Asset(s) embedded into collection \"Created by Kovra 1.5 program at 14.12.2026 "
+            "18:30\"");
+
+  EXPECT_EQ(done_, (std::vector<std::pair<std::size_t, bool>>{{0, true}, {1, true}, {2, true}}));
+  EXPECT_GT(progress_total_, 0u);
+  EXPECT_EQ(last_progress_, progress_total_);
+}
+
+// The first agency file after midnight still belongs to the day before (its
+// date and its next number); the step then starts the new day at 1, and a
+// restart goes on from what was stored.
+TEST_F(UploadRunTest, CounterAcrossMidnightAndRestart) {
+  Shoot(3);
+  now_ = At(2026, 12, 15, 0, 5);
+  targets_ = {targets_[0]};
+  Author().DailyCounter = 41;
+  RunUpload(Job(false), Hooks());
+  EXPECT_EQ(agency_.Files(),
+            (std::vector<std::string>{"20261214_hlv_ABC_041.jpg", "20261215_hlv_ABC_001.jpg",
+                                      "20261215_hlv_ABC_002.jpg"}));
+  EXPECT_EQ(StoredCounter(), std::make_pair(EncodeDate(2026, 12, 15), 3));
+
+  // Restarted later the same day: the numbers go on.
+  settings_ = std::make_unique<TKovraSettings>("en");
+  LoadSettings(*settings_, config_, {});
+  photos_.resize(1);
+  photos_[0] = std::make_unique<TPhoto>((dir_ / "a.jpg").string(), *settings_);
+  RunUpload(Job(false), Hooks());
+  EXPECT_TRUE(fs::exists(agency_.Home() / "20261215_hlv_ABC_003.jpg"));
+
+  // Restarted the next day: a new day starts at 001.
+  now_ = At(2026, 12, 16, 7, 0);
+  settings_ = std::make_unique<TKovraSettings>("en");
+  LoadSettings(*settings_, config_, {});
+  photos_[0] = std::make_unique<TPhoto>((dir_ / "a.jpg").string(), *settings_);
+  RunUpload(Job(false), Hooks());
+  EXPECT_TRUE(fs::exists(agency_.Home() / "20261216_hlv_ABC_001.jpg"));
+  EXPECT_EQ(StoredCounter(), std::make_pair(EncodeDate(2026, 12, 16), 2));
+}
+
+// A run that goes on past midnight starts the new day with the first step
+// after it.
+TEST_F(UploadRunTest, MidnightDuringTheRun) {
+  Shoot(3);
+  now_ = At(2026, 12, 14, 23, 59);
+  targets_ = {targets_[0]};
+  after_photo_ = [this](std::size_t photo) {
+    if (photo == 0)
+      now_ = At(2026, 12, 15, 0, 0);
+  };
+  RunUpload(Job(false), Hooks());
+  EXPECT_EQ(agency_.Files(),
+            (std::vector<std::string>{"20261214_hlv_ABC_007.jpg", "20261214_hlv_ABC_008.jpg",
+                                      "20261215_hlv_ABC_001.jpg"}));
+}
+
+// A target that cannot be reached, or refuses the login, costs one try: the
+// other photos are not sent there again, the report says so for each, and
+// the other target still gets everything.
+TEST_F(UploadRunTest, DeadTargetIsGivenUpForTheRest) {
+  const testing::TLoopbackSocket nobodyListens(false);
+  struct Case {
+    const char* what;
+    std::string port, password;
+    std::string first_line, later_line;
+  };
+  const std::vector<Case> cases = {
+      {"nothing listens", std::to_string(nobodyListens.Port()), "agency-pass",
+       "a.jpg, Agency: cannot be reached: ",
+       "b.jpg, Agency: not tried: the target could not be reached earlier in this run"},
+      {"wrong password", agency_.Port(), "wrong-pass", "a.jpg, Agency: login refused: 530",
+       "b.jpg, Agency: not tried: the login was refused earlier in this run"},
+  };
+  Shoot(3);
+  web_.Timeout = std::chrono::seconds(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    targets_[0].UploadPort = c.port;
+    targets_[0].UploadPassword = c.password;
+    const std::size_t logins_before = agency_.Commands().size();
+    const TUploadResult result = RunUpload(Job(false), Hooks());
+    EXPECT_EQ(result.UploadedCount, 3);  // the other target took them all
+    const std::vector<std::string> lines = FailureLines(result.Failures);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind(c.first_line, 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], c.later_line);
+    EXPECT_EQ(lines[2], "c" + c.later_line.substr(1));
+    EXPECT_EQ(lines[0].find(c.password), std::string::npos);
+    EXPECT_LE(agency_.Commands().size() - logins_before, 3u) << "one login at most";
+    EXPECT_TRUE(agency_.Files().empty());
+    EXPECT_EQ(result.Author.DailyCounter, 7) << "nothing reached the agency";
+  }
+  EXPECT_EQ(StoredCounter().second, 7);
+}
+
+TEST_F(UploadRunTest, CancelEndsTheRunAfterTheCurrentPhoto) {
+  Shoot(3);
+  after_photo_ = [this](std::size_t) { cancel_ = true; };
+  const TUploadResult result = RunUpload(Job(true), Hooks());
+  EXPECT_TRUE(result.Cancelled);
+  EXPECT_EQ(result.UploadedCount, 1);
+  EXPECT_EQ(agency_.Files(), std::vector<std::string>{"20261214_hlv_ABC_007.jpg"});
+  EXPECT_EQ(other_.Files(), std::vector<std::string>{"a.jpg"});
+  const std::string report = UploadReportText(result, Author());
+  EXPECT_EQ(report.rfind("1 image(s) of 3 uploaded successfully.\n", 0), 0u) << report;
+  for (const char* line : {"b.jpg, Zentaro: cancelled", "b.jpg, Agency: cancelled",
+                           "b.jpg, Stock: cancelled", "c.jpg, Stock: cancelled"})
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+  EXPECT_EQ(done_.size(), 3u);
+  EXPECT_EQ(last_progress_, progress_total_);
+}
+
+// Parts of an agency name that would lead the file into another folder, or
+// break the command that carries it, refuse that target only.
+TEST_F(UploadRunTest, UnsafeAgencyNameIsRefusedForThatTarget) {
+  Shoot(1);
+  for (const std::string photocode : {"../../etc", "A\\B", "AB\r\nDELE x"}) {
+    SCOPED_TRACE(photocode);
+    Author().Photocode = photocode;
+    const TUploadResult result = RunUpload(Job(false), Hooks());
+    EXPECT_EQ(result.UploadedCount, 1);
+    EXPECT_EQ(FailureLines(result.Failures),
+              std::vector<std::string>{
+                  "a.jpg, Agency: agency name refused: the source or the photocode holds \"/\", "
+                  "\"\\\" or a control character"});
+    EXPECT_TRUE(agency_.Files().empty());
+    EXPECT_FALSE(fs::exists(dir_ / "sent"));
+    EXPECT_EQ(result.Author.DailyCounter, 7);
+  }
+  // Where "../../etc" would have led the local copy.
+  EXPECT_FALSE(fs::exists(dir_ / "etc_007.jpg"));
+  EXPECT_FALSE(fs::exists(dir_.Path().parent_path() / "etc_007.jpg"));
+}
+
+TEST_F(UploadRunTest, PhotoThatCannotBeReadIsCountedAndReported) {
+  Shoot(2);
+  test::WriteFile(photos_[0]->FileName(), test::Bytes("replaced by something else"));
+  const TUploadResult result = RunUpload(Job(false), Hooks());
+  EXPECT_EQ(result.CheckedCount, 2);
+  EXPECT_EQ(result.UploadedCount, 1);
+  EXPECT_EQ(FailureLines(result.Failures),
+            std::vector<std::string>{"a.jpg: unreadable file: JPEG header is not valid"});
+  EXPECT_EQ(agency_.Files(), std::vector<std::string>{"20261214_hlv_ABC_007.jpg"});
+  EXPECT_EQ(done_, (std::vector<std::pair<std::size_t, bool>>{{0, false}, {1, true}}));
+}
+
+// A refused service login leaves the FTP targets served; every photo says
+// it did not go to the service.
+TEST_F(UploadRunTest, RefusedServiceLoginStillServesTheTargets) {
+  Shoot(2);
+  service_.Answer(kLoginPath, {400, R"({"non_field_errors": ["bad credentials"]})"});
+  const TUploadResult result = RunUpload(Job(true), Hooks());
+  EXPECT_EQ(result.UploadedCount, 2);
+  ASSERT_TRUE(result.Service);
+  EXPECT_FALSE(result.Service->LoggedIn);
+  const std::string report = UploadReportText(result, Author());
+  EXPECT_NE(report.find("\n\nAccess to Zentaro service denied: "), std::string::npos) << report;
+  EXPECT_NE(report.find("a.jpg, Zentaro: not sent: access to the service was denied"),
+            std::string::npos);
+  EXPECT_EQ(report.find("service-pass"), std::string::npos);
+  for (const auto& request : service_.Requests())
+    EXPECT_EQ(request.path, kLoginPath);
+}
+
+// A store the target refuses is a line of the report; an earlier file of
+// that name on the server stays.
+TEST_F(UploadRunTest, RefusedStoreIsReportedAndKeepsTheEarlierFile) {
+  test::WriteFile(dir_ / "refused.jpg", test::MakeTestJpeg(64, 48));
+  auto photo = std::make_unique<TPhoto>((dir_ / "refused.jpg").string(), *settings_);
+  photo->SetHeadlineEng("h");
+  photo->SetKeywordsEng("k");
+  photos_.push_back(std::move(photo));
+  originals_.push_back(test::ReadFile(dir_ / "refused.jpg"));
+  test::WriteFile(other_.Home() / "refused.jpg", test::Bytes("earlier"));
+  const TUploadResult result = RunUpload(Job(false), Hooks());
+  EXPECT_EQ(result.UploadedCount, 1);  // the agency took it
+  EXPECT_EQ(FailureLines(result.Failures),
+            std::vector<std::string>{"refused.jpg, Stock: server reply: 553 Store refused."});
+  EXPECT_EQ(test::ReadFile(other_.Home() / "refused.jpg"), test::Bytes("earlier"));
+  ExpectOriginalsUnchanged();
+}
+
+}  // namespace
+}  // namespace kovra

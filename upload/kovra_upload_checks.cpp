@@ -1,0 +1,104 @@
+#include "upload/kovra_upload_checks.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "kovra_build_config.h"
+#include "settings/kovra_strings.h"
+
+namespace kovra {
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos)
+      break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+TCheckedPhoto CheckedPhotoOf(const TPhoto& photo) {
+  TCheckedPhoto checked;
+  photo.CheckRequiredData(checked.MissingData);
+  checked.IsMainPhoto = photo.IsZAdvisory();
+  checked.IsUploaded = photo.IsUploaded();
+  return checked;
+}
+
+bool CheckRequiredData(const TKovraAuthorSettings& author, const std::vector<TCheckedPhoto>& photos,
+                       std::string& msg) {
+  std::vector<std::string> missing;
+  if (author.AuthorNameEng.empty())
+    missing.push_back(Tr(rs::AuthorNameEmpty));
+  if (author.AuthorFamilyEng.empty())
+    missing.push_back(Tr(rs::AuthorLastNameEmpty));
+  if (author.Photocode.empty())
+    missing.push_back(Tr(rs::PhotocodeEmpty));
+  // The photos' lines in the photo's own order, each once however many
+  // photos lack it; a line the order does not know comes after them.
+  const std::vector<std::string> order = {Tr(rs::HeadlineEmpty), Tr(rs::KeywordsEmpty),
+                                          Tr(rs::DateCreatedEmpty)};
+  std::vector<std::string> photo_lines;
+  for (const TCheckedPhoto& photo : photos)
+    for (std::string& line : Lines(photo.MissingData))
+      if (std::find(photo_lines.begin(), photo_lines.end(), line) == photo_lines.end())
+        photo_lines.push_back(std::move(line));
+  std::stable_sort(
+      photo_lines.begin(), photo_lines.end(), [&order](const std::string& a, const std::string& b) {
+        return std::find(order.begin(), order.end(), a) < std::find(order.begin(), order.end(), b);
+      });
+  missing.insert(missing.end(), photo_lines.begin(), photo_lines.end());
+  for (const std::string& line : missing) {
+    if (!msg.empty())
+      msg += '\n';
+    msg += line;
+  }
+  return missing.empty();
+}
+
+std::vector<TUploadCheck> FailedUploadChecks(const TKovraAuthorSettings& author,
+                                             const std::vector<TCheckedPhoto>& photos) {
+  std::vector<TUploadCheck> failed;
+  std::string text = Tr(rs::RequiredFields);
+  if (!CheckRequiredData(author, photos, text))
+    failed.push_back({TUploadStop::RequiredData, {Tr(rs::RequiredFieldsTitle), text}});
+  if (std::none_of(photos.begin(), photos.end(),
+                   [](const TCheckedPhoto& photo) { return photo.IsMainPhoto; }))
+    failed.push_back(
+        {TUploadStop::NoMainPhoto, {Tr(rs::NoMainPhotoTitle), Tr(rs::NoMainPhotoQuestion)}});
+  if (std::any_of(photos.begin(), photos.end(),
+                  [](const TCheckedPhoto& photo) { return photo.IsUploaded; }))
+    failed.push_back(
+        {TUploadStop::AlreadyUploaded, {Tr(rs::AlreadyUploadedTitle), Tr(rs::AlreadyUploaded)}});
+  return failed;
+}
+
+bool NeedsTargetDialog(bool confirm_uploading, const std::vector<TKovraSiteSettings>& targets,
+                       bool zentaro_in_use) {
+  const bool one_active_target = targets.size() == 1 && targets.front().UploadActive;
+  return confirm_uploading && (!one_active_target || zentaro_in_use);
+}
+
+bool HasUploadDestination(const std::vector<TKovraSiteSettings>& targets, bool use_service) {
+  return use_service || std::any_of(targets.begin(), targets.end(),
+                                    [](const TKovraSiteSettings& t) { return t.UploadActive; });
+}
+
+std::string CollectionNameAt(TDateTime now) {
+  const TDateParts t = DecodeDateTime(now);
+  char moment[32];
+  std::snprintf(moment, sizeof moment, "%02d.%02d.%04d %02d:%02d", t.day, t.month, t.year, t.hour,
+                t.minute);
+  const std::string program = std::string("Kovra ") + build::kVersion;
+  return Tr(rs::CollectionTitle, {program, moment});
+}
+
+}  // namespace kovra

@@ -1,0 +1,134 @@
+#include "upload/kovra_upload_report.h"
+
+#include <filesystem>
+
+#include "settings/kovra_strings.h"
+
+namespace kovra {
+
+namespace {
+
+std::string FileNameOnly(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+const TResString& ReasonOf(TUploadFailureKind kind) {
+  using K = TUploadFailureKind;
+  switch (kind) {
+    case K::UnreadableFile:
+      return rs::FailUnreadableFile;
+    case K::NotReachable:
+      return rs::FailNotReachable;
+    case K::LoginRefused:
+      return rs::FailLoginRefused;
+    case K::ServerReply:
+      return rs::FailServerReply;
+    case K::TimedOut:
+      return rs::FailTimedOut;
+    case K::BrokeOff:
+      return rs::FailBrokeOff;
+    case K::BadName:
+      return rs::FailBadName;
+    case K::Cancelled:
+      return rs::FailCancelled;
+    case K::NotTriedNotReachable:
+      return rs::FailNotTriedNotReachable;
+    case K::NotTriedLoginRefused:
+      return rs::FailNotTriedLoginRefused;
+    case K::AgencyNameRefused:
+      return rs::FailAgencyName;
+    case K::ServiceDenied:
+      return rs::FailServiceDenied;
+    case K::AssetNotCreated:
+      return rs::FailAssetNotCreated;
+    case K::ServiceUpload:
+      return rs::FailServiceUpload;
+    case K::LocalCopyNotSaved:
+      return rs::FailLocalCopy;
+    case K::CounterNotSaved:
+      return rs::FailCounterNotSaved;
+    case K::Error:
+      break;
+  }
+  return rs::FailError;
+}
+
+}  // namespace
+
+std::string UploadResultText(int uploaded, int checked) {
+  return Tr(rs::UploadResult, {std::to_string(uploaded), std::to_string(checked)});
+}
+
+std::vector<std::string> ReportLines(const std::string& result_text,
+                                     const TKovraZentaroUpload* state,
+                                     const TKovraAuthorSettings& author) {
+  std::vector<std::string> lines = {result_text, ""};
+  if (state == nullptr)
+    return lines;
+  if (!state->LoggedIn) {
+    lines.push_back(Tr(rs::ServiceDenied, {state->LoginError}));
+    return lines;
+  }
+  lines.push_back(Tr(rs::ServiceGranted));
+  bool any_uploaded = false;
+  for (const auto& asset : state->Assets) {
+    const std::string name = FileNameOnly(asset->PhotoFileName);
+    if (!asset->Created) {
+      lines.push_back(Tr(rs::AssetCreationFailed, {name, asset->CreateError}));
+    } else if (asset->Uploaded) {
+      lines.push_back(Tr(rs::FileUploaded, {name}));
+      any_uploaded = true;
+    } else {
+      lines.push_back(Tr(rs::FileUploadFailed, {name, asset->UploadError}));
+    }
+  }
+  if (author.ZentaroEmbedIntoCollection) {
+    if (state->Embedded)
+      lines.push_back(Tr(rs::CollectionEmbedded, {state->CollectionName}));
+    else if (any_uploaded)
+      lines.push_back(Tr(rs::CollectionFailed, {state->CollectionError}));
+  }
+  return lines;
+}
+
+std::vector<std::string> FailureLines(const std::vector<TUploadFailure>& failures) {
+  std::vector<std::string> lines;
+  for (const TUploadFailure& failure : failures) {
+    std::string reason = Tr(ReasonOf(failure.Kind));
+    if (!failure.Detail.empty())
+      reason += ": " + failure.Detail;
+    if (failure.TargetName.empty())
+      lines.push_back(Tr(rs::FailureLineNoTarget, {failure.PhotoName, reason}));
+    else
+      lines.push_back(Tr(rs::FailureLine, {failure.PhotoName, failure.TargetName, reason}));
+  }
+  return lines;
+}
+
+std::vector<std::string> ReportLinesWithFailures(const std::string& result_text,
+                                                 const TKovraZentaroUpload* state,
+                                                 const TKovraAuthorSettings& author,
+                                                 const std::vector<std::string>& failure_lines) {
+  std::vector<std::string> lines = ReportLines(result_text, state, author);
+  if (!failure_lines.empty()) {
+    if (!lines.back().empty())
+      lines.push_back("");
+    lines.insert(lines.end(), failure_lines.begin(), failure_lines.end());
+  }
+  return lines;
+}
+
+std::string UploadReportText(const TUploadResult& result, const TKovraAuthorSettings& author) {
+  const std::vector<std::string> lines =
+      ReportLinesWithFailures(UploadResultText(result.UploadedCount, result.CheckedCount),
+                              result.Service.get(), author, FailureLines(result.Failures));
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0)
+      text += '\n';
+    text += lines[i];
+  }
+  return text;
+}
+
+}  // namespace kovra

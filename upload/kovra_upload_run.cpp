@@ -1,0 +1,337 @@
+#include "upload/kovra_upload_run.h"
+
+#include <algorithm>
+#include <optional>
+#include <system_error>
+
+#include "settings/kovra_lists.h"
+#include "settings/kovra_settings.h"
+#include "upload/kovra_agency_name.h"
+#include "upload/kovra_local_copy.h"
+#include "upload/kovra_redact.h"
+#include "upload/kovra_zentaro_fields.h"
+
+namespace kovra {
+
+namespace {
+
+constexpr std::size_t kMaxDetail = 300;
+
+std::string FileNameOnly(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+// One line of at most kMaxDetail bytes, cut at a character boundary.
+std::string OneLine(std::string text) {
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
+  if (text.size() > kMaxDetail) {
+    std::size_t cut = kMaxDetail;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+      --cut;
+    text.resize(cut);
+    text += "...";
+  }
+  return text;
+}
+
+std::string ServiceName() {
+  for (const TCodeAndNameRecord& source : SourcesArray)
+    if (source.Code == "zentaro")
+      return std::string(source.EnglishName);
+  return "Zentaro";
+}
+
+TUploadFailureKind KindOf(TFtpFailure failure) {
+  switch (failure) {
+    case TFtpFailure::NotReachable:
+      return TUploadFailureKind::NotReachable;
+    case TFtpFailure::LoginRefused:
+      return TUploadFailureKind::LoginRefused;
+    case TFtpFailure::ServerReply:
+      return TUploadFailureKind::ServerReply;
+    case TFtpFailure::TimedOut:
+      return TUploadFailureKind::TimedOut;
+    case TFtpFailure::BrokeOff:
+      return TUploadFailureKind::BrokeOff;
+    case TFtpFailure::BadName:
+      return TUploadFailureKind::BadName;
+    case TFtpFailure::None:
+      break;
+  }
+  return TUploadFailureKind::Error;
+}
+
+// Bytes handled against the total, told through the hook when the share has
+// grown by at least a thousandth.
+class TProgressMeter {
+ public:
+  TProgressMeter(const TUploadHooks& hooks, std::uint64_t total)
+      : hook_(hooks.Progress), total_(total) {
+    Tell(0);
+  }
+  // Inside a transfer whose share of the total is budget.
+  void During(std::uint64_t sent, std::uint64_t budget) { Tell(done_ + std::min(sent, budget)); }
+  // A transfer done or skipped.
+  void Finished(std::uint64_t budget) {
+    done_ += budget;
+    Tell(done_);
+  }
+
+ private:
+  void Tell(std::uint64_t done) {
+    if (!hook_)
+      return;
+    done = std::min(done, total_);
+    const std::uint64_t share = total_ == 0 ? 1000 : done * 1000 / total_;
+    const bool finishes = done == total_ && last_ != total_;
+    if (told_ && share == share_ && !finishes)
+      return;
+    told_ = true;
+    share_ = share;
+    last_ = done;
+    hook_(done, total_);
+  }
+
+  const std::function<void(std::uint64_t, std::uint64_t)>& hook_;
+  std::uint64_t total_;
+  std::uint64_t done_ = 0;
+  std::uint64_t share_ = 0;
+  std::uint64_t last_ = 0;
+  bool told_ = false;
+};
+
+class TRun {
+ public:
+  TRun(TUploadJob& job, const TUploadHooks& hooks, TUploadResult& result)
+      : job_(job),
+        hooks_(hooks),
+        result_(result),
+        author_(result.Author),
+        given_up_(job.Targets.size()) {}
+
+  void Execute() {
+    const TZentaroAuthorFields service_author = ZentaroAuthorFieldsOf(author_);
+    if (job_.UseService) {
+      result_.Service = std::make_unique<TKovraZentaroUpload>();
+      result_.Service->CollectionName = job_.CollectionName;
+      logged_in_ = ZentaroLogin(*result_.Service, service_author, job_.Web);
+    }
+    TProgressMeter meter(hooks_, TotalBytes());
+    meter_ = &meter;
+    for (std::size_t i = 0; i < job_.Photos.size(); ++i) {
+      ++result_.CheckedCount;
+      const TPhotoOutcome outcome = SendPhoto(i, service_author);
+      if (outcome.Uploaded)
+        ++result_.UploadedCount;
+      if (hooks_.PhotoDone)
+        hooks_.PhotoDone(i, outcome);
+    }
+    meter_ = nullptr;
+    if (logged_in_ && author_.ZentaroEmbedIntoCollection &&
+        std::any_of(result_.Service->Assets.begin(), result_.Service->Assets.end(),
+                    [](const auto& asset) { return asset->Uploaded; }))
+      ZentaroEmbedIntoCollection(*result_.Service, service_author, job_.Web);
+  }
+
+ private:
+  bool Cancelled() {
+    if (hooks_.Cancel != nullptr && hooks_.Cancel->load())
+      result_.Cancelled = true;
+    return result_.Cancelled;
+  }
+
+  std::size_t TransfersPerPhoto() const {
+    return static_cast<std::size_t>(
+        std::count_if(job_.Targets.begin(), job_.Targets.end(),
+                      [](const TKovraSiteSettings& t) { return t.UploadActive; }) +
+        (job_.UseService ? 1 : 0));
+  }
+
+  // Each photo's file size, once for every transfer it makes.
+  std::uint64_t TotalBytes() {
+    budgets_.clear();
+    std::uint64_t total = 0;
+    for (const TUploadPhoto& photo : job_.Photos) {
+      std::error_code error;
+      const std::uintmax_t size = std::filesystem::file_size(photo.FileName, error);
+      budgets_.push_back(error ? 0 : static_cast<std::uint64_t>(size));
+      total += budgets_.back() * TransfersPerPhoto();
+    }
+    return total;
+  }
+
+  void Fail(std::size_t photo, std::string target, TUploadFailureKind kind,
+            const std::string& detail = {}) {
+    TUploadFailure failure;
+    failure.Photo = photo;
+    failure.PhotoName = FileNameOnly(job_.Photos[photo].FileName);
+    failure.TargetName = std::move(target);
+    failure.Kind = kind;
+    failure.Detail = OneLine(RedactSecrets(detail, Secrets()));
+    result_.Failures.push_back(std::move(failure));
+  }
+
+  std::vector<std::string> Secrets() const {
+    std::vector<std::string> secrets = {author_.ZentaroPassword};
+    if (result_.Service)
+      secrets.push_back(result_.Service->Token);
+    for (const TKovraSiteSettings& target : job_.Targets)
+      secrets.push_back(target.UploadPassword);
+    return secrets;
+  }
+
+  TPhotoOutcome SendPhoto(std::size_t i, const TZentaroAuthorFields& service_author) {
+    TPhotoOutcome outcome;
+    TUploadPhoto& photo = job_.Photos[i];
+    const std::uint64_t budget = budgets_[i];
+    const std::size_t transfers = TransfersPerPhoto();
+    if (Cancelled()) {
+      if (job_.UseService)
+        Fail(i, ServiceName(), TUploadFailureKind::Cancelled);
+      for (const TKovraSiteSettings& target : job_.Targets)
+        if (target.UploadActive)
+          Fail(i, target.UploadName, TUploadFailureKind::Cancelled);
+      meter_->Finished(budget * transfers);
+      return outcome;
+    }
+    try {
+      TUploadCopy copy;
+      try {
+        copy = BuildUploadCopy(photo, file_buffer_, &outcome.Stamped);
+      } catch (const std::exception& e) {
+        Fail(i, {}, TUploadFailureKind::UnreadableFile, e.what());
+        meter_->Finished(budget * transfers);
+        return outcome;
+      }
+      const TBodyParts body = copy.Parts();
+      std::size_t left = transfers;
+      const auto progress = [this, budget](std::uint64_t sent) { meter_->During(sent, budget); };
+      const auto finished = [&] {
+        meter_->Finished(budget);
+        --left;
+      };
+      try {
+        if (job_.UseService) {
+          SendToService(i, service_author, body, progress, outcome);
+          finished();
+        }
+        for (std::size_t t = 0; t < job_.Targets.size(); ++t) {
+          if (!job_.Targets[t].UploadActive)
+            continue;
+          SendToTarget(i, t, body, progress, outcome);
+          finished();
+        }
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception& e) {
+        Fail(i, {}, TUploadFailureKind::Error, e.what());
+        meter_->Finished(budget * left);
+      }
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& e) {
+      Fail(i, {}, TUploadFailureKind::Error, e.what());
+    }
+    return outcome;
+  }
+
+  void SendToService(std::size_t i, const TZentaroAuthorFields& service_author,
+                     const TBodyParts& body, const TSendProgress& progress,
+                     TPhotoOutcome& outcome) {
+    if (!logged_in_) {
+      Fail(i, ServiceName(), TUploadFailureKind::ServiceDenied);
+      return;
+    }
+    if (Cancelled()) {
+      Fail(i, ServiceName(), TUploadFailureKind::Cancelled);
+      return;
+    }
+    TUploadPhoto& photo = job_.Photos[i];
+    if (ZentaroPutFile(*result_.Service, service_author, photo.Service, body, progress, job_.Web)) {
+      outcome.Uploaded = true;
+      return;
+    }
+    const TKovraZentaroAsset& asset = *result_.Service->Assets.back();
+    Fail(i, ServiceName(),
+         asset.Created ? TUploadFailureKind::ServiceUpload : TUploadFailureKind::AssetNotCreated);
+  }
+
+  void SendToTarget(std::size_t i, std::size_t t, const TBodyParts& body,
+                    const TSendProgress& progress, TPhotoOutcome& outcome) {
+    const TKovraSiteSettings& target = job_.Targets[t];
+    if (Cancelled()) {
+      Fail(i, target.UploadName, TUploadFailureKind::Cancelled);
+      return;
+    }
+    if (given_up_[t]) {
+      Fail(i, target.UploadName, *given_up_[t]);
+      return;
+    }
+    const TUploadPhoto& photo = job_.Photos[i];
+    const bool agency = IsAgencySource(target.UploadSource);
+    std::string remote = FileNameOnly(photo.FileName);
+    if (agency) {
+      if (!IsSafeAgencyNamePart(target.UploadSource) || !IsSafeAgencyNamePart(author_.Photocode)) {
+        Fail(i, target.UploadName, TUploadFailureKind::AgencyNameRefused);
+        return;
+      }
+      remote = AgencyName(author_.CounterDate, target.UploadSource, author_.Photocode,
+                          author_.DailyCounter);
+    }
+    const TFtpOutcome ftp =
+        FtpPutFile(body, target.UploadUrl, target.UploadPort, remote, target.UploadUser,
+                   target.UploadPassword, progress, job_.Web);
+    if (!ftp.Stored) {
+      Fail(i, target.UploadName, KindOf(ftp.Failure), ftp.Detail);
+      // Waiting for a dead server or a wrong password again for every photo
+      // would only cost the photographer time.
+      if (ftp.Failure == TFtpFailure::NotReachable)
+        given_up_[t] = TUploadFailureKind::NotTriedNotReachable;
+      else if (ftp.Failure == TFtpFailure::LoginRefused)
+        given_up_[t] = TUploadFailureKind::NotTriedLoginRefused;
+      return;
+    }
+    outcome.Uploaded = true;
+    if (!agency)
+      return;
+    if (job_.SaveUploadedFile) {
+      const std::string error =
+          SaveLocalCopy(LocalCopyPath(photo.FileName, job_.FolderToSaveUploadedFile, remote), body,
+                        job_.ProtectedFiles);
+      if (!error.empty())
+        Fail(i, target.UploadName, TUploadFailureKind::LocalCopyNotSaved, error);
+    }
+    // The next agency file gets the next number, also after a restart.
+    StepUpDailyCounter(author_);
+    if (hooks_.CounterStepped) {
+      try {
+        hooks_.CounterStepped(author_);
+      } catch (const std::exception& e) {
+        Fail(i, target.UploadName, TUploadFailureKind::CounterNotSaved, e.what());
+      }
+    }
+  }
+
+  TUploadJob& job_;
+  const TUploadHooks& hooks_;
+  TUploadResult& result_;
+  TKovraAuthorSettings& author_;
+  bool logged_in_ = false;
+  std::vector<std::optional<TUploadFailureKind>> given_up_;
+  std::vector<std::uint64_t> budgets_;
+  TProgressMeter* meter_ = nullptr;
+  // One buffer for every photo's file: the run holds one file's worth.
+  std::vector<std::uint8_t> file_buffer_;
+};
+
+}  // namespace
+
+TUploadResult RunUpload(TUploadJob job, const TUploadHooks& hooks) {
+  TUploadResult result;
+  result.Author = job.Author;
+  TRun(job, hooks, result).Execute();
+  return result;
+}
+
+}  // namespace kovra

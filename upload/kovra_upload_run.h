@@ -1,0 +1,112 @@
+// One upload run without a window: every ticked photo's upload copy is sent
+// to the service and to every active FTP target in list order, agency files
+// get agency names with the daily counter and a local copy, and the outcome
+// of every photo and target is recorded for the report.
+//
+// The run owns copies of everything it reads (TUploadJob), so it can run on a
+// worker thread while the window goes on; it tells its progress through
+// hooks called on the thread that runs it, and checks a cancel flag between
+// transfers.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "settings/kovra_settings_items.h"
+#include "upload/kovra_upload_copy.h"
+#include "upload/kovra_web_mac.h"
+#include "upload/kovra_zentaro.h"
+
+namespace kovra {
+
+struct TUploadJob {
+  // The first author; its counter moves with every agency file.
+  TKovraAuthorSettings Author;
+  // The working copy of the targets with the active flags of this run.
+  std::vector<TKovraSiteSettings> Targets;
+  // Send to the service too (the target dialog's service box).
+  bool UseService = false;
+  // The title of the service collection (CollectionNameAt).
+  std::string CollectionName;
+  bool SaveUploadedFile = true;
+  std::string FolderToSaveUploadedFile;
+  // The ticked photos in list order.
+  std::vector<TUploadPhoto> Photos;
+  // Every photo file the user has loaded: a local copy never replaces one.
+  std::vector<std::filesystem::path> ProtectedFiles;
+  TWebTestOptions Web;
+};
+
+// Why a photo did not reach a target, or what went wrong around a transfer.
+enum class TUploadFailureKind {
+  UnreadableFile,        // the copy could not be built (no target tried)
+  NotReachable,          // the FTP target gave no connection or greeting
+  LoginRefused,          // the FTP target refused the login
+  ServerReply,           // the FTP target refused the store
+  TimedOut,              // nothing moved for too long
+  BrokeOff,              // the connection broke during the store
+  BadName,               // the file name cannot travel in an FTP command
+  Cancelled,             // the user cancelled the run before this transfer
+  NotTriedNotReachable,  // the target could not be reached earlier in the run
+  NotTriedLoginRefused,  // the target refused the login earlier in the run
+  AgencyNameRefused,     // the source or photocode holds "/", "\" or a control character
+  ServiceDenied,         // the service refused the login: nothing went there
+  AssetNotCreated,       // the service did not create the asset
+  ServiceUpload,         // the service did not take the file
+  LocalCopyNotSaved,     // sent, but the local copy could not be written
+  CounterNotSaved,       // sent, but the configuration could not be written
+  Error,                 // anything else that ended the photo's turn
+};
+
+struct TUploadFailure {
+  std::size_t Photo = 0;   // index into TUploadJob::Photos
+  std::string PhotoName;   // its file name without the folder
+  std::string TargetName;  // the target's name, the service's name, or empty
+  TUploadFailureKind Kind = TUploadFailureKind::Error;
+  std::string Detail;  // one line, never a secret; may be empty
+};
+
+// What became of one photo.
+struct TPhotoOutcome {
+  // The copy was started (the file is a JPEG), so the IPTC marks of an
+  // upload (StampUploadIPTC) belong in the photo in memory too.
+  bool Stamped = false;
+  // The photo reached at least one target.
+  bool Uploaded = false;
+};
+
+struct TUploadHooks {
+  // After each photo, with its index in the job.
+  std::function<void(std::size_t photo, const TPhotoOutcome& outcome)> PhotoDone;
+  // Bytes handled so far and in all (estimated from the files' sizes), told
+  // when the share grows by a thousandth or more.
+  std::function<void(std::uint64_t done, std::uint64_t total)> Progress;
+  // After each step of the daily counter: must store it (the whole settings)
+  // before the next agency file is named. A raised error is reported and the
+  // run goes on.
+  std::function<void(const TKovraAuthorSettings& author)> CounterStepped;
+  // Set from another thread to end the run after the current transfer.
+  const std::atomic<bool>* Cancel = nullptr;
+};
+
+struct TUploadResult {
+  int CheckedCount = 0;   // every photo of the job
+  int UploadedCount = 0;  // photos that reached at least one target
+  bool Cancelled = false;
+  // The service state, when the service was chosen.
+  std::unique_ptr<TKovraZentaroUpload> Service;
+  std::vector<TUploadFailure> Failures;  // in the order they happened
+  TKovraAuthorSettings Author;           // the author with the counter as the run left it
+};
+
+// Runs the upload. Never throws for a photo, a target or the network; only
+// running out of memory (or a hook) raises.
+TUploadResult RunUpload(TUploadJob job, const TUploadHooks& hooks = {});
+
+}  // namespace kovra
