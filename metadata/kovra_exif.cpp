@@ -72,6 +72,16 @@ TDateTime TExifData::GetDetailsDateTime(std::uint16_t tag_id) const {
   return result;
 }
 
+int TExifData::GetOrientation() const {
+  const TExifTag* tag = Section(TExifSectionKind::General).Find(exiftag::kOrientation);
+  std::int64_t value = 0;
+  // The standard type is SHORT; a LONG holding the same value is read too.
+  if (tag == nullptr || (tag->type != tiff::kShort && tag->type != tiff::kLong) ||
+      tag->count != 1 || !tag->GetInteger(0, order_, value) || value < 1 || value > 8)
+    return 1;
+  return static_cast<int>(value);
+}
+
 void TExifData::SetThumbnail(TJpegImage image) {
   thumbnail_ = std::move(image);
   modified_ = true;

@@ -61,6 +61,12 @@ class TExifData {
   // with 0x9291's fraction added for 0x9003), or 0 when missing or malformed.
   TDateTime GetDetailsDateTime(std::uint16_t tag) const;
 
+  // How the camera was held, as IFD0's Orientation tag (0x0112) says: 1 (the
+  // picture as stored is upright) to 8, the TIFF values. A missing tag, one
+  // that is not a single SHORT, or a value outside 1..8 gives 1, as viewers
+  // treat it. Never throws.
+  int GetOrientation() const;
+
   // The thumbnail; an empty image when there is none.
   const TJpegImage& GetThumbnail() const { return thumbnail_; }
   // Replaces the thumbnail by the picture scaled to fit max_width x

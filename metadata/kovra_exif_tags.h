@@ -56,6 +56,7 @@ inline constexpr std::uint16_t kPixelXDimension = 0xA002;
 inline constexpr std::uint16_t kPixelYDimension = 0xA003;
 inline constexpr std::uint16_t kImageWidth = 0x0100;
 inline constexpr std::uint16_t kImageLength = 0x0101;
+inline constexpr std::uint16_t kOrientation = 0x0112;
 inline constexpr std::uint16_t kCompression = 0x0103;
 inline constexpr std::uint16_t kJPEGInterchangeFormat = 0x0201;
 inline constexpr std::uint16_t kJPEGInterchangeFormatLength = 0x0202;

@@ -171,10 +171,14 @@ void TDrawGrid::MoveFocus(int col, int row, Qt::KeyboardModifiers modifiers, boo
 void TDrawGrid::EnsureVisible(int row) {
   QScrollBar* bar = verticalScrollBar();
   const int top = row * row_height_;
-  if (top < bar->value())
+  if (top < bar->value() || row_height_ > viewport()->height())
     bar->setValue(top);
   else if (top + row_height_ > bar->value() + viewport()->height())
     bar->setValue(top + row_height_ - viewport()->height());
+}
+
+void TDrawGrid::EnsureFocusedVisible() {
+  EnsureVisible(focused_row_);
 }
 
 void TDrawGrid::mousePressEvent(QMouseEvent* event) {
@@ -196,6 +200,8 @@ void TDrawGrid::keyPressEvent(QKeyEvent* event) {
   const int rows_per_page = std::max(1, viewport()->height() / row_height_);
   int col = focused_col_;
   int row = focused_row_;
+  const bool to_end = (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) &&
+                      (event->modifiers() & Qt::ControlModifier);
   switch (event->key()) {
     case Qt::Key_Left:
       --col;
@@ -217,21 +223,27 @@ void TDrawGrid::keyPressEvent(QKeyEvent* event) {
       break;
     case Qt::Key_Home:
       col = 0;
+      if (to_end)
+        row = 0;
       break;
     case Qt::Key_End:
       col = col_count_ - 1;
+      if (to_end) {
+        const int last = (used_cells_ ? used_cells_() : row_count_ * col_count_) - 1;
+        col = last < 0 ? 0 : last % col_count_;
+        row = last < 0 ? 0 : last / col_count_;
+      }
       break;
     default:
       QAbstractScrollArea::keyPressEvent(event);
       return;
   }
   event->accept();
-  MoveFocus(col, row, event->modifiers(), false);
-}
-
-void TDrawGrid::keyReleaseEvent(QKeyEvent* event) {
-  emit KeyReleased(event->key(), event->modifiers());
-  QAbstractScrollArea::keyReleaseEvent(event);
+  // Control there says where to go, it does not ask for a toggle as with a
+  // click.
+  Qt::KeyboardModifiers modifiers = event->modifiers();
+  modifiers.setFlag(Qt::ControlModifier, modifiers.testFlag(Qt::ControlModifier) && !to_end);
+  MoveFocus(col, row, modifiers, false);
 }
 
 bool TDrawGrid::viewportEvent(QEvent* event) {

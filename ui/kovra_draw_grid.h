@@ -2,7 +2,9 @@
 // thumbnail grid. It keeps a focused cell (the grid's cursor, moved by clicks,
 // dragging, the cursor keys and the program), scrolls vertically only, shows
 // the owner's hint for the cell under the mouse as a tooltip and passes
-// dropped files on.
+// dropped files on. The cursor keys move by a cell, Page Up and Page Down by
+// a page, Home and End to the ends of the row, Control+Home and Control+End
+// to the first and the last used cell.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -20,11 +22,15 @@ class TDrawGrid : public QAbstractScrollArea {
   using TCellPainter =
       std::function<void(QPainter& painter, int col, int row, const QRect& rect, bool focused)>;
   using TCellHint = std::function<QString(int col, int row)>;
+  // How many cells, in row order, hold something; the rest are empty.
+  using TUsedCells = std::function<int()>;
 
   explicit TDrawGrid(QWidget* parent = nullptr);
 
   void SetCellPainter(TCellPainter painter) { cell_painter_ = std::move(painter); }
   void SetCellHint(TCellHint hint) { cell_hint_ = std::move(hint); }
+  // Without it every cell counts as used.
+  void SetUsedCells(TUsedCells used) { used_cells_ = std::move(used); }
 
   int ColCount() const { return col_count_; }
   // At least one column. The focused cell is clamped into the new shape
@@ -42,6 +48,10 @@ class TDrawGrid : public QAbstractScrollArea {
   // Moves the focused cell; a move to another cell raises Selection, and so
   // does every call with notify_always (a move the caller counts as one).
   void SetFocusedCell(int col, int row, bool notify_always = false);
+
+  // Scrolls as little as needed to show the focused cell's row whole (its
+  // top when the row is higher than the view).
+  void EnsureFocusedVisible();
 
   // The cell's rectangle in viewport coordinates (scrolled).
   QRect CellRect(int col, int row) const;
@@ -65,7 +75,6 @@ class TDrawGrid : public QAbstractScrollArea {
  signals:
   // Every click on a cell (also the focused one) and every move of the focus.
   void Selection(int col, int row);
-  void KeyReleased(int key, Qt::KeyboardModifiers modifiers);
   void ViewportResized();
   void FilesDropped(const QStringList& paths);
 
@@ -75,7 +84,6 @@ class TDrawGrid : public QAbstractScrollArea {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
   bool viewportEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -91,6 +99,7 @@ class TDrawGrid : public QAbstractScrollArea {
 
   TCellPainter cell_painter_;
   TCellHint cell_hint_;
+  TUsedCells used_cells_;
   int col_count_ = 1;
   int row_count_ = 1;
   int row_height_ = 24;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -65,10 +66,29 @@ QMessageBox::ButtonRole ButtonRole(TDialogButton button) {
   return QMessageBox::NoRole;
 }
 
+// Window managers cut a title longer than its window, in the middle ("Some
+// meta… ged"). The box is made wide enough for the title as the frame shows
+// it: in a bold font, with the display name the platform appends, beside the
+// frame's icon and buttons.
+void FitTitle(QMessageBox& box, const QString& title) {
+  QString shown = title;
+  const QString display_name = QGuiApplication::applicationDisplayName();
+  if (!display_name.isEmpty() && !title.endsWith(display_name))
+    shown += QStringLiteral(" \u2014 ") + display_name;
+  QFont font = box.font();
+  font.setBold(true);
+  const int width = QFontMetrics(font).horizontalAdvance(shown) + 120;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 TDialogButton ShowMessageBox(QWidget* parent, const TQuestion& question) {
   QMessageBox box(parent);
   box.setWindowTitle(question.title);
   box.setText(question.text);
+  if (!question.details.isEmpty())
+    box.setDetailedText(question.details);
   box.setIcon(question.kind == TDialogKind::Error ? QMessageBox::Critical : QMessageBox::Question);
   std::vector<std::pair<QAbstractButton*, TDialogButton>> buttons;
   for (TDialogButton button : question.buttons) {
@@ -77,6 +97,7 @@ TDialogButton ShowMessageBox(QWidget* parent, const TQuestion& question) {
     if (button == question.default_button)
       box.setDefaultButton(widget);
   }
+  FitTitle(box, question.title);
   box.exec();
   for (const auto& [widget, button] : buttons)
     if (box.clickedButton() == widget)
@@ -105,6 +126,22 @@ void ShowError(QWidget* parent, const QString& text) {
   TQuestion question;
   question.title = QApplication::applicationDisplayName();
   question.text = text;
+  question.kind = TDialogKind::Error;
+  question.buttons = {TDialogButton::Ok};
+  question.default_button = TDialogButton::Ok;
+  AskQuestion(parent, question);
+}
+
+void ShowFailures(QWidget* parent, const QString& heading, const QStringList& items) {
+  // A box taller than the screen would hide its buttons.
+  constexpr qsizetype kShown = 10;
+  TQuestion question;
+  question.title = QApplication::applicationDisplayName();
+  question.text = heading + "\n" + items.mid(0, kShown).join('\n');
+  if (items.size() > kShown) {
+    question.text += QStringLiteral("\n\u2026");
+    question.details = items.join('\n');
+  }
   question.kind = TDialogKind::Error;
   question.buttons = {TDialogButton::Ok};
   question.default_button = TDialogButton::Ok;

@@ -57,6 +57,8 @@ struct TQuestion {
   TDialogKind kind = TDialogKind::Confirmation;
   std::vector<TDialogButton> buttons;  // in the order shown
   TDialogButton default_button = TDialogButton::None;
+  // Shown on request below the text (the toolkit's "Show Details..."); empty: none.
+  QString details;
 };
 
 // Shows a modal question and returns the button pressed; closing the dialog
@@ -64,6 +66,10 @@ struct TQuestion {
 TDialogButton AskQuestion(QWidget* parent, const TQuestion& question);
 // Shows an error message with one "OK" button (through AskQuestion).
 void ShowError(QWidget* parent, const QString& text);
+// Shows one error message for many items that failed ("path: reason"): the
+// heading and the first items in the text, every item in the details when
+// they do not all fit.
+void ShowFailures(QWidget* parent, const QString& heading, const QStringList& items);
 
 // "Kovra" and the build's version ("Kovra 1.5"): the main window's title and
 // the About box's heading.

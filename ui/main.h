@@ -77,6 +77,8 @@ class TfrmMain : public QMainWindow {
   // Grid lookups: the list position shown in a cell, or -1 for an empty cell.
   int GetCellPhotoIndex(int col, int row) const;
   void ResizeGridCells();
+  // The caption the card of a photo shows at the grid's present width.
+  QString CardCaption(int index) const;
 
   // Adding and removing (also reachable without the dialogs).
   void AddFiles(const QStringList& paths);
@@ -107,6 +109,7 @@ class TfrmMain : public QMainWindow {
   // Layout (main_layout.cpp).
   void CreateActions();
   void CreateMenus();
+  void BindShortcuts();
   void CreateToolbar(QWidget* parent);
   void FitToolbar();
   void CreateWorkArea(QWidget* parent);
@@ -123,6 +126,9 @@ class TfrmMain : public QMainWindow {
   bool RunCommand(const std::function<void()>& body, TRunStyle style = {});
   void ConnectCommand(QAction* action, void (TfrmMain::*handler)(), TRunStyle style = {});
   bool FormCloseQuery();
+  // With SaveThumb on, writes every generated thumbnail not yet in its file,
+  // showing the count and a progress bar; failures are reported together.
+  void StoreCreatedThumbnails();
   void SetControlsAccess();
   void DoProgress();
   void SetStatusText(int panel, const QString& text);
@@ -156,6 +162,8 @@ class TfrmMain : public QMainWindow {
   // Handles a key in a text field; true when the key is used up here.
   bool DoTextControlKeyPress(QWidget* control, QKeyEvent* event);
   void DoTextControlKeyUp(QWidget* control, QKeyEvent* event);
+  // Return in the English keyword list: ends the keyword at the cursor.
+  void SeparateKeyword(QPlainTextEdit* memo);
   // The editor's part of the window's event filter: the text fields' focus,
   // keys and composed input. True when the event is used up.
   bool TextFieldEvent(QWidget* control, QEvent* event);
@@ -181,7 +189,6 @@ class TfrmMain : public QMainWindow {
   void dgrImagesDrawCell(QPainter& painter, int col, int row, const QRect& rect, bool focused);
   QString dgrImagesGetCellHint(int col, int row) const;
   void dgrImagesSelection();
-  void dgrImagesKeyUp(int key, Qt::KeyboardModifiers modifiers);
   void trbColCountChange(int position);
   void ProcessSelection();
   const QImage& CachedThumbnail(int index);
@@ -321,6 +328,10 @@ class TfrmMain : public QMainWindow {
   // An upload runs: every action stays disabled, whatever asks for the
   // actions to be set again meanwhile (ticking in the grid does).
   bool FUploadRunning = false;
+
+  QPushButton* btnCancelAdding = nullptr;
+  // Set by btnCancelAdding; the running add stops before its next file.
+  bool FCancelAdding = false;
 
   QTimer tmrProcessSelection{this};
   QTimer tmrSetControlsAccess{this};

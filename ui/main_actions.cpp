@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <optional>
+#include <vector>
 
 #include "base/kovra_errors.h"
 #include "base/kovra_scope_exit.h"
@@ -176,12 +177,54 @@ bool TfrmMain::FormCloseQuery() {
   return AskAndSaveModified(false);
 }
 
+void TfrmMain::StoreCreatedThumbnails() {
+  if (!FSettings.SaveThumb())
+    return;
+  std::vector<int> pending;
+  for (int index = 0; index < FPhotos->Count(); ++index)
+    if (FPhotos->HasUnsavedThumbnail(index))
+      pending.push_back(index);
+  if (pending.empty())
+    return;
+  QStringList failures;
+  TRunStyle style;
+  style.commit = false;
+  style.busy = true;
+  RunCommand(
+      [&] {
+        pbrAdding->setRange(0, static_cast<int>(pending.size()));
+        pbrAdding->setValue(0);
+        pbrAdding->show();
+        const TScopeExit hide_bar([this] { pbrAdding->hide(); });
+        int saved = 0;
+        for (const int index : pending) {
+          try {
+            FPhotos->SaveThumbnail(index);
+            ++saved;
+          } catch (const std::exception& failure) {
+            failures << ToQString(FPhotos->FileName(index)) + ": " + ToQString(failure.what());
+          }
+          pbrAdding->setValue(pbrAdding->value() + 1);
+          SetStatusText(1, TrQ("Thumbnails saved:") + " " + QString::number(saved));
+          // Painted between two files; a second close request meanwhile is
+          // refused by the busy state.
+          QCoreApplication::processEvents();
+        }
+      },
+      style);
+  if (!failures.isEmpty())
+    ShowFailures(this, TrQ("These thumbnails could not be saved:"), failures);
+}
+
 void TfrmMain::closeEvent(QCloseEvent* event) {
   if (FBusy || !FormCloseQuery()) {
     event->ignore();
     return;
   }
   StoreGeometry();
+  // Generated thumbnails that are to be kept are written while the window
+  // still shows how far it got, not unseen after it has gone.
+  StoreCreatedThumbnails();
   event->accept();
 }
 

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <tuple>
 
+#include "model/kovra_keyword_break.h"
 #include "model/kovra_photo_fields.h"
 #include "model/kovra_utils.h"
 #include "settings/kovra_lists.h"
@@ -153,6 +154,11 @@ void TfrmMain::CreateDataTop() {
   QWidget* p = panDataTop;
   lblInEng = NewLabel("lblInEng", TrQ("In english"), p);
   lblInNat = NewLabel("lblInNat", TrQ("In national language"), p);
+  // A column's title longer than the column goes on to a second line.
+  for (QLabel* title : {lblInEng, lblInNat}) {
+    title->setWordWrap(true);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  }
   lblHeadLine = NewLabel("lblHeadLine", TrQ("Headline"), p, true);
   memHeadLineEng = NewMemo("memHeadLineEng", p);
   memHeadLineNat = NewMemo("memHeadLineNat", p);
@@ -189,6 +195,10 @@ void TfrmMain::CreateDataClient() {
   lblCategoryMulti = NewControl<QLabel>("lblCategoryMulti", p);
   for (QComboBox* combo : {cbxCountry, cbxCategory}) {
     combo->setEditable(false);
+    // Styles that open a drop-down list as a menu over the control ignore
+    // the visible rows and fill the screen's height with two hundred
+    // countries; a plain list opened below it shows twenty.
+    combo->setStyleSheet("QComboBox { combobox-popup: 0; }");
     combo->setMaxVisibleItems(20);
   }
   FFieldLabels = {lblHeadLine,     lblCaption,   lblKeywords, lblState,       lblCity,
@@ -319,8 +329,12 @@ bool TfrmMain::IsSomethingChanged() const {
 
 void TfrmMain::CommitEditorEdits() {
   SaveControlsEdits();
-  if (IsSomethingChanged())
-    FPhotos->UpdateCheckedPhotosFromProperties();
+  if (!IsSomethingChanged())
+    return;
+  FPhotos->UpdateCheckedPhotosFromProperties();
+  // The pencil marks follow at once, also when the command that committed
+  // stops at its question.
+  dgrImages->Invalidate();
 }
 
 void TfrmMain::DoEnterControl(QWidget* control) {
@@ -369,13 +383,31 @@ bool TfrmMain::DoTextControlKeyPress(QWidget* control, QKeyEvent* event) {
     actDataCutExecute();
     return true;
   }
-  // English fields take only 7-bit ASCII; a keyword list is one line.
+  // English fields take only 7-bit ASCII; a keyword list is one line, where
+  // Return ends a keyword.
   if (IsEnglishField(control) && !CheckEngOnly(ToStdString(event->text())))
     return true;
   if (control == memKeywordsEng &&
-      (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
+      (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    SeparateKeyword(memKeywordsEng);
     return true;
+  }
   return false;
+}
+
+void TfrmMain::SeparateKeyword(QPlainTextEdit* memo) {
+  QTextCursor cursor = memo->textCursor();
+  cursor.beginEditBlock();
+  cursor.removeSelectedText();
+  const QString text = memo->toPlainText();
+  const int at = cursor.position();
+  const TKeywordBreak step = KeywordBreak(ToStdString(text.left(at)), ToStdString(text.mid(at)));
+  // The blanks removed are ASCII: as many characters as bytes.
+  cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor,
+                      static_cast<int>(step.TrimBefore));
+  cursor.insertText(ToQString(step.Insert));
+  cursor.endEditBlock();
+  memo->setTextCursor(cursor);
 }
 
 void TfrmMain::DoTextControlKeyUp(QWidget* control, QKeyEvent* event) {
@@ -451,7 +483,9 @@ void TfrmMain::panDataTopResize() {
   const int w = (panDataTop->contentsRect().width() - (m + 10) - 10) / 2;
   const int eng_x = m + 10;
   const int nat_x = m + w + 15;
-  const int label_height = lblInEng->sizeHint().height();
+  const int label_height =
+      std::max({lblInEng->fontMetrics().height(), lblInEng->heightForWidth(std::max(1, w)),
+                lblInNat->heightForWidth(std::max(1, w))});
   lblInEng->setGeometry(eng_x, 5, w, label_height);
   lblInNat->setGeometry(nat_x, 5, w, label_height);
   const auto row = [&](QLabel* label, QWidget* eng, QWidget* nat, int top, int height) {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <algorithm>
 #include <exception>
@@ -60,7 +61,9 @@ void TfrmMain::actAddFromFileExecute() {
   TSelectionDetached detached(*dgrImages);
   TOpenFileRequest request;
   request.title = TrQ("Open existing file");
-  request.filter = TrQ("JPEG Image File (*.jpg,*.jpeg)") + " (*.jpg *.jpeg)";
+  // The dialog takes the patterns from the description's parentheses, where
+  // it wants them separated by blanks.
+  request.filter = TrQ("JPEG Image File (*.jpg,*.jpeg)").replace(",*", " *");
   request.default_suffix = "jpg";
   request.folder = ToQString(FSettings.LastLoadedFolder());
   const QStringList paths = ChooseFiles(this, request);
@@ -136,22 +139,36 @@ void TfrmMain::AddPhotos(const QStringList& paths, bool repaint_cells, bool show
   TRunStyle style;
   style.commit = false;
   style.busy = true;
+  // A file that cannot be loaded is left out and the others are added; the
+  // user hears of all of them at the end, each with its reason.
+  QStringList failures;
   RunCommand(
       [&] {
-        if (show_progress) {
+        const bool progress = show_progress || paths.size() > 1;
+        FCancelAdding = false;
+        if (progress) {
           pbrAdding->setRange(0, static_cast<int>(paths.size()));
           pbrAdding->setValue(0);
           pbrAdding->show();
+          btnCancelAdding->show();
         }
         const TScopeExit finish([this] {
           pbrAdding->hide();
+          btnCancelAdding->hide();
           dgrImages->Invalidate();
         });
         QString last_added;
         for (const QString& path : paths) {
-          AddOneFile(path, repaint_cells);
-          last_added = path;
-          if (show_progress)
+          // Cancel keeps what was added before it.
+          if (FCancelAdding)
+            break;
+          try {
+            AddOneFile(path, repaint_cells);
+            last_added = path;
+          } catch (const std::exception& failure) {
+            failures << QDir::toNativeSeparators(path) + ": " + ToQString(failure.what());
+          }
+          if (progress)
             pbrAdding->setValue(pbrAdding->value() + 1);
         }
         ShowCheckedCount();
@@ -162,6 +179,8 @@ void TfrmMain::AddPhotos(const QStringList& paths, bool repaint_cells, bool show
         }
       },
       style);
+  if (!failures.isEmpty())
+    ShowFailures(this, TrQ("These files could not be added:"), failures);
 }
 
 void TfrmMain::actRemoveExecute() {
@@ -186,6 +205,11 @@ void TfrmMain::actRemoveExecute() {
   FPhotos->Properties().ClearProperties();
   FillControls();
   SetActionsAccess(false);
+  // Nothing is ticked now: nothing typed could reach a photo until the next
+  // tick, which enables the editor again.
+  SetControlsEnabled(false);
+  ShowCheckedCount();
+  ShowFocusedPhoto(true);
 }
 
 }  // namespace kovra::ui

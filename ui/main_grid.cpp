@@ -5,8 +5,15 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTransform>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "model/kovra_card_caption.h"
 #include "model/kovra_tick_rule.h"
+#include "model/kovra_upright.h"
 #include "model/kovra_utils.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/kovra_toolkit.h"
@@ -64,6 +71,15 @@ const QImage& TfrmMain::CachedThumbnail(int index) {
     const std::vector<std::uint8_t> bytes = FPhotos->Thumbnail(index);
     if (!bytes.empty())
       entry.image.loadFromData(bytes.data(), static_cast<int>(bytes.size()));
+    // Shown upright as the camera was held; the file keeps the thumbnail as
+    // the camera stored it.
+    if (!entry.image.isNull()) {
+      const TUprightTurn turn = UprightTurnFor(FPhotos->Orientation(index));
+      if (turn.Mirror)
+        entry.image = entry.image.mirrored(true, false);
+      if (turn.QuarterTurns != 0)
+        entry.image = entry.image.transformed(QTransform().rotate(90.0 * turn.QuarterTurns));
+    }
     entry.decoded = true;
   }
   return entry.image;
@@ -132,11 +148,26 @@ void TfrmMain::dgrImagesDrawCell(QPainter& painter, int col, int row, const QRec
                              caption.top - 4 - FIconMainPhoto.height()),
                       FIconMainPhoto);
 
-  const QString size_text =
-      QStringLiteral("%1x%2 (").arg(FPhotos->Width(index)).arg(FPhotos->Height(index)) +
-      ToQString(GetImageSizeText(FPhotos->Height(index), FPhotos->Width(index))) + ")";
   painter.setPen(dgrImages->palette().color(QPalette::WindowText));
-  DrawTextRect(painter, size_text, caption.ToRect(), 0.5, 0.5, 3, false);
+  DrawTextRect(painter, CardCaption(index), caption.ToRect(), 0.5, 0.5, 3, false);
+}
+
+QString TfrmMain::CardCaption(int index) const {
+  // Every card shows the same form of caption: the longest that fits the
+  // narrowest card (the cards at the grid's edges keep 20 px from it, the
+  // others 10 px from their neighbours) within the text's margin of 3 px;
+  // the shortest elided when none does.
+  const int cols = dgrImages->ColCount();
+  const int width = dgrImages->ColWidth() - (cols == 1 ? 40 : 30) - 2 * 3;
+  const QFontMetrics metrics = dgrImages->fontMetrics();
+  const std::vector<std::string> captions =
+      CardCaptions(FPhotos->Width(index), FPhotos->Height(index));
+  for (const std::string& caption : captions) {
+    const QString text = ToQString(caption);
+    if (metrics.horizontalAdvance(text) <= width)
+      return text;
+  }
+  return metrics.elidedText(ToQString(captions.back()), Qt::ElideRight, std::max(0, width));
 }
 
 QString TfrmMain::dgrImagesGetCellHint(int col, int row) const {
@@ -156,25 +187,13 @@ void TfrmMain::dgrImagesSelection() {
     tmrProcessSelection.start();
 }
 
-void TfrmMain::dgrImagesKeyUp(int key, Qt::KeyboardModifiers modifiers) {
-  // Qt reports the Command key of macOS as Control.
-  if (!(modifiers & Qt::ControlModifier))
-    return;
-  QAction* action = nullptr;
-  if (key == Qt::Key_A)
-    action = actSelectAll;
-  else if (key == Qt::Key_C)
-    action = actCopy;
-  else if (key == Qt::Key_V)
-    action = actPaste;
-  if (action != nullptr && action->isEnabled())
-    action->trigger();
-}
-
 void TfrmMain::ProcessSelection() {
   const int index = FocusedPhotoIndex();
   if (index < 0 || FSettings.UseTriggerSelection())
     return;
+  // Whatever moved the focus (a click, a key, the column slider, Remove), the
+  // text typed into the focused field belongs to the photos ticked so far.
+  SaveControlsEdits();
   FPhotos->UpdateCheckedPhotosFromProperties();
   const Qt::KeyboardModifiers modifiers = dgrImages->SelectionModifiers();
   ApplyTickStep(*FPhotos, TickStepFor(index, FRangeAnchor,
@@ -205,17 +224,23 @@ void TfrmMain::trbColCountChange(int position) {
   if (FPhotos->Count() > 0) {
     dgrImages->BeginUpdate();
     dgrImages->SetRowCount(CeilDiv(FPhotos->Count(), position));
+    // The cells take their new height before the focused photo is scrolled
+    // into view, which is reckoned in rows of that height.
+    ResizeGridCells();
     if (focused >= 0) {
       const int col = focused % position;
       const int row = focused / position;
       dgrImages->SetFocusedCell(col, row, col != old_col || row != old_row);
     }
-    ResizeGridCells();
+    dgrImages->EnsureFocusedVisible();
     dgrImages->EndUpdate();
   } else {
     ResizeGridCells();
   }
   QCoreApplication::processEvents();
+  // The scroll bar may have come or gone with the new row count, changing the
+  // cells' width and height once more.
+  dgrImages->EnsureFocusedVisible();
 }
 
 }  // namespace kovra::ui

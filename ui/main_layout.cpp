@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -17,7 +18,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "model/kovra_mnemonics.h"
 #include "settings/kovra_settings.h"
 #include "ui/about.h"
 #include "ui/kovra_draw_grid.h"
@@ -52,6 +56,11 @@ QIcon ImageListIcon(int index) {
 TfrmMain::TfrmMain(TKovraSettings& settings, std::unique_ptr<IPhotoList> photos, QWidget* parent)
     : QMainWindow(parent), FSettings(settings), FPhotos(std::move(photos)) {
   setObjectName("frmMain");
+  // The platform adds " — " and the application's display name to a window's
+  // title unless the title already ends with it. The main window's title is
+  // the program's name and version alone, so that is the display name; the
+  // dialogs' titles then end with it too.
+  QGuiApplication::setApplicationDisplayName(ProgramTitle());
   setWindowTitle(ProgramTitle());
   setMinimumSize(kMinimumSize);
   resize(kDesignSize);
@@ -83,6 +92,7 @@ TfrmMain::TfrmMain(TKovraSettings& settings, std::unique_ptr<IPhotoList> photos,
   layout->addWidget(panMain, 1);
   setCentralWidget(central);
   CreateMenus();
+  BindShortcuts();
   CreateStatusBar();
   CreateTimers();
 
@@ -114,32 +124,43 @@ void TfrmMain::CreateActions() {
     const char* caption;
     const char* category;
     int image;
+    QKeySequence shortcut;
   };
   using C = TCommand;
+  const QKeySequence none;
   const TActionSpec specs[] = {
-      {&actAddFromFolder, C::AddFromFolder, "actAddFromFolder", N_("Add folder"), "File", 3},
-      {&actAddFromFile, C::AddFromFile, "actAddFromFile", N_("Add file"), "File", 6},
-      {&actRemove, C::Remove, "actRemove", N_("Remove"), "File", 7},
-      {&actSelectAll, C::SelectAll, "actSelectAll", N_("Select all"), "File", 13},
-      {&actSelectNone, C::SelectNone, "actSelectNone", N_("Select none"), "File", 14},
+      {&actAddFromFolder, C::AddFromFolder, "actAddFromFolder", N_("Add folder"), "File", 3,
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+      {&actAddFromFile, C::AddFromFile, "actAddFromFile", N_("Add file"), "File", 6,
+       QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {&actRemove, C::Remove, "actRemove", N_("Remove"), "File", 7, QKeySequence(Qt::Key_Delete)},
+      {&actSelectAll, C::SelectAll, "actSelectAll", N_("Select all"), "File", 13,
+       QKeySequence(Qt::CTRL | Qt::Key_A)},
+      {&actSelectNone, C::SelectNone, "actSelectNone", N_("Select none"), "File", 14,
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
       {&actInvertSelection, C::InvertSelection, "actInvertSelection", N_("Invert selection"),
-       "File", 15},
-      {&actExit, C::Exit, "actExit", N_("Exit"), "File", 12},
-      {&actCopy, C::Copy, "actCopy", N_("Copy"), "Edit", 4},
-      {&actPaste, C::Paste, "actPaste", N_("Paste"), "Edit", 5},
-      {&actSave, C::Save, "actSave", N_("Save"), "Edit", 2},
-      {&actUpload, C::Upload, "actUpload", N_("Upload"), "Edit", 9},
-      {&actSettings, C::Settings, "actSettings", N_("Settings"), "Edit", 1},
-      {&actAbout, C::About, "actAbout", N_("About"), "Help", 11},
-      {&actDataCopy, C::DataCopy, "actDataCopy", N_("Copy"), "Data", 4},
-      {&actDataCut, C::DataCut, "actDataCut", N_("Cut"), "Data", 16},
-      {&actDataPaste, C::DataPaste, "actDataPaste", N_("Paste"), "Data", 5},
+       "File", 15, none},
+      {&actExit, C::Exit, "actExit", N_("Exit"), "File", 12, none},
+      {&actCopy, C::Copy, "actCopy", N_("Copy"), "Edit", 4, QKeySequence(Qt::CTRL | Qt::Key_C)},
+      {&actPaste, C::Paste, "actPaste", N_("Paste"), "Edit", 5, QKeySequence(Qt::CTRL | Qt::Key_V)},
+      {&actSave, C::Save, "actSave", N_("Save"), "Edit", 2, QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {&actUpload, C::Upload, "actUpload", N_("Upload"), "Edit", 9,
+       QKeySequence(Qt::CTRL | Qt::Key_U)},
+      {&actSettings, C::Settings, "actSettings", N_("Settings"), "Edit", 1, none},
+      {&actAbout, C::About, "actAbout", N_("About"), "Help", 11, QKeySequence(Qt::Key_F1)},
+      {&actDataCopy, C::DataCopy, "actDataCopy", N_("Copy"), "Data", 4, none},
+      {&actDataCut, C::DataCut, "actDataCut", N_("Cut"), "Data", 16, none},
+      {&actDataPaste, C::DataPaste, "actDataPaste", N_("Paste"), "Data", 5, none},
   };
   for (const TActionSpec& spec : specs) {
     auto* action = new QAction(ImageListIcon(spec.image), TrQ(spec.caption), this);
     action->setObjectName(spec.name);
     action->setProperty("category", QString::fromLatin1(spec.category));
     action->setProperty("imageIndex", spec.image);
+    action->setShortcut(spec.shortcut);
+    if (!spec.shortcut.isEmpty())
+      action->setToolTip(TrQ(spec.caption) + " (" +
+                         spec.shortcut.toString(QKeySequence::NativeText) + ")");
     *spec.action = action;
     alsMain.push_back({action, spec.command});
   }
@@ -184,21 +205,65 @@ void TfrmMain::actAboutExecute() {
   dialog.ShowIt();
 }
 
+namespace {
+
+// Gives every caption of one menu (or of the menu bar) a mnemonic of its own.
+void MarkMnemonics(const QList<QAction*>& actions) {
+  std::vector<std::string> captions;
+  std::vector<QAction*> captioned;
+  for (QAction* action : actions) {
+    if (action->isSeparator())
+      continue;
+    captions.push_back(ToStdString(action->text()));
+    captioned.push_back(action);
+  }
+  const std::vector<std::string> marked = WithMnemonics(captions);
+  for (std::size_t i = 0; i < captioned.size(); ++i)
+    captioned[i]->setText(ToQString(marked[i]));
+}
+
+// A menu of groups of actions with a separator between groups.
+QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& title,
+               std::initializer_list<std::initializer_list<QAction*>> groups) {
+  QMenu* menu = bar->addMenu(title);
+  menu->setObjectName(name);
+  for (const auto& group : groups) {
+    if (!menu->isEmpty())
+      menu->addSeparator();
+    for (QAction* action : group)
+      menu->addAction(action);
+  }
+  MarkMnemonics(menu->actions());
+  return menu;
+}
+
+}  // namespace
+
 void TfrmMain::CreateMenus() {
   QMenuBar* mnuMain = menuBar();
   mnuMain->setObjectName("mnuMain");
-  QMenu* file = mnuMain->addMenu(TrQ("File"));
-  file->setObjectName("mnuFile");
-  for (QAction* action : {actAddFromFolder, actAddFromFile, actRemove, actSave, actUpload, actExit})
-    file->addAction(action);
-  QMenu* edit = mnuMain->addMenu(TrQ("Edit"));
-  edit->setObjectName("mnuEdit");
+  AddMenu(mnuMain, "mnuFile", TrQ("File"),
+          {{actAddFromFolder, actAddFromFile}, {actRemove}, {actSave, actUpload}, {actExit}});
+  AddMenu(mnuMain, "mnuEdit", TrQ("Edit"),
+          {{actSelectAll, actSelectNone, actInvertSelection}, {actCopy, actPaste}, {actSettings}});
+  AddMenu(mnuMain, "mnuHelp", TrQ("Help"), {{actAbout}});
+  MarkMnemonics(mnuMain->actions());
+  MarkMnemonics(pumData->actions());
+}
+
+void TfrmMain::BindShortcuts() {
+  // The keys that act on photos in the grid act only there: in a text field
+  // they copy, paste, select and delete text as everywhere, and elsewhere
+  // (a drop-down list, the check box) they do nothing.
+  for (QAction* action : {actSelectAll, actCopy, actPaste, actRemove}) {
+    action->setShortcutContext(Qt::WidgetShortcut);
+    dgrImages->addAction(action);
+  }
+  // The others work wherever the focus is in the window, also with its menu
+  // bar hidden.
   for (QAction* action :
-       {actSelectAll, actSelectNone, actInvertSelection, actCopy, actPaste, actSettings})
-    edit->addAction(action);
-  QMenu* help = mnuMain->addMenu(TrQ("Help"));
-  help->setObjectName("mnuHelp");
-  help->addAction(actAbout);
+       {actAddFromFolder, actAddFromFile, actSelectNone, actSave, actUpload, actAbout})
+    addAction(action);
 }
 
 void TfrmMain::CreateToolbar(QWidget* parent) {
@@ -233,6 +298,32 @@ void TfrmMain::CreateToolbar(QWidget* parent) {
   panToolbar->installEventFilter(this);
 }
 
+namespace {
+
+// A caption as shown without its mnemonic mark ("&&" is a literal "&").
+QString WithoutMnemonic(const QString& caption) {
+  QString plain;
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size())
+      ++i;
+    plain += caption[i];
+  }
+  return plain;
+}
+
+// The caption broken at the blank nearest its middle; a single word stays.
+QString TwoLines(const QString& caption) {
+  int best = -1;
+  for (int at = caption.indexOf(' '); at >= 0; at = caption.indexOf(' ', at + 1))
+    if (best < 0 || std::abs(2 * at - caption.size()) < std::abs(2 * best - caption.size()))
+      best = at;
+  if (best < 0)
+    return caption;
+  return caption.left(best) + '\n' + caption.mid(best + 1);
+}
+
+}  // namespace
+
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize) {
     if (watched == panToolbar)
@@ -249,22 +340,50 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::FitToolbar() {
-  // Captions beside the icons while they all fit; otherwise icons alone
+  // Every button shows its caption and its picture: beside each other while
+  // they all fit, else the caption under the picture, on two lines when one
+  // is too wide; only a window too narrow even for that shows pictures alone
   // (with the caption as tooltip) rather than clipped captions.
-  int needed = 0;
-  for (QToolButton* button : FToolButtons) {
-    if (!button->property("fullWidth").isValid()) {
-      const Qt::ToolButtonStyle style = button->toolButtonStyle();
-      button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-      button->setProperty("fullWidth", button->sizeHint().width());
-      button->setToolButtonStyle(style);
+  struct TLayout {
+    Qt::ToolButtonStyle style;
+    bool two_lines;
+  };
+  const TLayout layouts[] = {{Qt::ToolButtonTextBesideIcon, false},
+                             {Qt::ToolButtonTextUnderIcon, false},
+                             {Qt::ToolButtonTextUnderIcon, true},
+                             {Qt::ToolButtonIconOnly, false}};
+  const auto caption = [](const QToolButton* button, bool two_lines) {
+    const QString plain = WithoutMnemonic(button->defaultAction()->text());
+    return two_lines ? TwoLines(plain) : plain;
+  };
+  // A button outside the window measures each layout, so the real buttons
+  // change once.
+  QToolButton probe;
+  probe.setFont(FToolButtons.front()->font());
+  probe.setIconSize(FToolButtons.front()->iconSize());
+  probe.setAutoRaise(true);
+  const int spacing = panToolbar->layout()->spacing();
+  const TLayout* chosen = &layouts[std::size(layouts) - 1];
+  for (const TLayout& layout : layouts) {
+    int needed = -spacing;
+    probe.setToolButtonStyle(layout.style);
+    for (QToolButton* button : FToolButtons) {
+      probe.setIcon(button->icon());
+      probe.setText(caption(button, layout.two_lines));
+      needed += probe.sizeHint().width() + spacing;
     }
-    needed += button->property("fullWidth").toInt() + panToolbar->layout()->spacing();
+    if (needed <= panToolbar->width()) {
+      chosen = &layout;
+      break;
+    }
   }
-  const Qt::ToolButtonStyle style =
-      needed <= panToolbar->width() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
-  for (QToolButton* button : FToolButtons)
-    button->setToolButtonStyle(style);
+  int height = 0;
+  for (QToolButton* button : FToolButtons) {
+    button->defaultAction()->setIconText(chosen->two_lines ? caption(button, true) : QString());
+    button->setToolButtonStyle(chosen->style);
+    height = std::max(height, button->sizeHint().height());
+  }
+  panToolbar->setFixedHeight(std::max(29, height));
 }
 
 void TfrmMain::CreateWorkArea(QWidget* parent) {
@@ -323,7 +442,9 @@ void TfrmMain::CreateWorkArea(QWidget* parent) {
   splData->setStretchFactor(1, 1);
   data_layout->addWidget(splData);
   splMain->addWidget(panData);
-  splMain->setStretchFactor(0, 0);
+  // A change of the window's width is shared by the grid and the editor in
+  // proportion to their widths.
+  splMain->setStretchFactor(0, 1);
   splMain->setStretchFactor(1, 1);
   splMain->setSizes({kDesignSplitX, kDesignSize.width() - kDesignSplitX - kSplitterWidth});
   splData->setSizes({kDesignDataTopHeight, 400});
@@ -334,8 +455,7 @@ void TfrmMain::CreateWorkArea(QWidget* parent) {
       });
   dgrImages->SetCellHint([this](int col, int row) { return dgrImagesGetCellHint(col, row); });
   connect(dgrImages, &TDrawGrid::Selection, this, [this] { dgrImagesSelection(); });
-  connect(dgrImages, &TDrawGrid::KeyReleased, this,
-          [this](int key, Qt::KeyboardModifiers modifiers) { dgrImagesKeyUp(key, modifiers); });
+  dgrImages->SetUsedCells([this] { return FPhotos->Count(); });
   connect(dgrImages, &TDrawGrid::ViewportResized, this, [this] { ResizeGridCells(); });
   connect(dgrImages, &TDrawGrid::FilesDropped, this,
           [this](const QStringList& paths) { FilesDropped(paths); });
@@ -357,9 +477,16 @@ void TfrmMain::CreateStatusBar() {
   pbrAdding->setMaximumWidth(200);
   pbrAdding->setFormat("%v/%m");
   pbrAdding->hide();
+  btnCancelAdding = new QPushButton(TrQ("Cancel"), sbrMain);
+  btnCancelAdding->setObjectName("btnCancelAdding");
+  // The keyboard stays where the user works while photos are added.
+  btnCancelAdding->setFocusPolicy(Qt::NoFocus);
+  btnCancelAdding->hide();
+  connect(btnCancelAdding, &QPushButton::clicked, this, [this] { FCancelAdding = true; });
   sbrMain->addWidget(sbrPanel0);
   sbrMain->addWidget(sbrPanel1, 1);
   sbrMain->addPermanentWidget(pbrAdding);
+  sbrMain->addPermanentWidget(btnCancelAdding);
   setStatusBar(sbrMain);
 }
 

@@ -33,6 +33,8 @@ class IPhotoList {
   virtual int Height(int index) const = 0;
   // The encoded (JPEG) Exif thumbnail; empty when the photo has none.
   virtual std::vector<std::uint8_t> Thumbnail(int index) const = 0;
+  // How the camera was held: the Exif orientation 1..8 (1 upright).
+  virtual int Orientation(int index) const = 0;
   // Append the photo's missing-data (respectively restriction) messages to
   // messages, one per line; return false when there was any.
   virtual bool CheckRequiredData(int index, std::string& messages) const = 0;
@@ -80,6 +82,14 @@ class IPhotoList {
   // was started, the uploaded flag when the photo reached a target.
   virtual TUploadPhoto TakeUploadPhoto(int index) = 0;
   virtual void AfterUpload(int index, const TPhotoOutcome& outcome) = 0;
+
+  // The photo holds a thumbnail generated when it was added that its file
+  // does not have yet.
+  virtual bool HasUnsavedThumbnail(int index) const = 0;
+  // Writes that thumbnail into the file now (the other metadata of the file
+  // stays as it is). Raises EKovraError when the file cannot be rewritten; it
+  // is then untouched and the thumbnail stays unsaved.
+  virtual void SaveThumbnail(int index) = 0;
 };
 
 }  // namespace kovra::ui

@@ -27,6 +27,9 @@ class TPhotosListAdapter : public IPhotoList {
   int Width(int index) const override { return list_.Items(index).Width(); }
   int Height(int index) const override { return list_.Items(index).Height(); }
   std::vector<std::uint8_t> Thumbnail(int index) const override;
+  int Orientation(int index) const override {
+    return list_.Items(index).ExifData().GetOrientation();
+  }
   bool CheckRequiredData(int index, std::string& messages) const override {
     return list_.Items(index).CheckRequiredData(messages);
   }
@@ -53,6 +56,11 @@ class TPhotosListAdapter : public IPhotoList {
 
   int AddFile(const std::string& path, int thumb_width, int thumb_height) override;
   void Remove(int index) override { list_.Remove(list_.Items(index)); }
+  bool HasUnsavedThumbnail(int index) const override {
+    const TPhoto& photo = list_.Items(index);
+    return photo.ThumbnailCreated() && !photo.FileName().empty();
+  }
+  void SaveThumbnail(int index) override { list_.Items(index).SaveThumbnail(); }
 
   TUploadPhoto TakeUploadPhoto(int index) override;
   void AfterUpload(int index, const TPhotoOutcome& outcome) override;

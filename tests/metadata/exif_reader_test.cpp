@@ -346,5 +346,43 @@ TEST(ExifReader, SampleDateIsTheDayOfTheFile) {
   EXPECT_EQ(DateOf(exif.GetDetailsDateTime(exiftag::kDateTimeOriginal)), EncodeDate(2019, 7, 14));
 }
 
+// The orientation as a payload of one IFD0 entry gives it, in both byte
+// orders; anything but one SHORT or LONG of 1..8 means upright.
+TEST(ExifReader, Orientation) {
+  struct TCase {
+    std::uint16_t type;
+    std::uint32_t count;
+    std::uint32_t value;
+    int orientation;
+  };
+  const TCase cases[] = {
+      {tiff::kShort, 1, 1, 1}, {tiff::kShort, 1, 3, 3},      {tiff::kShort, 1, 6, 6},
+      {tiff::kShort, 1, 8, 8}, {tiff::kLong, 1, 6, 6},       {tiff::kShort, 1, 0, 1},
+      {tiff::kShort, 1, 9, 1}, {tiff::kShort, 2, 6, 1},      {tiff::kAscii, 1, 6, 1},
+      {tiff::kByte, 1, 6, 1},  {tiff::kShort, 1, 0x0600, 1},
+  };
+  for (const bool big_endian : {false, true}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "type " << c.type << " count " << c.count << " value "
+                                        << c.value << (big_endian ? " MM" : " II"));
+      TTiffWriter w(big_endian);
+      w.U16(8, 1);
+      w.Entry(10, exiftag::kOrientation, c.type, c.count, c.value);
+      w.U32(22, 0);
+      w.U32(26, 0);  // room for data a count of 2 points at
+      TExifData exif;
+      exif.LoadFromExifPayload(w.Payload());
+      EXPECT_EQ(exif.GetOrientation(), c.orientation);
+    }
+  }
+  TExifData empty;
+  EXPECT_EQ(empty.GetOrientation(), 1) << "no tag";
+  // The orientation of a detail section's tag of the same number does not count.
+  TExifData details;
+  details.Section(Kind::Details)
+      .Set(TExifTag::MakeShort(exiftag::kOrientation, 6, details.ByteOrder()));
+  EXPECT_EQ(details.GetOrientation(), 1);
+}
+
 }  // namespace
 }  // namespace kovra

@@ -1,16 +1,23 @@
 // The rules the main window follows, tested without a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "model/kovra_card_caption.h"
 #include "model/kovra_command_rules.h"
+#include "model/kovra_keyword_break.h"
+#include "model/kovra_mnemonics.h"
 #include "model/kovra_photo.h"
 #include "model/kovra_photo_fields.h"
 #include "model/kovra_photo_properties.h"
 #include "model/kovra_photos.h"
 #include "model/kovra_tick_rule.h"
+#include "model/kovra_upright.h"
 #include "model/kovra_utils.h"
 #include "settings/kovra_lists.h"
 #include "tests/model/model_test_util.h"
@@ -188,6 +195,157 @@ TEST(Lists, CategoryCodeOfName) {
   };
   for (const auto& [name, code] : cases)
     EXPECT_EQ(CategoryCodeOfName(name), code) << name;
+}
+
+TEST(KeywordBreak, ReturnSeparatesKeywords) {
+  struct TCase {
+    const char* before;  // text left of the cursor
+    const char* after;   // text right of it
+    const char* result;  // the field's text after Return
+  };
+  const TCase cases[] = {
+      {"storm", "", "storm, "},
+      {"storm", "rain", "storm, rain"},
+      {"storm", " rain", "storm, rain"},
+      {"storm  ", "", "storm, "},  // blanks typed after the keyword are taken
+      {"storm \t", "rain", "storm, rain"},
+      {"", "", ""},  // no keyword to end
+      {"   ", "storm", "   storm"},
+      {"storm,", "", "storm,"},  // already separated
+      {"storm; ", "", "storm; "},
+      {"storm", ", rain", "storm, rain"},
+      {"storm", "  ;rain", "storm  ;rain"},
+      {"new york", "", "new york, "},
+      {"гроза", "дождь", "гроза, дождь"},
+  };
+  for (const TCase& c : cases) {
+    const std::string before = c.before;
+    const TKeywordBreak step = KeywordBreak(before, c.after);
+    ASSERT_LE(step.TrimBefore, before.size());
+    const std::string result =
+        before.substr(0, before.size() - step.TrimBefore) + step.Insert + c.after;
+    EXPECT_EQ(result, c.result) << "'" << c.before << "|" << c.after << "'";
+  }
+}
+
+TEST(CardCaptions, LongestFirst) {
+  EXPECT_EQ(CardCaptions(6000, 4000),
+            (std::vector<std::string>{"6000x4000 (24.0MP)", "6000x4000", "24.0MP"}));
+  EXPECT_EQ(CardCaptions(4000, 6000),
+            (std::vector<std::string>{"4000x6000 (24.0MP)", "4000x6000", "24.0MP"}));
+  EXPECT_EQ(CardCaptions(64, 48), (std::vector<std::string>{"64x48 (0.0MP)", "64x48", "0.0MP"}));
+  EXPECT_EQ(CardCaptions(1, 1), (std::vector<std::string>{"1x1 (0.0MP)", "0.0MP", "1x1"}));
+  for (const auto& [width, height] : {std::pair{6000, 4000}, std::pair{1, 1}, std::pair{0, 0}}) {
+    const std::vector<std::string> captions = CardCaptions(width, height);
+    for (std::size_t i = 1; i < captions.size(); ++i)
+      EXPECT_LE(captions[i].size(), captions[i - 1].size()) << width << "x" << height;
+  }
+}
+
+TEST(Mnemonics, OneLetterPerCaptionInAnyScript) {
+  struct TCase {
+    std::vector<std::string> captions;
+    std::vector<std::string> marked;
+  };
+  const TCase cases[] = {
+      {{"Add folder", "Add file", "Remove", "Save", "Upload", "Exit"},
+       {"&Add folder", "Add &file", "&Remove", "&Save", "&Upload", "&Exit"}},
+      {{"Select all", "Select none", "Invert selection", "Copy", "Paste", "Settings"},
+       {"&Select all", "Select &none", "&Invert selection", "&Copy", "&Paste", "S&ettings"}},
+      // Letter case does not make a second letter: "a" after "A" is taken.
+      {{"Add", "add all"}, {"&Add", "a&dd all"}},
+      {{"Файл", "Правка", "Справка"}, {"&Файл", "&Правка", "&Справка"}},
+      {{"Сохранить", "Снять выделение", "сброс"}, {"&Сохранить", "Снять &выделение", "с&брос"}},
+      {{"Café", "Cafe"}, {"&Café", "C&afe"}},
+      // Nothing free: the caption stays plain; a literal "&" is kept as one.
+      {{"ab", "ba", "Ab"}, {"&ab", "&ba", "Ab"}},
+      {{"Q&A", "A"}, {"&Q&&A", "&A"}},
+      {{"— x", "1 2"}, {"— &x", "&1 2"}},
+      {{}, {}},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(WithMnemonics(c.captions), c.marked) << ::testing::PrintToString(c.captions);
+}
+
+// A picture is stored as the camera held it; the turn must bring every
+// orientation's stored picture back to the scene. The stored picture of each
+// orientation is built from the definition of the tag: which side of the
+// scene the stored first row and first column show.
+TEST(UprightTurn, BringsEveryOrientationBackUpright) {
+  using TGrid = std::vector<std::string>;  // rows of one-letter pixels
+  const TGrid scene{"abc", "def"};         // 3 wide, 2 high
+  const int w = 3;
+  const int h = 2;
+  const auto at = [&](int x, int y) {
+    return scene[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+  };
+  // Stored pixel (column c, row r) for each orientation.
+  const auto stored = [&](int orientation) {
+    const bool swapped = orientation >= 5;
+    const int rows = swapped ? w : h;
+    const int cols = swapped ? h : w;
+    TGrid grid(static_cast<std::size_t>(rows), std::string(static_cast<std::size_t>(cols), ' '));
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        char pixel = ' ';
+        switch (orientation) {
+          case 1:
+            pixel = at(c, r);
+            break;  // top, left
+          case 2:
+            pixel = at(w - 1 - c, r);
+            break;  // top, right
+          case 3:
+            pixel = at(w - 1 - c, h - 1 - r);
+            break;  // bottom, right
+          case 4:
+            pixel = at(c, h - 1 - r);
+            break;  // bottom, left
+          case 5:
+            pixel = at(r, c);
+            break;  // left, top
+          case 6:
+            pixel = at(w - 1 - r, c);
+            break;  // right, top
+          case 7:
+            pixel = at(w - 1 - r, h - 1 - c);
+            break;  // right, bottom
+          case 8:
+            pixel = at(r, h - 1 - c);
+            break;  // left, bottom
+        }
+        grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = pixel;
+      }
+    return grid;
+  };
+  const auto mirrored = [](const TGrid& grid) {
+    TGrid result = grid;
+    for (std::string& row : result)
+      std::reverse(row.begin(), row.end());
+    return result;
+  };
+  const auto turned_clockwise = [](const TGrid& grid) {
+    const std::size_t rows = grid.size();
+    const std::size_t cols = grid.front().size();
+    TGrid result(cols, std::string(rows, ' '));
+    for (std::size_t r = 0; r < rows; ++r)
+      for (std::size_t c = 0; c < cols; ++c)
+        result[c][rows - 1 - r] = grid[r][c];
+    return result;
+  };
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    const TUprightTurn turn = UprightTurnFor(orientation);
+    ASSERT_GE(turn.QuarterTurns, 0);
+    ASSERT_LE(turn.QuarterTurns, 3);
+    TGrid picture = stored(orientation);
+    if (turn.Mirror)
+      picture = mirrored(picture);
+    for (int i = 0; i < turn.QuarterTurns; ++i)
+      picture = turned_clockwise(picture);
+    EXPECT_EQ(picture, scene) << "orientation " << orientation;
+  }
+  for (const int unknown : {0, 9, -1, 255})
+    EXPECT_EQ(UprightTurnFor(unknown), TUprightTurn{}) << unknown;
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ struct TFakePhoto {
   bool known_category = true;  // restrictions met
   std::vector<std::uint8_t> thumbnail;
   std::string headline;  // the one field the fake's property set shows
+  int orientation = 1;
+  bool unsaved_thumbnail = false;
 };
 
 // A small landscape JPEG thumbnail.
@@ -48,13 +50,17 @@ inline std::vector<std::uint8_t> MakeThumbnail(int width = 160, int height = 120
 class TFakePhotoList : public ui::IPhotoList {
  public:
   std::vector<TFakePhoto> photos;
-  std::vector<std::string> added;        // paths passed to AddFile, in order
-  std::vector<std::string> saved;        // paths written by SaveModified, in order
-  std::vector<std::string> removed;      // paths removed, in order
-  std::string fail_on;                   // AddFile raises for this path
-  std::function<void()> on_add;          // runs inside every AddFile
-  std::function<void()> after_progress;  // runs after each progress call of a save
-  int pushes = 0;                        // UpdateCheckedPhotosFromProperties calls
+  std::vector<std::string> added;             // paths passed to AddFile, in order
+  std::vector<std::string> saved;             // paths written by SaveModified, in order
+  std::vector<std::string> removed;           // paths removed, in order
+  std::vector<std::string> thumbnails_saved;  // paths whose thumbnail was written, in order
+  std::string fail_thumbnail_on;              // SaveThumbnail raises for this path
+  std::function<void()> on_thumbnail_saved;   // runs after each thumbnail written
+  std::string fail_on;                        // AddFile raises for this path
+  bool fail_all = false;                      // AddFile raises for every path
+  std::function<void()> on_add;               // runs inside every AddFile
+  std::function<void()> after_progress;       // runs after each progress call of a save
+  int pushes = 0;                             // UpdateCheckedPhotosFromProperties calls
   int thumbnail_reads = 0;
 
   TFakePhotoList() { settings_.LoadEmptyItemsFromDefaults(); }
@@ -99,6 +105,7 @@ class TFakePhotoList : public ui::IPhotoList {
     ++const_cast<TFakePhotoList*>(this)->thumbnail_reads;
     return photos.at(i).thumbnail;
   }
+  int Orientation(int i) const override { return photos.at(i).orientation; }
   bool CheckRequiredData(int i, std::string& messages) const override {
     if (photos.at(i).complete)
       return true;
@@ -178,7 +185,7 @@ class TFakePhotoList : public ui::IPhotoList {
   int AddFile(const std::string& path, int, int) override {
     if (on_add)
       on_add();
-    if (path == fail_on)
+    if (path == fail_on || fail_all)
       throw EReadError();
     added.push_back(path);
     TFakePhoto photo;
@@ -200,6 +207,15 @@ class TFakePhotoList : public ui::IPhotoList {
   void AfterUpload(int i, const TPhotoOutcome& outcome) override {
     if (outcome.Uploaded)
       photos.at(i).uploaded = true;
+  }
+  bool HasUnsavedThumbnail(int i) const override { return photos.at(i).unsaved_thumbnail; }
+  void SaveThumbnail(int i) override {
+    if (photos.at(i).path == fail_thumbnail_on)
+      throw EFileError("Cannot write \"" + photos[i].path + "\"");
+    photos[i].unsaved_thumbnail = false;
+    thumbnails_saved.push_back(photos[i].path);
+    if (on_thumbnail_saved)
+      on_thumbnail_saved();
   }
 
  private:

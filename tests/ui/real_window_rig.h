@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,8 +21,10 @@
 
 #include "base/kovra_process.h"
 #include "model/kovra_photo.h"
+#include "settings/kovra_language.h"
 #include "tests/support/kovra_test_jpeg.h"
 #include "ui/kovra_draw_grid.h"
+#include "ui/kovra_tr.h"
 #include "ui/main.h"
 #include "ui/photos_list_adapter.h"
 
@@ -113,6 +117,48 @@ struct TRig {
     QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, character);
     QApplication::sendEvent(field(name), &release);
   }
+};
+
+// A JPEG of a scene whose left half is red and right half blue, stored as a
+// landscape picture, with an Exif block that holds only the orientation.
+inline TBytes HalvesJpeg(int orientation) {
+  QImage scene(120, 80, QImage::Format_RGB32);
+  scene.fill(Qt::blue);
+  for (int y = 0; y < scene.height(); ++y)
+    for (int x = 0; x < scene.width() / 2; ++x)
+      scene.setPixel(x, y, qRgb(255, 0, 0));
+  QByteArray encoded;
+  QBuffer buffer(&encoded);
+  buffer.open(QIODevice::WriteOnly);
+  scene.save(&buffer, "JPEG", 95);
+  const auto value = static_cast<std::uint8_t>(orientation);
+  const TBytes exif = Concat({
+      TBytes{'E', 'x', 'i', 'f', 0, 0},
+      TBytes{'I', 'I', 42, 0, 8, 0, 0, 0},   // little-endian, IFD0 at 8
+      TBytes{1, 0},                          // one entry:
+      TBytes{0x12, 0x01, 3, 0, 1, 0, 0, 0},  // 0x0112, one SHORT
+      TBytes{value, 0, 0, 0},                // the orientation
+      TBytes{0, 0, 0, 0},                    // no next IFD
+  });
+  const TBytes jpeg(encoded.begin(), encoded.end());
+  return InsertAfterSoi(jpeg, {JpegSegment(0xE1, exif)});
+}
+
+// The interface in a language for the life of the object, the toolkit's
+// own texts included; English again after.
+struct TLanguage {
+  kovra::TCatalogueSearch search{KOVRA_SOURCE_DIR, "kovra", "/nonexistent"};
+  explicit TLanguage(const std::string& code) {
+    const kovra::TLanguageOutcome outcome = kovra::ApplyInterfaceLanguage(code, search);
+    if (code != "en" && outcome.code != code)
+      qFatal("no catalogue for %s", code.c_str());
+    kovra::ui::InstallToolkitTranslation(outcome);
+  }
+  ~TLanguage() {
+    kovra::ui::InstallToolkitTranslation(kovra::ApplyInterfaceLanguage("en", search));
+  }
+  TLanguage(const TLanguage&) = delete;
+  TLanguage& operator=(const TLanguage&) = delete;
 };
 
 // Runs the program with or without its administrator switch.

@@ -5,12 +5,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPaintEvent>
 #include <QProgressBar>
 
 #include <filesystem>
 #include <set>
 
 #include "base/kovra_dates.h"
+#include "metadata/kovra_exif.h"
 #include "tests/support/kovra_test_peers.h"
 #include "tests/ui/real_window_rig.h"
 #include "ui/kovra_toolkit.h"
@@ -38,6 +40,17 @@ struct TErrors {
 kovra::TPhoto Reread(TRig& rig, int index) {
   return kovra::TPhoto(rig.photo(index).FileName(), rig.settings);
 }
+
+// Collects what a widget paints from now on.
+struct TPaintSpy : QObject {
+  QRegion region;
+  explicit TPaintSpy(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      region += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
 
 std::set<int> Ticked(TRig& rig) {
   std::set<int> ticked;
@@ -298,6 +311,47 @@ class TestCommands : public QObject {
     QCOMPARE(asked, QStringList{"Do you want to save changes?"});
     QCOMPARE(Reread(rig, 1).CopyrightEng(), std::string("AP"));
     QVERIFY(Reread(rig, 0).CopyrightEng().empty());
+  }
+
+  // The commit of typed text marks the photo at once, also when the close
+  // question that committed it is answered Cancel.
+  void pencilShownAfterCancelledClose() {
+    TRig rig(2);
+    rig.Click(0);
+    QTRY_VERIFY(!rig.window->findChild<QTimer*>("tmrInvalidation")->isActive());
+    rig.Type("memHeadLineEng", "typed");
+    QWidget* view = rig.window->Grid().viewport();
+    QCoreApplication::processEvents();
+    TPaintSpy painted(view);
+    const auto previous = kovra::ui::SetQuestionHandler(
+        [](QWidget*, const kovra::ui::TQuestion&) { return kovra::ui::TDialogButton::Cancel; });
+    QVERIFY(!rig.window->close());
+    kovra::ui::SetQuestionHandler(previous);
+    QVERIFY(rig.photo(0).IsModified());
+    const QRect card = rig.window->Grid().CellRect(0, 0);
+    QTRY_VERIFY(painted.region.contains(card));
+  }
+
+  // Generated thumbnails to be kept are in the files once the window has
+  // closed, not written unseen when it goes away.
+  void closingStoresGeneratedThumbnails() {
+    TRig rig(3);
+    rig.settings.SetSaveThumb(true);
+    for (int i = 0; i < 3; ++i) {
+      QVERIFY(rig.photo(i).ThumbnailCreated());
+      kovra::TExifData exif;
+      exif.LoadFromJPEG(rig.photo(i).FileName());
+      QVERIFY(exif.GetThumbnail().Empty());
+    }
+    QVERIFY(rig.window->close());
+    for (int i = 0; i < 3; ++i) {
+      QVERIFY(!rig.photo(i).ThumbnailCreated());
+      kovra::TExifData exif;
+      exif.LoadFromJPEG(rig.photo(i).FileName());
+      QVERIFY(!exif.GetThumbnail().Empty());
+      QVERIFY(!rig.photo(i).IsModified());
+    }
+    QCOMPARE(rig.window->StatusText(1), QString("Thumbnails saved: 3"));
   }
 
   void captionTwoPhotosSaveAndReadBackWithExiftool() {

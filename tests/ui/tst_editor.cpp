@@ -1,21 +1,28 @@
 // The editor panel driven through the real window over a real photo list of
 // generated JPEG files.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <memory>
 #include <string>
@@ -23,12 +30,14 @@
 
 #include "base/kovra_dates.h"
 #include "base/kovra_process.h"
+#include "model/kovra_keywords.h"
 #include "model/kovra_photo.h"
 #include "settings/kovra_language.h"
 #include "settings/kovra_lists.h"
 #include "tests/ui/real_window_rig.h"
 #include "ui/kovra_date_field.h"
 #include "ui/kovra_draw_grid.h"
+#include "ui/kovra_tr.h"
 #include "ui/main.h"
 #include "ui/photos_list_adapter.h"
 
@@ -39,6 +48,24 @@ using kovra::test::TAdminMode;
 using kovra::test::TRig;
 
 const QString kMulti = QStringLiteral("<Multiple values>");
+
+namespace {
+
+// The pixels of one colour inside a rectangle of an image.
+QRect ColourBox(const QImage& image, const QRect& area, Qt::GlobalColor colour) {
+  QRect box;
+  for (int y = area.top(); y <= area.bottom() && y < image.height(); ++y)
+    for (int x = area.left(); x <= area.right() && x < image.width(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      const bool red = pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60;
+      const bool blue = pixel.blue() > 200 && pixel.red() < 60 && pixel.green() < 60;
+      if (colour == Qt::red ? red : blue)
+        box |= QRect(x, y, 1, 1);
+    }
+  return box;
+}
+
+}  // namespace
 
 class TestEditor : public QObject {
   Q_OBJECT
@@ -195,16 +222,101 @@ class TestEditor : public QObject {
     QCOMPARE(rig.text(name.constData()), shown);
   }
 
+  // The English keyword list is one line: Return there ends a keyword
+  // instead of joining it to the next one.
   void returnInKeywordFields() {
     TRig rig(1);
     rig.Tick({0});
-    rig.Type("memKeywordsEng", "sport");
-    QTest::keyClick(rig.field("memKeywordsEng"), Qt::Key_Return);
-    QTest::keyClick(rig.field("memKeywordsEng"), Qt::Key_Enter);
-    QCOMPARE(rig.text("memKeywordsEng"), QString("sport"));
+    rig.Type("memKeywordsEng", "storm");
+    QWidget* english = rig.field("memKeywordsEng");
+    QTest::keyClick(english, Qt::Key_Return);
+    QCOMPARE(rig.text("memKeywordsEng"), QString("storm, "));
+    QTest::keyClick(english, Qt::Key_Enter);  // no empty keyword
+    rig.TypeChar("memKeywordsEng", "r");
+    rig.TypeChar("memKeywordsEng", "a");
+    rig.TypeChar("memKeywordsEng", "i");
+    rig.TypeChar("memKeywordsEng", "n");
+    QCOMPARE(rig.text("memKeywordsEng"), QString("storm, rain"));
+    // Between two words typed together.
+    auto* memo = static_cast<QPlainTextEdit*>(english);
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(9);  // "storm, ra|in"
+    memo->setTextCursor(cursor);
+    QTest::keyClick(english, Qt::Key_Return);
+    QCOMPARE(rig.text("memKeywordsEng"), QString("storm, ra, in"));
+    rig.Leave();
+    rig.action("actSelectNone")->trigger();
+    QCOMPARE(rig.photo(0).KeywordsEng(), (kovra::TKeywordList{"storm", "ra", "in"}));
+    rig.Tick({0});
     rig.Type("memKeywordsNat", "спорт");
     QTest::keyClick(rig.field("memKeywordsNat"), Qt::Key_Return);
     QCOMPARE(rig.text("memKeywordsNat"), QString("спорт\n"));
+  }
+
+  // Delete in a text field deletes a character there; it removes photos
+  // only in the grid.
+  void deleteKeyEditsTheField() {
+    TRig rig(2);
+    rig.photo(0).SetCityEng("Paris");
+    rig.Tick({0});
+    rig.Enter("edCityEng");
+    QTest::keyClick(rig.field("edCityEng"), Qt::Key_Home);
+    QTest::keyClick(rig.field("edCityEng"), Qt::Key_Delete);
+    QCOMPARE(rig.text("edCityEng"), QString("aris"));
+    QCOMPARE(rig.photos->Count(), 2);
+  }
+
+  // Moving the column slider while a field has the focus: the typed text
+  // reaches the photo ticked before, and the field keeps showing it.
+  void sliderCommitsTheTypedText() {
+    TRig rig(6);
+    rig.photo(4).SetHeadlineEng("old");
+    rig.SaveAll();
+    rig.Tick({4});
+    rig.Type("memHeadLineEng", "typed");
+    QCOMPARE(QApplication::focusWidget(), rig.field("memHeadLineEng"));
+    // From three columns to five the fifth photo moves from row 1 to row 0:
+    // the focus moved, which counts as a click on it.
+    rig.window->findChild<QSlider*>("trbColCount")->setValue(5);
+    QTRY_VERIFY(!rig.window->findChild<QTimer*>("tmrProcessSelection")->isActive());
+    QCOMPARE(rig.window->Grid().FocusedCol(), 4);
+    QCOMPARE(rig.photo(4).HeadlineEng(), std::string("typed"));
+    QVERIFY(rig.photo(4).IsModified());
+    QCOMPARE(rig.text("memHeadLineEng"), QString("typed"));
+  }
+
+  // With nothing ticked after Remove the editor takes no typing, which no
+  // photo would receive.
+  void editorDisabledWhenRemoveLeavesNothingTicked() {
+    TRig rig(3);
+    rig.Tick({0});
+    rig.action("actSelectAll")->trigger();
+    QTRY_VERIFY(rig.field("edCityEng")->isEnabled());
+    rig.Enter("edCityEng");
+    rig.action("actRemove")->trigger();
+    QCOMPARE(rig.photos->Count(), 0);
+    for (const char* name : {"edCityEng", "memHeadLineEng", "memKeywordsNat", "cbxCountry"})
+      QTRY_VERIFY2(!rig.field(name)->isEnabled(), name);
+    QVERIFY(!rig.window->findChild<QCheckBox*>("chkMainPhoto")->isEnabled());
+  }
+
+  // The country list opens as a list of about twenty rows, not as a column
+  // as high as the screen.
+  void countryListShowsTwentyRows() {
+    TRig rig(1);
+    rig.Tick({0});
+    QComboBox* country = rig.combo("cbxCountry");
+    QVERIFY(country->count() > 100);
+    QTRY_VERIFY(country->isEnabled());
+    country->showPopup();
+    QWidget* popup = country->view()->window();
+    QTRY_VERIFY(popup->isVisible());
+    const int row = country->view()->sizeHintForRow(0);
+    QVERIFY(row > 0);
+    QVERIFY2(popup->height() <= 22 * row,
+             qPrintable(QStringLiteral("%1 px for rows of %2").arg(popup->height()).arg(row)));
+    QVERIFY(popup->height() >= 15 * row);
+    country->hidePopup();
   }
 
   void controlASelectsTheField() {
@@ -372,9 +484,9 @@ class TestEditor : public QObject {
     rig.photo(0).SetCountry("Russia");
     rig.photo(1).SetCountry("France");
     rig.Tick({0, 1});
-    QCOMPARE(rig.action("actSave")->text(), QString("Сохранить"));
-    QCOMPARE(rig.action("actAddFromFolder")->text(), QString("Добавить папку"));
-    QCOMPARE(rig.window->menuBar()->actions().value(0)->text(), QString("Файл"));
+    QCOMPARE(rig.action("actSave")->text().remove('&'), QString("Сохранить"));
+    QCOMPARE(rig.action("actAddFromFolder")->text().remove('&'), QString("Добавить папку"));
+    QCOMPARE(rig.window->menuBar()->actions().value(0)->text(), QString("&Файл"));
     QCOMPARE(rig.label("lblHeadLine")->text(), QString("Заголовок"));
     QCOMPARE(rig.label("lblInNat")->text(), QString("На национальном языке"));
     QCOMPARE(rig.text("memHeadLineEng"), QString("<Разные значения>"));
@@ -387,6 +499,116 @@ class TestEditor : public QObject {
     const QString folder = QString(KOVRA_BINARY_DIR) + "/screenshots";
     QDir().mkpath(folder);
     QVERIFY(rig.window->grab().save(folder + "/main_ru.png"));
+  }
+
+  // Portrait photos are drawn upright by their Exif orientation; the file's
+  // thumbnail stays as the camera stored it.
+  void photosUpright() {
+    TRig rig(0);
+    // A scene whose left half is red and right half blue, stored landscape.
+    kovra::test::WriteFile(rig.dir / "a.jpg", kovra::test::MakeTestJpeg(96, 64));
+    kovra::test::WriteFile(rig.dir / "b.jpg", kovra::test::HalvesJpeg(1));
+    kovra::test::WriteFile(rig.dir / "c.jpg",
+                           kovra::test::HalvesJpeg(6));  // camera turned clockwise
+    kovra::test::WriteFile(rig.dir / "d.jpg", kovra::test::HalvesJpeg(8));  // ... anticlockwise
+    rig.window->AddFolder(QString::fromStdString(rig.dir.Path().string()));
+    QCOMPARE(rig.photos->Count(), 4);
+    QCOMPARE(rig.photo(2).ExifData().GetOrientation(), 6);
+    const kovra::TJpegImage& stored = rig.photo(2).ExifData().GetThumbnail();
+    QVERIFY(stored.Width() > stored.Height());
+    kovra::ui::TDrawGrid& grid = rig.window->Grid();
+    const QImage shot = grid.viewport()->grab().toImage();
+    struct TExpected {
+      int index;
+      QPoint red_to_blue;  // the direction from the red half to the blue one
+    };
+    for (const TExpected& e : {TExpected{1, {1, 0}}, TExpected{2, {0, 1}}, TExpected{3, {0, -1}}}) {
+      const QRect cell = grid.CellRect(e.index % 3, e.index / 3);
+      const QRect red = ColourBox(shot, cell, Qt::red);
+      const QRect blue = ColourBox(shot, cell, Qt::blue);
+      QVERIFY2(!red.isEmpty() && !blue.isEmpty(), qPrintable(QString::number(e.index)));
+      const QRect picture = red | blue;
+      // Portrait pictures are higher than wide.
+      QCOMPARE(picture.height() > picture.width(), e.red_to_blue.x() == 0);
+      const QPoint step = blue.center() - red.center();
+      QVERIFY2(step.x() * e.red_to_blue.x() + step.y() * e.red_to_blue.y() > 10,
+               qPrintable(QStringLiteral("photo %1: red at %2,%3, blue at %4,%5")
+                              .arg(e.index)
+                              .arg(red.center().x())
+                              .arg(red.center().y())
+                              .arg(blue.center().x())
+                              .arg(blue.center().y())));
+    }
+  }
+
+  // At the default size every label and the check box show their whole
+  // text, in English and in Russian.
+  void textsFitAtTheDefaultSize_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << "en";
+    QTest::newRow("Russian") << "ru";
+  }
+
+  void textsFitAtTheDefaultSize() {
+    QFETCH(QString, language);
+    kovra::test::TLanguage applied(language.toStdString());
+    TRig rig(2);
+    QCOMPARE(rig.window->size(), QSize(900, 610));
+    rig.Tick({0, 1});
+    QTRY_VERIFY(rig.field("edCityEng")->isEnabled());
+    int checked = 0;
+    for (QLabel* label : rig.window->findChildren<QLabel*>()) {
+      if (!label->isVisible() || label->text().isEmpty() || label->objectName().startsWith("sbr"))
+        continue;
+      ++checked;
+      const QString name = label->objectName() + ": " + label->text();
+      if (label->wordWrap()) {
+        QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(name));
+      } else {
+        QVERIFY2(
+            label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+            qPrintable(name));
+      }
+      QVERIFY2(label->parentWidget()->rect().contains(label->geometry()), qPrintable(name));
+    }
+    QVERIFY(checked >= 12);  // the column titles and the ten field labels
+    auto* main_photo = rig.window->findChild<QCheckBox*>("chkMainPhoto");
+    QVERIFY(main_photo->width() >= main_photo->sizeHint().width());
+    // The toolbar shows every caption whole beside its picture.
+    for (QToolButton* button :
+         rig.window->findChild<QWidget*>("panToolbar")->findChildren<QToolButton*>()) {
+      QVERIFY2(button->toolButtonStyle() != Qt::ToolButtonIconOnly,
+               qPrintable(button->objectName()));
+      QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->objectName()));
+      QVERIFY(button->height() >= button->sizeHint().height());
+    }
+    QCOMPARE(rig.window->windowTitle(), QString("Kovra 1.5"));
+  }
+
+  // The toolkit's own texts (file dialog, standard buttons) follow a Russian
+  // interface.
+  void toolkitDialogsInRussian() {
+    kovra::test::TLanguage applied("ru");
+    TRig rig(0);
+    QString cancel_text;
+    QString look_in;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr)
+        return;
+      if (auto* box = dialog->findChild<QDialogButtonBox*>())
+        if (QPushButton* button = box->button(QDialogButtonBox::Cancel))
+          cancel_text = button->text();
+      look_in = dialog->labelText(QFileDialog::LookIn);
+      dialog->reject();
+    });
+    poll.start(20);
+    rig.action("actAddFromFile")->trigger();
+    poll.stop();
+    QCOMPARE(cancel_text, QString("Отмена"));
+    QCOMPARE(look_in, QString("Перейти к:"));
+    QCOMPARE(rig.photos->Count(), 0);
   }
 
   void dateFieldShowsDatesAndTheEmptyDate() {

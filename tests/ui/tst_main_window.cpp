@@ -4,7 +4,11 @@
 #include <QCheckBox>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -129,22 +133,46 @@ class TestMainWindow : public QObject {
     QCOMPARE(slider->value(), 3);
   }
 
-  // Captions beside the toolbar icons only while every caption fits whole.
+  // Every toolbar button shows its picture and its whole caption: beside
+  // each other when there is room, under each other at the default size.
   void toolbarCaptionsNeverClipped() {
     TRig rig(0);
-    const auto buttons =
-        rig.window->findChild<QWidget*>("panToolbar")->findChildren<QToolButton*>();
+    auto* toolbar = rig.window->findChild<QWidget*>("panToolbar");
+    const auto buttons = toolbar->findChildren<QToolButton*>();
     QCOMPARE(buttons.size(), 10);
-    for (const auto& [width, style] :
-         {std::pair{1800, Qt::ToolButtonTextBesideIcon}, std::pair{800, Qt::ToolButtonIconOnly}}) {
+    for (const auto& [width, style] : {std::pair{1800, Qt::ToolButtonTextBesideIcon},
+                                       std::pair{900, Qt::ToolButtonTextUnderIcon},
+                                       std::pair{800, Qt::ToolButtonTextUnderIcon}}) {
       rig.window->resize(width, 610);
       QTRY_COMPARE(buttons.front()->toolButtonStyle(), style);
       for (QToolButton* button : buttons) {
         QCOMPARE(button->toolButtonStyle(), style);
+        QCOMPARE(QString(button->text()).replace('\n', ' '),
+                 button->defaultAction()->iconText().replace('\n', ' '));
         QTRY_VERIFY2(button->width() >= button->sizeHint().width(),
                      qPrintable(button->objectName()));
+        QVERIFY(button->height() >= button->sizeHint().height());
+        QVERIFY(toolbar->rect().contains(button->geometry()));
       }
     }
+  }
+
+  // A change of the window's size is shared by the grid and the editor.
+  void resizingSharesTheRoom() {
+    TRig rig(0);
+    auto* images = rig.window->findChild<QWidget*>("panImages");
+    auto* data = rig.window->findChild<QWidget*>("panData");
+    const int images_before = images->width();
+    const int data_before = data->width();
+    rig.window->resize(1600, 1000);
+    QTRY_VERIFY(images->width() + data->width() > images_before + data_before + 600);
+    const int grown = images->width() + data->width() - images_before - data_before;
+    QVERIFY2(images->width() - images_before >= grown / 3,
+             qPrintable(QString::number(images->width())));
+    QVERIFY2(data->width() - data_before >= grown / 3, qPrintable(QString::number(data->width())));
+    rig.window->resize(800, 600);
+    QTRY_VERIFY(images->width() < images_before);
+    QVERIFY(data->width() < data_before);
   }
 
   void storedColumnCountBroughtIntoSliderRange_data() {
@@ -190,11 +218,76 @@ class TestMainWindow : public QObject {
     for (const auto& [name, caption_image] : expected) {
       QAction* action = rig.action(name);
       QVERIFY2(action != nullptr, qPrintable(name));
-      QCOMPARE(action->text(), caption_image.first);
+      // The caption as shown, without the mnemonic's mark.
+      QCOMPARE(action->text().remove('&'), caption_image.first);
       QCOMPARE(action->property("imageIndex").toInt(), caption_image.second);
       QVERIFY(!action->icon().isNull());
-      QVERIFY(action->shortcut().isEmpty());
     }
+  }
+
+  // The standard keys, shown in the menus and in the toolbar's tooltips; the
+  // keys that act on photos act in the grid only.
+  void shortcutsShownAndScoped() {
+    TRig rig(0);
+    struct TExpected {
+      const char* action;
+      QKeySequence keys;
+      Qt::ShortcutContext context;
+    };
+    const TExpected expected[] = {
+        {"actAddFromFolder", QKeySequence("Ctrl+Shift+O"), Qt::WindowShortcut},
+        {"actAddFromFile", QKeySequence("Ctrl+O"), Qt::WindowShortcut},
+        {"actRemove", QKeySequence("Del"), Qt::WidgetShortcut},
+        {"actSelectAll", QKeySequence("Ctrl+A"), Qt::WidgetShortcut},
+        {"actSelectNone", QKeySequence("Ctrl+Shift+A"), Qt::WindowShortcut},
+        {"actInvertSelection", QKeySequence(), Qt::WindowShortcut},
+        {"actExit", QKeySequence(), Qt::WindowShortcut},
+        {"actCopy", QKeySequence("Ctrl+C"), Qt::WidgetShortcut},
+        {"actPaste", QKeySequence("Ctrl+V"), Qt::WidgetShortcut},
+        {"actSave", QKeySequence("Ctrl+S"), Qt::WindowShortcut},
+        {"actUpload", QKeySequence("Ctrl+U"), Qt::WindowShortcut},
+        {"actSettings", QKeySequence(), Qt::WindowShortcut},
+        {"actAbout", QKeySequence("F1"), Qt::WindowShortcut},
+        {"actDataCopy", QKeySequence(), Qt::WindowShortcut},
+        {"actDataCut", QKeySequence(), Qt::WindowShortcut},
+        {"actDataPaste", QKeySequence(), Qt::WindowShortcut},
+    };
+    for (const TExpected& e : expected) {
+      QAction* action = rig.action(e.action);
+      QCOMPARE(action->shortcut(), e.keys);
+      if (e.keys.isEmpty())
+        continue;
+      QCOMPARE(action->shortcutContext(), e.context);
+      if (e.context == Qt::WidgetShortcut)
+        QVERIFY2(action->associatedObjects().contains(&rig.grid()), e.action);
+      const QString keys = e.keys.toString(QKeySequence::NativeText);
+      const QString tooltip = action->text().remove('&') + " (" + keys + ")";
+      QCOMPARE(action->toolTip(), tooltip);
+      for (QToolButton* button : rig.window->findChildren<QToolButton*>())
+        if (button->defaultAction() == action)
+          QCOMPARE(button->toolTip(), tooltip);
+    }
+  }
+
+  // Every menu has its groups apart and a different mnemonic letter for each entry.
+  void menusGroupedWithMnemonics() {
+    TRig rig(0);
+    const auto entries = [&](const char* menu) {
+      QStringList texts;
+      for (QAction* action : rig.window->findChild<QMenu*>(menu)->actions())
+        texts << (action->isSeparator() ? QString("|") : action->text());
+      return texts;
+    };
+    QCOMPARE(entries("mnuFile"), (QStringList{"&Add folder", "Add &file", "|", "&Remove", "|",
+                                              "&Save", "&Upload", "|", "&Exit"}));
+    QCOMPARE(entries("mnuEdit"), (QStringList{"&Select all", "Select &none", "&Invert selection",
+                                              "|", "&Copy", "&Paste", "|", "S&ettings"}));
+    QCOMPARE(entries("mnuHelp"), QStringList{"&About"});
+    QCOMPARE(entries("pumData"), (QStringList{"&Copy", "C&ut", "&Paste"}));
+    QStringList bar;
+    for (QAction* action : rig.window->menuBar()->actions())
+      bar << action->text();
+    QCOMPARE(bar, (QStringList{"&File", "&Edit", "&Help"}));
   }
 
   void actionsEnabling_data() {
@@ -310,6 +403,49 @@ class TestMainWindow : public QObject {
     QCOMPARE(rig.window->StatusText(0), QString("6/6"));
   }
 
+  // The grid's Control keys act when pressed, as everywhere: Control may be
+  // let go before the letter.
+  void gridControlKeysActOnPress() {
+    TRig rig(4);
+    rig.grid().setFocus();
+    rig.Click(1);
+    QTest::keyPress(&rig.grid(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(rig.photos->CheckedCount(), 4);
+    QTest::keyRelease(&rig.grid(), Qt::Key_A, Qt::NoModifier);
+    QCOMPARE(rig.photos->CheckedCount(), 4);
+    rig.Click(2);
+    QVERIFY(!rig.window->CanPaste());
+    QTest::keyPress(&rig.grid(), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(rig.window->CanPaste());
+    QTest::keyRelease(&rig.grid(), Qt::Key_C, Qt::NoModifier);
+    // Delete in the grid removes the ticked photos.
+    QTest::keyClick(&rig.grid(), Qt::Key_Delete);
+    QCOMPARE(rig.photos->removed, std::vector<std::string>{"/photos/03.jpg"});
+  }
+
+  // Control+Home and Control+End reach the first and the last photo and tick
+  // it as a plain move would; Home and End stay within the row.
+  void controlHomeAndEndReachTheEnds() {
+    TRig rig(10, 3);  // four rows, the last holds one photo
+    rig.grid().setFocus();
+    rig.Click(4);
+    rig.Key(Qt::Key_End);
+    QCOMPARE(rig.photos->Checked(), TTicks{5});
+    rig.Key(Qt::Key_Home);
+    QCOMPARE(rig.photos->Checked(), TTicks{3});
+    rig.Key(Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(rig.grid().FocusedRow(), 3);
+    QCOMPARE(rig.grid().FocusedCol(), 0);
+    QCOMPARE(rig.photos->Checked(), TTicks{9});
+    QVERIFY(rig.grid().CellRect(0, 3).bottom() <= rig.grid().viewport()->height());
+    rig.Key(Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(rig.photos->Checked(), TTicks{0});
+    QCOMPARE(rig.grid().verticalScrollBar()->value(), 0);
+    // With Shift the range runs from the anchor to the end.
+    rig.Key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(rig.photos->Checked().size(), std::size_t{10});
+  }
+
   void triggerSelectionKeepsTicks() {
     TRig rig(4);
     rig.Click(0);
@@ -338,6 +474,42 @@ class TestMainWindow : public QObject {
     QTRY_COMPARE(rig.photos->Checked(), TTicks{11});
     QCOMPARE(rig.grid().RowHeight(),
              rig.grid().ColWidth() + kovra::ui::GetLabelHeight(rig.grid().fontMetrics()));
+  }
+
+  // After a column change the focused photo is in view, whatever the old and
+  // new row heights.
+  void sliderKeepsFocusedPhotoInView_data() {
+    QTest::addColumn<int>("focused");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("last photo, fewer columns") << 29 << 3 << 2;
+    QTest::newRow("last photo, one column") << 29 << 3 << 1;
+    QTest::newRow("last photo, more columns") << 29 << 3 << 5;
+    QTest::newRow("middle photo, fewer columns") << 14 << 5 << 2;
+    QTest::newRow("middle photo, more columns") << 14 << 2 << 10;
+    QTest::newRow("first row, one column") << 2 << 3 << 1;
+  }
+
+  void sliderKeepsFocusedPhotoInView() {
+    QFETCH(int, focused);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    TRig rig(30, from);
+    rig.Click(focused);
+    rig.ReleaseModifiers();
+    rig.window->findChild<QSlider*>("trbColCount")->setValue(to);
+    rig.WaitSelectionDone();
+    QCOMPARE(rig.grid().FocusedRow() * to + rig.grid().FocusedCol(), focused);
+    const QRect cell = rig.grid().CellRect(rig.grid().FocusedCol(), rig.grid().FocusedRow());
+    QVERIFY2(rig.grid().viewport()->rect().contains(cell.center()),
+             qPrintable(QStringLiteral("cell %1,%2 %3x%4 outside the view %5 high")
+                            .arg(cell.x())
+                            .arg(cell.y())
+                            .arg(cell.width())
+                            .arg(cell.height())
+                            .arg(rig.grid().viewport()->height())));
+    if (cell.height() <= rig.grid().viewport()->height())
+      QVERIFY(rig.grid().viewport()->rect().contains(cell));
   }
 
   void sliderWithFirstPhotoFocusedKeepsTicks() {
@@ -434,7 +606,7 @@ class TestMainWindow : public QObject {
     rig.action("actAddFromFile")->trigger();
     kovra::ui::SetFilesChooser({});
     QCOMPARE(request.title, QString("Open existing file"));
-    QVERIFY(request.filter.contains("*.jpg *.jpeg"));
+    QCOMPARE(request.filter, QString("JPEG Image File (*.jpg *.jpeg)"));
     QCOMPARE(rig.photos->added, (std::vector<std::string>{"/one/y.JPG", "/two/z.jpeg"}));
     QCOMPARE(rig.settings.LastLoadedFolder(), std::string("/two"));
     QCOMPARE(rig.window->StatusText(0), QString("0/2"));
@@ -472,27 +644,78 @@ class TestMainWindow : public QObject {
     QCOMPARE(rig.grid().FocusedCol(), 1);
   }
 
-  void addFolderStopsAtUnreadableFile() {
+  // A damaged file is left out and every other one is added; one message
+  // names each file left out with its reason.
+  void addFolderAddsEveryReadableFile() {
     QTemporaryDir dir;
-    for (const char* name : {"1.jpg", "2.jpg", "3.jpg"}) {
+    for (const char* name : {"1.jpg", "2.jpg", "3.jpg", "4.jpg"}) {
       QFile file(dir.filePath(name));
       QVERIFY(file.open(QIODevice::WriteOnly));
     }
     TRig rig(1);
     rig.settings.SetLastLoadedFolder("/before");
-    const QString status_before = rig.window->StatusText(0);
     rig.photos->fail_on = dir.filePath("2.jpg").toStdString();
     TAnswering answering(TDialogButton::Ok);
     rig.window->AddFolder(dir.path());
-    QCOMPARE(rig.photos->added.size(), std::size_t{2});  // the first photo and 1.jpg
+    QCOMPARE(rig.photos->Count(), 4);  // the first photo, 1.jpg, 3.jpg and 4.jpg
+    QCOMPARE(rig.photos->photos[2].path, dir.filePath("3.jpg").toStdString());
     QCOMPARE(answering.asked.size(), std::size_t{1});
     QCOMPARE(answering.asked[0].kind, kovra::ui::TDialogKind::Error);
-    QCOMPARE(answering.asked[0].text, QString("Stream read error"));
-    QCOMPARE(rig.settings.LastLoadedFolder(), std::string("/before"));
-    QCOMPARE(rig.window->StatusText(0), status_before);
+    QCOMPARE(answering.asked[0].text,
+             "These files could not be added:\n" + dir.filePath("2.jpg") + ": Stream read error");
+    QCOMPARE(QString::fromStdString(rig.settings.LastLoadedFolder()), dir.path());
+    QCOMPARE(rig.window->StatusText(0), QString("0/4"));
     QVERIFY(!rig.window->IsBusy());
     QVERIFY(rig.grid().SelectionAttached());
-    QCOMPARE(rig.grid().RowCount(), 1);
+    QCOMPARE(rig.grid().RowCount(), 2);
+  }
+
+  // Many failures: the first ten in the message, all of them in its details.
+  void manyFailuresInOneMessage() {
+    TRig rig(0);
+    QStringList paths;
+    for (int i = 0; i < 12; ++i)
+      paths << QStringLiteral("/bad/%1.jpg").arg(i);
+    rig.photos->fail_all = true;
+    TAnswering answering(TDialogButton::Ok);
+    rig.window->AddFiles(paths);
+    QCOMPARE(answering.asked.size(), std::size_t{1});
+    const QStringList lines = answering.asked[0].text.split('\n');
+    QCOMPARE(lines.size(), 12);  // the heading, ten files, the ellipsis
+    QCOMPARE(lines[1], QString("/bad/0.jpg: Stream read error"));
+    QCOMPARE(lines[11], QString("\u2026"));
+    QCOMPARE(answering.asked[0].details.split('\n').size(), 12);
+    QCOMPARE(rig.settings.LastLoadedFolder(), std::string());
+  }
+
+  // Cancel under the progress stops the adding and keeps the photos added so far.
+  void addingCanBeCancelled() {
+    QTemporaryDir dir;
+    for (int i = 1; i <= 6; ++i) {
+      QFile file(dir.filePath(QStringLiteral("%1.jpg").arg(i)));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    TRig rig(0);
+    auto* cancel = rig.window->findChild<QPushButton*>("btnCancelAdding");
+    QVERIFY(cancel != nullptr);
+    QVERIFY(!cancel->isVisible());
+    QList<bool> shown;
+    rig.photos->on_add = [&] {
+      shown << (cancel->isVisible() && cancel->isEnabled());
+      if (rig.photos->added.size() == 2)
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    };
+    rig.window->AddFolder(dir.path());
+    QCOMPARE(rig.photos->Count(), 3);  // the click lands while the third is added
+    QCOMPARE(shown, (QList<bool>{true, true, true}));
+    QVERIFY(!cancel->isVisible());
+    QCOMPARE(rig.window->StatusText(0), QString("0/3"));
+    QCOMPARE(QString::fromStdString(rig.settings.LastLoadedFolder()), dir.path());
+    QVERIFY(!rig.window->IsBusy());
+    // The next add starts afresh.
+    rig.photos->on_add = nullptr;
+    rig.window->AddFolder(dir.path());
+    QCOMPARE(rig.photos->Count(), 9);
   }
 
   void droppedFilesAndFoldersAreAdded() {
@@ -562,6 +785,22 @@ class TestMainWindow : public QObject {
     QCOMPARE(rig.grid().RowCount(), 1);
   }
 
+  // After Remove the status bar counts what is left and names the focused photo.
+  void removeUpdatesTheStatusBar() {
+    TRig rig(3);
+    rig.Click(2);
+    QCOMPARE(rig.window->StatusText(0), QString("1/3"));
+    QCOMPARE(rig.window->StatusText(1), QString("/photos/03.jpg (1.5kB)"));
+    rig.settings.SetUseTriggerSelection(true);  // nothing gets ticked after the removal
+    rig.action("actRemove")->trigger();
+    QCOMPARE(rig.window->StatusText(0), QString("0/2"));
+    QCOMPARE(rig.window->StatusText(1), QString("/photos/02.jpg (1.5kB)"));
+    rig.action("actSelectAll")->trigger();
+    rig.action("actRemove")->trigger();
+    QCOMPARE(rig.window->StatusText(0), QString("0/0"));
+    QCOMPARE(rig.window->StatusText(1), QString());
+  }
+
   void removeMovesFocusToLastPhoto() {
     TRig rig(10, 5);
     rig.Click(7);
@@ -629,6 +868,131 @@ class TestMainWindow : public QObject {
     QCOMPARE(written, saved);
     if (!closes)
       QCOMPARE(rig.photos->Checked(), TTicks{1});
+  }
+
+  // The save question's box is wide enough for its title as the window
+  // frame shows it (bold, with the program's name appended), so it is not cut.
+  void questionTitleNotCut() {
+    TRig rig(2);
+    rig.Click(1);
+    rig.photos->photos[0].modified = true;
+    int box_width = 0;
+    QString frame_title;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible())
+        return;
+      box_width = box->width();
+      frame_title = box->windowTitle() + " \u2014 " + QGuiApplication::applicationDisplayName();
+      for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Cancel")
+          button->click();
+    });
+    poll.start(20);
+    QVERIFY(!rig.window->close());
+    poll.stop();
+    QCOMPARE(frame_title, QString("Some metadata changed \u2014 Kovra 1.5"));
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    QVERIFY2(box_width >= QFontMetrics(bold).horizontalAdvance(frame_title) + 100,
+             qPrintable(QString::number(box_width)));
+  }
+
+  // The platform appends the application's display name to a window title
+  // that does not end with it; the main window's title stays "Kovra 1.5".
+  void windowTitleWithoutAppendedName() {
+    QGuiApplication::setApplicationDisplayName("Kovra");  // as the program sets it
+    TRig rig(0);
+    const QString title = rig.window->windowTitle();
+    QCOMPARE(title, QString("Kovra 1.5"));
+    QVERIFY(title.endsWith(QGuiApplication::applicationDisplayName()));
+  }
+
+  // With SaveThumb on, closing writes the generated thumbnails while the
+  // window still shows the count and the progress; then it closes.
+  void closingWritesThumbnailsInView_data() {
+    QTest::addColumn<bool>("save_thumb");
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("SaveThumb off") << false << QString();
+    QTest::newRow("SaveThumb on") << true << QString();
+    QTest::newRow("one cannot be written") << true << QString("/photos/01.jpg");
+  }
+
+  void closingWritesThumbnailsInView() {
+    QFETCH(bool, save_thumb);
+    QFETCH(QString, failing);
+    TRig rig(4);
+    rig.settings.SetSaveThumb(save_thumb);
+    rig.photos->photos[0].unsaved_thumbnail = true;
+    rig.photos->photos[2].unsaved_thumbnail = true;
+    rig.photos->photos[3].unsaved_thumbnail = true;
+    rig.photos->fail_thumbnail_on = failing.toStdString();
+    auto* bar = rig.window->findChild<QProgressBar*>("pbrAdding");
+    QStringList seen;
+    rig.photos->on_thumbnail_saved = [&] {
+      seen << QStringLiteral("%1 %2 %3/%4 %5")
+                  .arg(rig.window->isVisible())
+                  .arg(rig.window->IsBusy())
+                  .arg(bar->isVisible() ? bar->value() + 1 : -1)
+                  .arg(bar->maximum())
+                  .arg(rig.window->StatusText(1));
+    };
+    TAnswering answering(TDialogButton::Ok);
+    QVERIFY(rig.window->close());
+    QVERIFY(!rig.window->isVisible());
+    if (!save_thumb) {
+      QVERIFY(rig.photos->thumbnails_saved.empty());
+      return;
+    }
+    if (failing.isEmpty()) {
+      QCOMPARE(rig.photos->thumbnails_saved,
+               (std::vector<std::string>{"/photos/01.jpg", "/photos/03.jpg", "/photos/04.jpg"}));
+      QCOMPARE(seen, (QStringList{"1 1 1/3 ", "1 1 2/3 Thumbnails saved: 1",
+                                  "1 1 3/3 Thumbnails saved: 2"}));
+      QVERIFY(answering.asked.empty());
+    } else {
+      QCOMPARE(rig.photos->thumbnails_saved,
+               (std::vector<std::string>{"/photos/03.jpg", "/photos/04.jpg"}));
+      QCOMPARE(answering.asked.size(), std::size_t{1});
+      QCOMPARE(answering.asked[0].text, QString("These thumbnails could not be saved:\n"
+                                                "/photos/01.jpg: Cannot write \"/photos/01.jpg\""));
+    }
+  }
+
+  // The cards' caption is the longest form that fits every card, the
+  // shortest elided when even that does not fit.
+  void cardCaptionsFit_data() {
+    QTest::addColumn<int>("cols");
+    QTest::addColumn<QString>("shown");  // empty: elided (to nothing when not even "…" fits)
+    QTest::newRow("one column") << 1 << "6000x4000 (24.0MP)";
+    QTest::newRow("three columns") << 3 << "6000x4000";
+    QTest::newRow("six columns") << 6 << "";
+    QTest::newRow("ten columns") << 10 << "";
+  }
+
+  void cardCaptionsFit() {
+    QFETCH(int, cols);
+    QFETCH(QString, shown);
+    TRig rig(12, cols);
+    const QStringList forms{"6000x4000 (24.0MP)", "6000x4000", "24.0MP"};
+    const QFontMetrics metrics = rig.grid().fontMetrics();
+    const QString caption = rig.window->CardCaption(0);
+    // The narrowest card keeps 20 px from the grid's edge and 10 px from its
+    // neighbour; the text keeps 3 px on either side.
+    const int room = rig.grid().ColWidth() - (cols == 1 ? 40 : 30) - 6;
+    QVERIFY2(metrics.horizontalAdvance(caption) <= room, qPrintable(caption));
+    if (shown.isEmpty()) {
+      QVERIFY2(caption.isEmpty() || caption.endsWith(QChar(0x2026)), qPrintable(caption));
+      QVERIFY(metrics.horizontalAdvance(forms.back()) > room);
+    } else {
+      QCOMPARE(caption, shown);
+      // No longer form would have fitted.
+      for (qsizetype longer = 0; longer < forms.indexOf(caption); ++longer)
+        QVERIFY(metrics.horizontalAdvance(forms[longer]) > room);
+    }
+    for (int index = 1; index < cols; ++index)
+      QCOMPARE(rig.window->CardCaption(index), caption);
   }
 
   void closeWithoutChangesDoesNotAsk() {

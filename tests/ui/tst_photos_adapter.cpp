@@ -81,7 +81,9 @@ class TestPhotosAdapter : public QObject {
     QCOMPARE(FileBytes(dir.filePath("b.jpg")) == before, !save_thumb);
   }
 
-  void unreadablePhotoEndsTheAdd() {
+  // A file that is no JPEG is left out, the others are added, and the
+  // message names it with the reader's reason.
+  void unreadablePhotoIsLeftOut() {
     QTemporaryDir dir;
     WriteJpeg(dir.filePath("1.jpg"), 64, 48);
     QFile broken(dir.filePath("2.jpg"));
@@ -104,9 +106,10 @@ class TestPhotosAdapter : public QObject {
         });
     window.AddFolder(dir.path());
     kovra::ui::SetQuestionHandler(previous);
-    QCOMPARE(photos->Count(), 1);
-    QCOMPARE(errors.size(), 1);
-    QVERIFY(!errors[0].isEmpty());
+    QCOMPARE(photos->Count(), 2);
+    QCOMPARE(photos->FileName(1), dir.filePath("3.jpg").toStdString());
+    QCOMPARE(errors, QStringList{"These files could not be added:\n" + dir.filePath("2.jpg") +
+                                 ": JPEG header is not valid"});
     QVERIFY(!window.IsBusy());
   }
 };

@@ -120,7 +120,7 @@ class TestStartup : public QObject {
     kovra::process::SetArguments(args);
     TRun run(true);
     run.Show();
-    QCOMPARE(run.window->findChild<QAction*>("actSave")->text(), save);
+    QCOMPARE(run.window->findChild<QAction*>("actSave")->text().remove('&'), save);
     const bool russian = save != "Save";
     QCOMPARE(run.window->findChild<QLabel*>("lblHeadLine")->text(),
              QString(russian ? "Заголовок" : "Headline"));
