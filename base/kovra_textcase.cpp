@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/kovra_ascii.h"
+
 namespace kovra {
 
 namespace {
@@ -122,10 +124,6 @@ size_t EncodeUtf8(char32_t c, char* out) {
   return 4;
 }
 
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
-}
-
 }  // namespace
 
 namespace {
@@ -175,15 +173,6 @@ bool CaseFoldEquals(std::string_view text, std::string_view folded) {
 
 bool SameTextIgnoreCase(std::string_view a, std::string_view b) {
   return CaseFoldEquals(a, CaseFold(b));
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  while (!text.empty() && blank(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && blank(text.back()))
-    text.remove_suffix(1);
-  return text;
 }
 
 bool SameTextAsciiIgnoreCase(std::string_view a, std::string_view b) {

@@ -21,10 +21,6 @@ bool CaseFoldEquals(std::string_view text, std::string_view folded);
 // True when both texts are equal after CaseFold.
 bool SameTextIgnoreCase(std::string_view a, std::string_view b);
 
-// The text without the blanks and control characters (bytes 0..32) at
-// either end.
-std::string_view TrimBlanks(std::string_view text);
-
 // Equality ignoring the case of the ASCII letters only.
 bool SameTextAsciiIgnoreCase(std::string_view a, std::string_view b);
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 
+#include "base/kovra_ascii.h"
 #include "base/kovra_errors.h"
 
 namespace kovra {
@@ -19,12 +20,6 @@ constexpr std::string_view kPhotoshop25Header = "Adobe_Photoshop2.5:"sv;
 constexpr std::size_t kMinAdobeApp13Size = 20;
 // Signature, type, empty name with its padding, data size.
 constexpr std::size_t kBlockHeaderSize = 12;
-
-bool StartsWith(std::span<const std::uint8_t> data, std::string_view prefix) {
-  return data.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), data.begin(),
-                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-}
 
 std::size_t StoredNameLength(const std::string& name) {
   return std::min(name.size(), kAdobeNameMaxLength);
@@ -100,9 +95,9 @@ TUserJPEGSegment CreateAdobeApp13Segment(std::span<const TAdobeBlock> blocks) {
 std::size_t AdobeApp13HeaderSize(std::uint8_t marker, std::span<const std::uint8_t> data) {
   if (marker != jm::kAPP13 || data.size() < kMinAdobeApp13Size)
     return 0;
-  if (StartsWith(data, kPhotoshop3Header))
+  if (BytesStartWith(data, kPhotoshop3Header))
     return kPhotoshop3Header.size();
-  if (StartsWith(data, kPhotoshop25Header))
+  if (BytesStartWith(data, kPhotoshop25Header))
     return kPhotoshop25Header.size();
   return 0;
 }

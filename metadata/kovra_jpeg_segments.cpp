@@ -4,19 +4,10 @@
 #include <array>
 #include <string_view>
 
+#include "base/kovra_ascii.h"
 #include "base/kovra_errors.h"
 
 namespace kovra {
-
-namespace {
-
-bool StartsWith(std::span<const std::uint8_t> data, std::string_view prefix) {
-  return data.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), data.begin(),
-                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-}
-
-}  // namespace
 
 void CheckSegmentSize(std::size_t size) {
   if (size > kMaxJPEGSegmentData)
@@ -153,7 +144,7 @@ void WriteJPEGSegmentToStream(TByteStream& out, const TUserJPEGSegment& segment)
 bool IsExifSegment(std::uint8_t marker, std::span<const std::uint8_t> data) {
   using namespace std::string_view_literals;
   return marker == jm::kAPP1 &&
-         (StartsWith(data, "Exif\0\0II\x2A\0"sv) || StartsWith(data, "Exif\0\0MM\0\x2A"sv));
+         (BytesStartWith(data, "Exif\0\0II\x2A\0"sv) || BytesStartWith(data, "Exif\0\0MM\0\x2A"sv));
 }
 
 bool IsXMPSegment(std::uint8_t marker, std::span<const std::uint8_t> data) {

@@ -1,4 +1,5 @@
 #include "metadata/kovra_makernote.h"
+#include "base/kovra_ascii.h"
 
 #include <algorithm>
 #include <string_view>
@@ -96,12 +97,6 @@ class TExtentWalk {
   std::size_t from_ = 0, to_ = 0;
 };
 
-bool StartsWith(std::span<const std::uint8_t> data, std::string_view prefix) {
-  return data.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), data.begin(),
-                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-}
-
 }  // namespace
 
 TTiffExtent MakerNoteExtent(std::span<const std::uint8_t> tiff, std::size_t offset,
@@ -111,7 +106,7 @@ TTiffExtent MakerNoteExtent(std::span<const std::uint8_t> tiff, std::size_t offs
     return extent;
   const auto note = tiff.subspan(offset, size);
   using namespace std::string_view_literals;
-  if (StartsWith(note, "Nikon\0\x02"sv)) {
+  if (BytesStartWith(note, "Nikon\0\x02"sv)) {
     // Its own TIFF header at 10; offsets count from there.
     if (note.size() < 18)
       return extent;
@@ -128,7 +123,7 @@ TTiffExtent MakerNoteExtent(std::span<const std::uint8_t> tiff, std::size_t offs
     walk.Directory(base + ReadTiffU32(header, 4, own), 0);
     return walk.Widened(extent);
   }
-  const std::size_t first = StartsWith(note, "Nikon\0\x01"sv) ? 8 : 0;
+  const std::size_t first = BytesStartWith(note, "Nikon\0\x01"sv) ? 8 : 0;
   if (first >= size)
     return extent;
   TExtentWalk walk(tiff, order, 0, true);

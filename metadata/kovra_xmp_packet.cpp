@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/kovra_ascii.h"
 #include "base/kovra_errors.h"
 #include "metadata/kovra_xmp_parser.h"
 #include "metadata/kovra_xmp_writer.h"
@@ -10,13 +11,6 @@
 namespace kovra {
 
 namespace {
-
-char AsciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-char AsciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // URIs are ordered without regard to letter case; URIs that differ only in
 // case keep a fixed order among themselves.
@@ -30,14 +24,6 @@ bool URILess(std::string_view a, std::string_view b) {
       std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
                                    [](char x, char y) { return AsciiLower(x) < AsciiLower(y); });
   return !foldedReverse && a < b;
-}
-
-// Trailing blanks, line ends and other control characters never belong to a value.
-std::string_view TrimRight(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 0x20)
-    --end;
-  return text.substr(0, end);
 }
 
 }  // namespace
@@ -144,7 +130,7 @@ bool TXMPPacket::UpdatePropertyOnce(TXMPKnownNamespace ns, std::string_view name
     property = &schema->AddProperty(name);
   }
   property->SetKind(kind);
-  property->WriteValue(TrimRight(text));
+  property->WriteValue(TrimBlanksEnd(text));
   return true;
 }
 

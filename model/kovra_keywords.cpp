@@ -1,5 +1,6 @@
 #include "model/kovra_keywords.h"
 
+#include "base/kovra_ascii.h"
 #include "base/kovra_textcase.h"
 #include "model/kovra_utils.h"
 

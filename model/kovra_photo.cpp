@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/kovra_ascii.h"
 #include "base/kovra_errors.h"
 #include "base/kovra_file.h"
 #include "base/kovra_textcase.h"

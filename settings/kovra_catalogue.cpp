@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/kovra_ascii.h"
 #include "base/kovra_file.h"
 #include "base/kovra_stream.h"
 
@@ -21,16 +22,6 @@ namespace {
 
 [[noreturn]] void Fail(std::size_t line, const std::string& what) {
   throw ECatalogueError("Catalogue line " + std::to_string(line) + ": " + what);
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 // Decodes one C-style string literal that starts at text[0] == '"'; nothing
@@ -87,8 +78,8 @@ std::string ParseLiteral(std::string_view text, std::size_t line) {
         break;
       case 'x': {
         int value = 0, digits = 0;
-        while (i < text.size() && digits < 2 && HexValue(text[i]) >= 0) {
-          value = value * 16 + HexValue(text[i++]);
+        while (i < text.size() && digits < 2 && HexDigitValue(text[i]) >= 0) {
+          value = value * 16 + HexDigitValue(text[i++]);
           ++digits;
         }
         if (digits == 0)
@@ -113,13 +104,6 @@ std::string ParseLiteral(std::string_view text, std::size_t line) {
     if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r')
       Fail(line, "text after the closing quote");
   return out;
-}
-
-std::string_view TrimLeft(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-    ++i;
-  return s.substr(i);
 }
 
 // One entry being read. Only the singular form (msgstr or msgstr[0]) counts.
@@ -160,7 +144,7 @@ TCatalogue ParsePoCatalogue(std::span<const std::uint8_t> bytes) {
     ++line_no;
     if (line.ends_with('\r'))
       line.remove_suffix(1);
-    line = TrimLeft(line);
+    line = TrimBlanksStart(line);
     if (line.empty())
       continue;
 
@@ -182,7 +166,7 @@ TCatalogue ParsePoCatalogue(std::span<const std::uint8_t> bytes) {
     if (space == std::string_view::npos)
       Fail(line_no, "keyword without a string");
     const std::string_view keyword = line.substr(0, space);
-    const std::string_view rest = TrimLeft(line.substr(space));
+    const std::string_view rest = TrimBlanksStart(line.substr(space));
     if (rest.empty() || rest[0] != '"')
       Fail(line_no, "keyword without a string");
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdio>
 
+#include "base/kovra_ascii.h"
 #include "base/kovra_errors.h"
 #include "base/kovra_process.h"
 #include "kovra_build_config.h"
@@ -75,16 +76,6 @@ std::vector<std::uint8_t> BlowfishEcb(std::string_view key, std::span<const std:
     StoreLE(words[1], &out[offset + 4]);
   }
   return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
 }
 
 std::uint8_t MaskAt(std::size_t position) {
@@ -218,8 +209,8 @@ std::string GoOut(std::string_view text) {
   for (std::size_t i = 0; i < n; ++i) {
     std::uint8_t byte = 0;
     if (valid) {
-      const int high = HexDigit(digits[2 * i]);
-      const int low = HexDigit(digits[2 * i + 1]);
+      const int high = HexDigitValue(digits[2 * i]);
+      const int low = HexDigitValue(digits[2 * i + 1]);
       valid = high >= 0 && low >= 0;
       if (valid)
         byte = static_cast<std::uint8_t>(high << 4 | low);

@@ -1,5 +1,6 @@
 #include "settings/kovra_lists.h"
 
+#include "base/kovra_ascii.h"
 #include "base/kovra_textcase.h"
 
 namespace kovra {

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/kovra_ascii.h"
 #include "base/kovra_errors.h"
 #include "base/kovra_file.h"
 #include "base/kovra_process.h"
@@ -232,16 +233,6 @@ std::string BuildInnerDocument(const TKovraSettings& settings) {
   return SerializeXml(doc.get(), false);
 }
 
-// The decrypted inner document without the zero bytes of the last block (and
-// any other control characters or blanks at either end).
-std::span<const std::uint8_t> TrimControl(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty() && bytes.front() <= ' ')
-    bytes = bytes.subspan(1);
-  while (!bytes.empty() && bytes.back() <= ' ')
-    bytes = bytes.first(bytes.size() - 1);
-  return bytes;
-}
-
 // Wipes a buffer that held the decrypted targets and passwords.
 struct TWipeOnExit {
   std::vector<std::uint8_t>& bytes;
@@ -427,7 +418,8 @@ bool ReadEncrypted(TKovraSettings& settings, const xmlNode* config, int version)
   TByteStream plain;
   Decrypt(cipher, plain, version);
   TWipeOnExit wipe{plain.Buffer()};
-  const TXmlDoc doc = ParseXml(TrimControl(plain.Bytes()));
+  // Without the zero bytes that pad the last cipher block.
+  const TXmlDoc doc = ParseXml(AsBytes(TrimBlanks(AsChars(plain.Bytes()))));
   if (!doc)
     return false;
   const xmlNode* root = xmlDocGetRootElement(doc.get());

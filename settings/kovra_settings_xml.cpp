@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/kovra_ascii.h"
 #include "base/kovra_errors.h"
 #include "base/kovra_process.h"
 #include "base/kovra_textcase.h"
@@ -16,15 +17,6 @@ namespace {
 
 const xmlChar* X(const char* text) {
   return XmlChars(text);
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && blank(text.back()))
-    text.remove_suffix(1);
-  return text;
 }
 
 std::optional<int> Digits(std::string_view text, std::size_t min, std::size_t max) {
@@ -148,7 +140,7 @@ std::optional<std::string> FindParameterText(const xmlNode* parent, std::string_
 }
 
 std::optional<bool> TryParseBool(std::string_view text) {
-  const auto t = Trimmed(text);
+  const auto t = TrimBlanks(text);
   if (SameTextAsciiIgnoreCase(t, "true"))
     return true;
   if (SameTextAsciiIgnoreCase(t, "false"))
@@ -166,7 +158,7 @@ std::optional<bool> TryParseBool(std::string_view text) {
 }
 
 std::optional<std::int32_t> TryParseInteger(std::string_view text) {
-  std::string_view t = Trimmed(text);
+  std::string_view t = TrimBlanks(text);
   if (t.starts_with('+') && t.size() > 1 && t[1] != '-')
     t.remove_prefix(1);
   std::int32_t value = 0;
