@@ -10,9 +10,9 @@
 namespace kovra {
 namespace {
 
-using testing::SamplePayload;
-using testing::SampleThumbnail;
-using testing::TTiffWriter;
+using test::SamplePayload;
+using test::SampleThumbnail;
+using test::TTiffWriter;
 using Kind = TExifSectionKind;
 
 std::vector<std::uint16_t> Ids(const TExifSection& section) {
@@ -46,8 +46,8 @@ TEST(ExifReader, FindsEverySectionAndTheThumbnailInBothByteOrders) {
     const TExifTag* note = exif.Section(Kind::Details).Find(exiftag::kMakerNote);
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->loaded_offset, 500);
-    EXPECT_EQ(note->data, std::vector<std::uint8_t>(std::begin(testing::kSampleMakerNote),
-                                                    std::end(testing::kSampleMakerNote)));
+    EXPECT_EQ(note->data, std::vector<std::uint8_t>(std::begin(test::kSampleMakerNote),
+                                                    std::end(test::kSampleMakerNote)));
 
     // The length comes from the JPEG data itself: 0x0202 says 999 and junk follows.
     const std::vector<std::uint8_t> thumb(exif.GetThumbnail().Data().begin(),

@@ -40,8 +40,8 @@ void Load(TExifData& exif, const TBytes& jpeg) {
 }
 
 TEST(ExifRebuild, PlacesTheSegmentsAndKeepsTheImageData) {
-  const TBytes exif1 = test::JpegSegment(0xE1, testing::SamplePayload(false));
-  const TBytes exif2 = test::JpegSegment(0xE1, testing::SamplePayload(true));
+  const TBytes exif1 = test::JpegSegment(0xE1, test::SamplePayload(false));
+  const TBytes exif2 = test::JpegSegment(0xE1, test::SamplePayload(true));
   const TBytes jfif =
       test::JpegSegment(0xE0, Bytes(std::string_view("JFIF\0\1\1\0\0\1\0\1\0\0", 14)));
   const TBytes jfxx = test::JpegSegment(0xE0, Bytes(std::string_view("JFXX\0\x13", 6)));
@@ -84,7 +84,7 @@ TEST(ExifRebuild, FillBytesGoWithTheRemovedSegment) {
   // it bytes that are not a marker: left behind, the fill bytes would make
   // them one. The comment must keep its last byte.
   const TBytes comment = test::JpegSegment(0xFE, Bytes("note\xFF"));
-  const TBytes exif_segment = test::JpegSegment(0xE1, testing::SamplePayload(false));
+  const TBytes exif_segment = test::JpegSegment(0xE1, test::SamplePayload(false));
   const TBytes jpeg =
       test::Concat({{0xFF, 0xD8}, comment, {0xFF, 0xFF, 0xFF}, exif_segment, {0x12, 0x34, 0x56}});
   TExifData exif;
@@ -107,11 +107,11 @@ TEST(ExifRebuild, MarkerLookalikesInTheImageDataAreImageData) {
   const std::size_t scan = sos.offset + 4 + sos.data.size();
   const TBytes jpeg = test::InsertSegments(
       plain, scan,
-      {test::JpegSegment(0xE0, "JFIF"), test::JpegSegment(0xE1, testing::SamplePayload(true))});
+      {test::JpegSegment(0xE0, "JFIF"), test::JpegSegment(0xE1, test::SamplePayload(true))});
   TExifData exif;
   Load(exif, jpeg);
   EXPECT_TRUE(exif.Empty());
-  exif.CreateThumbnail(testing::TestPicture(40, 30), 16, 16);
+  exif.CreateThumbnail(test::TestPicture(40, 30), 16, 16);
   const TBytes out = Rebuild(exif, jpeg);
   EXPECT_EQ(test::ScanData(out), test::ScanData(jpeg));
 }
@@ -128,7 +128,7 @@ TEST(ExifRebuild, NothingToWriteLeavesAPlainFileAsItWas) {
 
 TEST(ExifRebuild, PixelDimensionsFollowTheFrame) {
   const TBytes jpeg =
-      test::InsertAfterSoi(Plain(64, 48), {test::JpegSegment(0xE1, testing::SamplePayload(true))});
+      test::InsertAfterSoi(Plain(64, 48), {test::JpegSegment(0xE1, test::SamplePayload(true))});
   TExifData exif;
   Load(exif, jpeg);
   TExifData back;
@@ -200,7 +200,7 @@ TEST(ExifRebuild, DamagedThumbnailStaysAsItWasOverSaves) {
 // goes through, and every later save too.
 TEST(ExifRebuild, AGeneratedThumbnailGivesWayToALargeBlock) {
   TExifData sized;
-  sized.CreateThumbnail(testing::TestPicture(160, 120), 160, 120);
+  sized.CreateThumbnail(test::TestPicture(160, 120), 160, 120);
   const std::size_t thumb = sized.GetThumbnail().Data().size();
   ASSERT_GT(thumb, 2000u);
   struct TCase {
@@ -229,7 +229,7 @@ TEST(ExifRebuild, AGeneratedThumbnailGivesWayToALargeBlock) {
 
     TExifData exif;
     exif.Section(Kind::Details).Set(note);
-    exif.CreateThumbnail(testing::TestPicture(160, 120), 160, 120);
+    exif.CreateThumbnail(test::TestPicture(160, 120), 160, 120);
     const TBytes generated(exif.GetThumbnail().Data().begin(), exif.GetThumbnail().Data().end());
     TBytes out;
     ASSERT_NO_THROW(out = Rebuild(exif, Plain(16, 16)));
@@ -292,7 +292,7 @@ TEST(ExifRebuild, LoadsAHeadLongerThanTheFirstRead) {
   const TBytes filler = test::JpegSegment(0xE2, TBytes(60000, 0x55));
   const TBytes jpeg = test::InsertAfterSoi(
       Plain(16, 16), {filler, filler, filler, filler, filler, filler, filler, filler,
-                      test::JpegSegment(0xE1, testing::SamplePayload(true))});
+                      test::JpegSegment(0xE1, test::SamplePayload(true))});
   test::TTempDir dir;
   test::WriteFile(dir / "long.jpg", jpeg);
   TExifData exif;
@@ -304,8 +304,8 @@ TEST(ExifRebuild, LoadsAHeadLongerThanTheFirstRead) {
 TEST(ExifRebuild, TruncatedFilesRaiseReadErrors) {
   const TBytes jpeg = test::InsertAfterSoi(
       Plain(16, 16),
-      {test::JpegSegment(0xE1, testing::SamplePayload(false)), test::JpegSegment(0xE1, kXmpData)});
-  const std::size_t exif_end = 2 + 4 + testing::SamplePayload(false).size();
+      {test::JpegSegment(0xE1, test::SamplePayload(false)), test::JpegSegment(0xE1, kXmpData)});
+  const std::size_t exif_end = 2 + 4 + test::SamplePayload(false).size();
   for (std::size_t size = 0; size < jpeg.size(); size += 7) {
     const TBytes cut(jpeg.begin(), jpeg.begin() + size);
     TExifData exif;
@@ -359,7 +359,7 @@ TEST(ExifRebuild, ACameraFileCutInItsHeaderSegmentsIsAReadError) {
 }
 
 TEST(ExifRebuild, BrokenByteOrderMarkIsReported) {
-  TBytes payload = testing::SamplePayload(false);
+  TBytes payload = test::SamplePayload(false);
   payload[6] = 'X';
   payload[7] = 'X';
   const TBytes jpeg = test::InsertAfterSoi(Plain(16, 16), {test::JpegSegment(0xE1, payload)});

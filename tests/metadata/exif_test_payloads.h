@@ -12,7 +12,7 @@
 #include "metadata/kovra_exif.h"
 #include "metadata/kovra_image.h"
 
-namespace kovra::testing {
+namespace kovra::test {
 
 class TTiffWriter {
  public:
@@ -151,4 +151,4 @@ inline std::span<const std::uint8_t> TiffOf(const std::vector<std::uint8_t>& pay
   return std::span<const std::uint8_t>(payload).subspan(6);
 }
 
-}  // namespace kovra::testing
+}  // namespace kovra::test

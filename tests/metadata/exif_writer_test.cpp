@@ -11,11 +11,11 @@
 namespace kovra {
 namespace {
 
-using testing::SamplePayload;
-using testing::SampleThumbnail;
-using testing::TestPicture;
-using testing::TiffOf;
-using testing::TTiffWriter;
+using test::SamplePayload;
+using test::SampleThumbnail;
+using test::TestPicture;
+using test::TiffOf;
+using test::TTiffWriter;
 using Kind = TExifSectionKind;
 
 std::uint16_t U16(std::span<const std::uint8_t> tiff, std::size_t at) {
@@ -248,7 +248,7 @@ void LoadWithMakerNote(TExifData& exif, std::uint32_t note_at, std::optional<std
   if (schema)
     w.Entry(40, exiftag::kOffsetSchema, tiff::kSLong, 1, static_cast<std::uint32_t>(*schema));
   w.U32(schema ? 52 : 40, 0);
-  w.Bytes(note_at, testing::kSampleMakerNote);
+  w.Bytes(note_at, test::kSampleMakerNote);
   exif.LoadFromExifPayload(w.Payload());
 }
 
@@ -280,7 +280,7 @@ TEST(ExifWriter, MakerNoteStaysWhereItWasLoaded) {
     const std::uint32_t details = *EntryValue(tiff, ifd0, exiftag::kExifIFDPointer);
     EXPECT_EQ(EntryValue(tiff, details, exiftag::kMakerNote), c.want);
     ASSERT_LE(c.want + 16, tiff.size());
-    EXPECT_TRUE(std::ranges::equal(tiff.subspan(c.want, 16), testing::kSampleMakerNote));
+    EXPECT_TRUE(std::ranges::equal(tiff.subspan(c.want, 16), test::kSampleMakerNote));
     // No directory overlaps the note.
     for (std::uint32_t dir : {ifd0, details}) {
       const std::uint32_t end = dir + 2 + 12 * U16(tiff, dir) + 4;

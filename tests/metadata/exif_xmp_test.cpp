@@ -29,7 +29,7 @@ TBytes XmpSegmentData(const std::string& xml) {
 // A 64 x 48 JPEG with an Exif block holding PixelXDimension and an XMP segment.
 TBytes PhotoWithXmp(const std::string& xml) {
   return test::InsertAfterSoi(test::MakeTestJpeg(64, 48, false),
-                              {test::JpegSegment(0xE1, testing::SamplePayload(false)),
+                              {test::JpegSegment(0xE1, test::SamplePayload(false)),
                                test::JpegSegment(0xE1, XmpSegmentData(xml))});
 }
 

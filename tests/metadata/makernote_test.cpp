@@ -17,8 +17,8 @@ namespace kovra {
 namespace {
 
 using test::TBytes;
-using testing::TiffOf;
-using testing::TTiffWriter;
+using test::TiffOf;
+using test::TTiffWriter;
 
 constexpr std::size_t kNote = 200;        // where the maker note starts
 constexpr std::size_t kNoteSize = 40;     // what the MakerNote tag declares

@@ -21,11 +21,14 @@
 #include "base/kovra_stream.h"
 #include "metadata/kovra_xmp.h"
 #include "metadata/kovra_xmp_writer.h"
+#include "tests/support/kovra_test_files.h"
+#include "tests/support/kovra_test_peers.h"
 
 namespace kovra {
 namespace {
 
 using K = TXMPPropertyKind;
+using test::Values;
 using NS = TXMPKnownNamespace;
 namespace fs = std::filesystem;
 
@@ -116,30 +119,11 @@ TXMPProperty& Property(const TXMPPacket& packet, NS ns, const std::string& name)
 
 class XMPPeer : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kovra-xmp-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  static bool Have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-  }
+  static bool Have(const char* tool) { return test::HaveTool(tool); }
 
   // Runs a command line built only from fixed text and paths under dir_.
   static std::string Run(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-      return output;
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-      output.append(chunk, n);
-    ::pclose(pipe);
-    return output;
+    return test::RunTool(command + " 2>&1").output;
   }
 
   fs::path Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -150,38 +134,10 @@ class XMPPeer : public ::testing::Test {
     return path;
   }
 
-  static std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+  static std::string Quoted(const fs::path& path) { return test::ShellQuote(path.string()); }
 
-  // exiftool's "[group] Tag : value" lines as (group:tag, value) pairs.
-  static std::multimap<std::string, std::string> ExiftoolTags(const std::string& output) {
-    std::multimap<std::string, std::string> tags;
-    std::size_t start = 0;
-    while (start < output.size()) {
-      std::size_t end = output.find('\n', start);
-      if (end == std::string::npos)
-        end = output.size();
-      const std::string line = output.substr(start, end - start);
-      start = end + 1;
-      const std::size_t close = line.find(']');
-      const std::size_t tag = line.find_first_not_of(' ', close + 1);
-      const std::size_t colon = line.find(" : ");
-      if (line.empty() || line[0] != '[' || close == std::string::npos ||
-          tag == std::string::npos || colon == std::string::npos || colon < tag)
-        continue;
-      std::string name = line.substr(tag, colon - tag);
-      name.erase(name.find_last_not_of(' ') + 1);
-      tags.emplace(line.substr(1, close - 1) + ":" + name, line.substr(colon + 3));
-    }
-    return tags;
-  }
-
-  static std::vector<std::string> Values(const std::multimap<std::string, std::string>& tags,
-                                         const std::string& key) {
-    std::vector<std::string> values;
-    const auto [from, to] = tags.equal_range(key);
-    for (auto it = from; it != to; ++it)
-      values.push_back(it->second);
-    return values;
+  static std::multimap<std::string, std::string> XmpTags(const fs::path& file) {
+    return test::ExiftoolTags(file, "-xmp:all");
   }
 
   // What a peer wrote, and our serialisation of the tree we read from it,
@@ -197,8 +153,8 @@ class XMPPeer : public ::testing::Test {
     ours.insert(ours.end(), tree.begin(), tree.end());
     const fs::path theirs = Write("theirs.jpg", WithApp1(SmallJpeg(), payload));
     const fs::path rewritten = Write("ours.jpg", WithApp1(SmallJpeg(), ours));
-    auto before = ExiftoolTags(Run("exiftool -a -G1 -s -xmp:all " + Quoted(theirs)));
-    auto after = ExiftoolTags(Run("exiftool -a -G1 -s -xmp:all " + Quoted(rewritten)));
+    auto before = XmpTags(theirs);
+    auto after = XmpTags(rewritten);
     before.erase("XMP-x:XMPToolkit");
     after.erase("XMP-x:XMPToolkit");
     std::vector<std::pair<std::string, std::string>> a(before.begin(), before.end());
@@ -209,7 +165,7 @@ class XMPPeer : public ::testing::Test {
     EXPECT_EQ(a, b);
   }
 
-  fs::path dir_;
+  test::TTempDir dir_;
 };
 
 #define REQUIRE_TOOL(name)                         \
@@ -241,7 +197,7 @@ TEST_F(XMPPeer, ExiftoolReadsWhatWeWrite) {
   packet.SetHasSegmentHeader(true);
 
   const fs::path file = Write("ours.jpg", WithApp1(SmallJpeg(), Saved(packet)));
-  const auto tags = ExiftoolTags(Run("exiftool -a -G1 -s -xmp:all " + Quoted(file)));
+  const auto tags = XmpTags(file);
   struct TExpect {
     const char* tag;
     std::vector<std::string> values;
@@ -267,16 +223,18 @@ TEST_F(XMPPeer, ExiftoolReadsWhatWeWrite) {
   // exiftool accepts with a minor warning; nothing else may be reported.
   const std::string validation =
       Run("exiftool -validate -warning -error -a -G1 -s " + Quoted(file));
-  EXPECT_EQ(Values(ExiftoolTags(validation), "ExifTool:Warning"),
+  EXPECT_EQ(Values(test::ParseExiftoolTags(validation), "ExifTool:Warning"),
             std::vector<std::string>{"[minor] Ignored empty rdf:Seq list for dc:keywords"})
       << validation;
-  EXPECT_EQ(Values(ExiftoolTags(validation), "ExifTool:Error"), std::vector<std::string>{})
+  EXPECT_EQ(Values(test::ParseExiftoolTags(validation), "ExifTool:Error"),
+            std::vector<std::string>{})
       << validation;
 
   packet.RemoveProperty(NS::DublinCore, "keywords");
   const fs::path full = Write("full.jpg", WithApp1(SmallJpeg(), Saved(packet)));
   const std::string clean = Run("exiftool -validate -warning -error -a -G1 -s " + Quoted(full));
-  EXPECT_EQ(Values(ExiftoolTags(clean), "ExifTool:Validate"), std::vector<std::string>{"OK"})
+  EXPECT_EQ(Values(test::ParseExiftoolTags(clean), "ExifTool:Validate"),
+            std::vector<std::string>{"OK"})
       << clean;
 }
 

@@ -23,40 +23,6 @@ inline std::unique_ptr<TKovraSettings> DefaultSettings() {
   return settings;
 }
 
-// exiftool's view of a file: "Group:Tag" to every value it printed, in order
-// (alternative items of non-language properties come out as repeated tags).
-inline std::multimap<std::string, std::string> ExiftoolTags(const std::filesystem::path& file) {
-  const auto r = RunTool("exiftool -a -G1 -s -charset UTF8 " + ShellQuote(file));
-  EXPECT_EQ(r.status, 0) << r.output;
-  std::multimap<std::string, std::string> tags;
-  std::size_t start = 0;
-  while (start < r.output.size()) {
-    std::size_t end = r.output.find('\n', start);
-    if (end == std::string::npos)
-      end = r.output.size();
-    const std::string line = r.output.substr(start, end - start);
-    start = end + 1;
-    const std::size_t close = line.find(']');
-    const std::size_t colon = line.find(" : ");
-    if (line.empty() || line[0] != '[' || close == std::string::npos || colon == std::string::npos)
-      continue;
-    std::string tag = line.substr(close + 1, colon - close - 1);
-    tag.erase(0, tag.find_first_not_of(' '));
-    tag.erase(tag.find_last_not_of(' ') + 1);
-    tags.emplace(line.substr(1, close - 1) + ":" + tag, line.substr(colon + 3));
-  }
-  return tags;
-}
-
-inline std::vector<std::string> Values(const std::multimap<std::string, std::string>& tags,
-                                       const std::string& key) {
-  std::vector<std::string> values;
-  auto [from, to] = tags.equal_range(key);
-  for (auto it = from; it != to; ++it)
-    values.push_back(it->second);
-  return values;
-}
-
 // Hand-built XMP for the forms other programs do not write.
 inline TBytes XmpSegment(const std::string& descriptions) {
   const std::string xml =

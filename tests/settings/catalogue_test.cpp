@@ -9,6 +9,8 @@
 #include <map>
 
 #include "base/kovra_file.h"
+#include "tests/support/kovra_test_files.h"
+#include "tests/support/kovra_test_peers.h"
 
 namespace kovra {
 namespace {
@@ -133,29 +135,21 @@ TEST(CatalogueTest, OversizedCataloguesAreRefused) {
 
 class CompiledCatalogueTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kovra-catalogue-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
   // The sample compiled by GNU msgfmt, the reference compiler of the format.
   std::vector<std::uint8_t> Compile(const std::string& options = "") {
     const fs::path po = dir_ / "sample.po";
     const fs::path mo = dir_ / "sample.mo";
     // msgfmt does not take a byte order mark.
     std::ofstream(po, std::ios::binary) << kSample.substr(3);
-    if (std::system("msgfmt --version >/dev/null 2>&1") != 0)
+    if (!test::HaveTool("msgfmt"))
       return {};
-    const std::string command =
-        "msgfmt " + options + " -o '" + mo.string() + "' '" + po.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const test::TToolResult r =
+        test::RunTool("msgfmt " + options + " -o " + test::ShellQuote(mo.string()) + " " +
+                      test::ShellQuote(po.string()) + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.output;
     return ReadWholeFile(mo);
   }
-  fs::path dir_;
+  test::TTempDir dir_;
 };
 
 TEST_F(CompiledCatalogueTest, SameEntriesAsTheTextForm) {

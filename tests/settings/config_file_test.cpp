@@ -14,20 +14,18 @@
 #include "kovra_build_config.h"
 #include "settings/kovra_coder.h"
 #include "settings/kovra_settings_xml.h"
+#include "tests/support/kovra_test_files.h"
 
 namespace kovra {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& path) {
-  const auto bytes = ReadWholeFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
+using test::ReadText;
 
 void WriteText(const fs::path& path, std::string_view text) {
   fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
+  test::WriteText(path, text);
 }
 
 // Base64 of the inner document encrypted with the key of a layout version.

@@ -13,6 +13,7 @@
 #include "settings/kovra_lists.h"
 #include "settings/kovra_settings.h"
 #include "settings/kovra_strings.h"
+#include "tests/support/kovra_test_files.h"
 
 namespace kovra {
 namespace {
@@ -35,9 +36,6 @@ std::string Po(std::string_view english, std::string_view translated) {
 class LanguageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kovra-language-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
     search_ = TCatalogueSearch{root_ / "bin", "kovra", root_ / "system", root_ / "installed"};
     for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
       process::OverrideEnv(name, std::nullopt);
@@ -50,8 +48,6 @@ class LanguageTest : public ::testing::Test {
     process::SetArguments({});
     SetTranslator(nullptr);
     SetStartupLanguage("");
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
   // Deploys the shipped Russian catalogue where a release puts it.
   void DeployRussian() {
@@ -84,7 +80,8 @@ class LanguageTest : public ::testing::Test {
     return search_.base_dir / file;
   }
 
-  fs::path root_;
+  test::TTempDir temp_;
+  const fs::path root_ = temp_.Path();
   TCatalogueSearch search_;
   TLanguageOutcome last_;
 };

@@ -1,13 +1,9 @@
 #include "tests/support/kovra_test_jpeg.h"
 
 #include <jpeglib.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -226,38 +222,6 @@ TBytes ScanData(std::span<const std::uint8_t> jpeg) {
       return TBytes(jpeg.begin() + static_cast<std::ptrdiff_t>(s.offset), jpeg.end());
   }
   return {};
-}
-
-TTempDir::TTempDir() {
-  static std::atomic<int> counter{0};
-  path_ = std::filesystem::temp_directory_path() /
-          ("kovra-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
-}
-
-TTempDir::~TTempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out)
-    throw std::runtime_error("cannot write " + path.string());
-}
-
-TBytes ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    throw std::runtime_error("cannot read " + path.string());
-  return TBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::filesystem::path Fixture(std::string_view name) {
-  return std::filesystem::path(KOVRA_FIXTURES_DIR) / name;
 }
 
 }  // namespace kovra::test

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-namespace kovra::test {
+#include "tests/support/kovra_test_files.h"
 
-using TBytes = std::vector<std::uint8_t>;
+namespace kovra::test {
 
 TBytes Bytes(std::string_view text);
 TBytes Concat(std::initializer_list<TBytes> parts);
@@ -73,26 +73,5 @@ std::vector<std::uint8_t> MarkerCodes(std::span<const std::uint8_t> jpeg);
 // The bytes from the FF DA of the first start of scan to the end; empty when
 // there is none.
 TBytes ScanData(std::span<const std::uint8_t> jpeg);
-
-// A fresh folder under the system temporary folder, removed with its contents
-// when the object goes.
-class TTempDir {
- public:
-  TTempDir();
-  ~TTempDir();
-  TTempDir(const TTempDir&) = delete;
-  TTempDir& operator=(const TTempDir&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-TBytes ReadFile(const std::filesystem::path& path);
-
-// A fixture from the shared folder of real-world files.
-std::filesystem::path Fixture(std::string_view name);
 
 }  // namespace kovra::test

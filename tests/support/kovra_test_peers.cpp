@@ -1,5 +1,6 @@
 #include "tests/support/kovra_test_peers.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -34,6 +35,43 @@ std::string ShellQuote(const std::string& text) {
       out += c;
   }
   return out + "'";
+}
+
+TExiftoolTags ParseExiftoolTags(const std::string& output) {
+  TExiftoolTags tags;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string::npos)
+      end = output.size();
+    const std::string line = output.substr(start, end - start);
+    start = end + 1;
+    const std::size_t close = line.find(']');
+    const std::size_t tag = line.find_first_not_of(' ', close + 1);
+    const std::size_t colon = line.find(" : ");
+    if (line.empty() || line[0] != '[' || close == std::string::npos || tag == std::string::npos ||
+        colon == std::string::npos || colon < tag)
+      continue;
+    std::string name = line.substr(tag, colon - tag);
+    name.erase(name.find_last_not_of(' ') + 1);
+    tags.emplace(line.substr(1, close - 1) + ":" + name, line.substr(colon + 3));
+  }
+  return tags;
+}
+
+TExiftoolTags ExiftoolTags(const std::filesystem::path& file, const std::string& options) {
+  const TToolResult r = RunTool("exiftool -a -G1 -s -charset UTF8 " + options +
+                                (options.empty() ? "" : " ") + ShellQuote(file.string()));
+  EXPECT_EQ(r.status, 0) << r.output;
+  return ParseExiftoolTags(r.output);
+}
+
+std::vector<std::string> Values(const TExiftoolTags& tags, const std::string& key) {
+  std::vector<std::string> values;
+  const auto [from, to] = tags.equal_range(key);
+  for (auto it = from; it != to; ++it)
+    values.push_back(it->second);
+  return values;
 }
 
 }  // namespace kovra::test

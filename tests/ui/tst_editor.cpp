@@ -165,6 +165,9 @@ class TestEditor : public QObject {
       auto* memo = qobject_cast<QPlainTextEdit*>(field);
       QWidget* target = memo != nullptr ? memo->viewport() : field;
       rig.Activate();
+      // The editor is enabled a moment after the ticks change, and a disabled
+      // field drops the menu request.
+      QTRY_VERIFY2(field->isEnabled(), qPrintable(field->objectName()));
       QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                               target->mapToGlobal(QPoint(5, 5)));
       QApplication::sendEvent(target, &event);

@@ -517,8 +517,8 @@ class TestMainWindow : public QObject {
     rig.Click(2);
     rig.Click(0, Qt::ControlModifier);
     rig.window->findChild<QSlider*>("trbColCount")->setValue(5);
-    QTest::qWait(30);  // a selection run would be due by now
-    QVERIFY(!rig.timer("tmrProcessSelection")->isActive());
+    // Once any selection run that was due has happened, the ticks stand.
+    QTRY_VERIFY(!rig.timer("tmrProcessSelection")->isActive());
     QCOMPARE(rig.photos->Checked(), (TTicks{0, 2}));
   }
 
@@ -827,7 +827,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(rig.photos->Count(), 7);
     QCOMPARE(rig.grid().FocusedCol(), 4);
     QCOMPARE(rig.grid().FocusedRow(), 0);
-    QTest::qWait(30);
+    QTRY_VERIFY(!rig.timer("tmrProcessSelection")->isActive());
     QVERIFY(rig.photos->Checked().empty());
     QCOMPARE(rig.photos->photos[4].path, std::string("/photos/08.jpg"));
   }

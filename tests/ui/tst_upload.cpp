@@ -23,9 +23,9 @@
 #include "ui/report.h"
 #include "ui/targets.h"
 
+using kovra::test::TFakeService;
+using kovra::test::TFtpServer;
 using kovra::test::TRig;
-using kovra::testing::TFakeService;
-using kovra::testing::TFtpServer;
 using kovra::ui::TDialogButton;
 using kovra::ui::TQuestion;
 

@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ShellQuote;
-using testing::TFakeService;
-using testing::TFtpServer;
+using test::TFakeService;
+using test::TFtpServer;
 
 class CliUpload : public ::testing::Test {
  protected:
@@ -243,7 +243,7 @@ TEST_F(CliUpload, ChecksStopTheUploadWithTheirMessages) {
 // photo that did not arrive, and the status says something failed.
 TEST_F(CliUpload, DeadTargetIsReportedWithExitStatusOne) {
   SetUpLaptop();
-  const testing::TLoopbackSocket nobodyListens(false);
+  const test::TLoopbackSocket nobodyListens(false);
   ASSERT_EQ(Run("settings add-target --name Dead --source shutter --host 127.0.0.1 --port " +
                 std::to_string(nobodyListens.Port()))
                 .status,

@@ -13,7 +13,7 @@
 
 #include "upload_test_util.h"
 
-namespace kovra::testing {
+namespace kovra::test {
 
 struct TRecordedRequest {
   std::string method;
@@ -131,4 +131,4 @@ class TFakeService {
   std::vector<TRecordedRequest> requests_;
 };
 
-}  // namespace kovra::testing
+}  // namespace kovra::test

@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace kovra::testing {
+namespace kovra::test {
 
 class TFtpServer {
  public:
@@ -67,6 +67,9 @@ class TFtpServer {
   // Every command line received so far, in order.
   std::vector<std::string> Commands() const {
     std::vector<std::string> lines;
+    // The server writes its log with the first command it receives.
+    if (!std::filesystem::exists(log_))
+      return lines;
     std::istringstream in(ReadText(log_));
     for (std::string line; std::getline(in, line);)
       lines.push_back(line);
@@ -104,4 +107,4 @@ class TFtpServer {
   pid_t pid_ = 0;
 };
 
-}  // namespace kovra::testing
+}  // namespace kovra::test

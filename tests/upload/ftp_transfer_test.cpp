@@ -24,9 +24,9 @@
 namespace kovra {
 namespace {
 
-using testing::ReadText;
-using testing::WaitFor;
-using testing::WriteText;
+using test::ReadText;
+using test::WaitFor;
+using test::WriteText;
 
 constexpr const char* kUser = "photographer";
 constexpr const char* kPassword = "s3cret";
@@ -67,7 +67,7 @@ class FtpTransferTest : public ::testing::Test {
   bool Received(const std::string& command) const { return server_.Received(command); }
   void WaitForQuit(std::size_t count = 1) const { ASSERT_TRUE(server_.WaitForQuit(count)); }
 
-  testing::TFtpServer server_{kUser, kPassword};
+  test::TFtpServer server_{kUser, kPassword};
   std::filesystem::path home_;
   std::string port_;
 };
@@ -182,15 +182,16 @@ TEST_F(FtpTransferTest, HostOrPortThatIsNotBareGivesFalse) {
   EXPECT_FALSE(std::filesystem::exists(home_ / "x.jpg"));
 }
 
-TEST_F(FtpTransferTest, UnreachablePortGivesFalse) {
-  const testing::TLoopbackSocket nobodyListens(false);
+// Neither of these two needs the server: nothing there would answer.
+TEST(FtpTransfer, UnreachablePortGivesFalse) {
+  const test::TLoopbackSocket nobodyListens(false);
   ASSERT_NE(nobodyListens.Port(), 0);
   EXPECT_FALSE(FtpPutFileFromStream(
       StreamOf("x"), "127.0.0.1", std::to_string(nobodyListens.Port()), "x.jpg", kUser, kPassword));
 }
 
-TEST_F(FtpTransferTest, ServerThatNeverGreetsTimesOut) {
-  const testing::TLoopbackSocket silent(true);
+TEST(FtpTransfer, ServerThatNeverGreetsTimesOut) {
+  const test::TLoopbackSocket silent(true);
   ASSERT_NE(silent.Port(), 0);
   TWebTestOptions options;
   options.Timeout = std::chrono::milliseconds(500);
@@ -345,8 +346,8 @@ TEST_F(FtpTransferTest, SlowTransferThatKeepsMovingIsNotCutOff) {
 // What the report says about a failed store, and that it never holds the
 // password.
 TEST_F(FtpTransferTest, FailureIsClassified) {
-  const testing::TLoopbackSocket nobodyListens(false);
-  const testing::TLoopbackSocket silent(true);
+  const test::TLoopbackSocket nobodyListens(false);
+  const test::TLoopbackSocket silent(true);
   TWebTestOptions quick;
   quick.Timeout = std::chrono::milliseconds(500);
   struct Case {

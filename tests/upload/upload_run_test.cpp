@@ -30,9 +30,9 @@ namespace kovra {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TCannedAnswer;
-using testing::TFakeService;
-using testing::TFtpServer;
+using test::TCannedAnswer;
+using test::TFakeService;
+using test::TFtpServer;
 
 constexpr const char* kLoginPath = "/api-token-auth/";
 constexpr const char* kCreatePath = "/api/v1/content_import/assets/create";
@@ -289,7 +289,7 @@ TEST_F(UploadRunTest, MidnightDuringTheRun) {
 // other photos are not sent there again, the report says so for each, and
 // the other target still gets everything.
 TEST_F(UploadRunTest, DeadTargetIsGivenUpForTheRest) {
-  const testing::TLoopbackSocket nobodyListens(false);
+  const test::TLoopbackSocket nobodyListens(false);
   struct Case {
     const char* what;
     std::string port, password;

@@ -1,5 +1,5 @@
-// Small helpers shared by the upload tests: a temporary folder, bounded
-// waiting, and loopback sockets that refuse or stall connections.
+// Small helpers shared by the upload tests: bounded waiting, and loopback sockets that refuse or
+// stall connections.
 #pragma once
 
 #include <arpa/inet.h>
@@ -9,47 +9,15 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace kovra::testing {
+#include "tests/support/kovra_test_files.h"
 
-class TTempDir {
- public:
-  TTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kovra-upload-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-      path_ = pattern;
-    }
-  }
-  ~TTempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) {
-      std::filesystem::remove_all(path_, ignored);
-    }
-  }
-  TTempDir(const TTempDir&) = delete;
-  TTempDir& operator=(const TTempDir&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+namespace kovra::test {
 
 // Polls until done() holds or the limit passes; returns done()'s last answer.
 inline bool WaitFor(const std::function<bool()>& done,
@@ -102,4 +70,4 @@ inline int ClosedLoopbackPort() {
   return TLoopbackSocket(false).Port();
 }
 
-}  // namespace kovra::testing
+}  // namespace kovra::test

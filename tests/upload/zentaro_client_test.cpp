@@ -11,15 +11,16 @@
 
 #include "base/kovra_process.h"
 #include "fake_service.h"
+#include "tests/support/kovra_test_peers.h"
 #include "upload/kovra_web_mac.h"
 #include "upload_test_util.h"
 
 namespace kovra {
 namespace {
 
-using testing::TCannedAnswer;
-using testing::TFakeService;
-using testing::TRecordedRequest;
+using test::TCannedAnswer;
+using test::TFakeService;
+using test::TRecordedRequest;
 
 constexpr const char* kLoginPath = "/api-token-auth/";
 constexpr const char* kCreatePath = "/api/v1/content_import/assets/create";
@@ -171,8 +172,8 @@ TEST_F(ZentaroClientTest, LoginAnswers) {
 }
 
 TEST_F(ZentaroClientTest, NoAnswerGivesTheClientsReason) {
-  const testing::TLoopbackSocket nobodyListens(false);
-  const testing::TLoopbackSocket silent(true);
+  const test::TLoopbackSocket nobodyListens(false);
+  const test::TLoopbackSocket silent(true);
   const std::vector<std::string> addresses = {
       "http://127.0.0.1:" + std::to_string(nobodyListens.Port()),
       "http://127.0.0.1:" + std::to_string(silent.Port()),
@@ -637,15 +638,16 @@ class TTestCertificate {
     const std::string command =
         "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
         " -subj /CN=kovra-test -addext subjectAltName=" +
-        subjectAltName + " -keyout '" + key_ + "' -out '" + cert_ + "' >/dev/null 2>&1";
-    made_ = std::system(command.c_str()) == 0;
+        subjectAltName + " -keyout " + test::ShellQuote(key_) + " -out " + test::ShellQuote(cert_) +
+        " 2>&1";
+    made_ = test::RunTool(command).status == 0;
   }
   bool Made() const { return made_; }
   const std::string& Cert() const { return cert_; }
   const std::string& Key() const { return key_; }
 
  private:
-  testing::TTempDir dir_;
+  test::TTempDir dir_;
   std::string cert_, key_;
   bool made_ = false;
 };
