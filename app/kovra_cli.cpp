@@ -48,9 +48,10 @@ constexpr TCommandHelp kCommands[] = {
     {"upload", "[--target NAME]... [--service] [--no-main-photo-ok] FILE...",
      "send the photos to the upload targets and the Zentaro service"},
     {"settings show", "", "print the settings as JSON, every password as ***"},
-    {"settings set", "[--password-stdin] NAME=VALUE...", "set single values and the first author's"},
+    {"settings set", "[--password-stdin] NAME=VALUE...",
+     "set single values and the first author's fields"},
     {"settings add-target",
-     "--name N --source CODE --host H [--port P] [--user U] [--password-stdin] [--inactive]",
+     "--name N --source CODE --host H\n[--port P] [--user U] [--password-stdin] [--inactive]",
      "append an upload target"},
     {"settings remove-target", "NAME", "remove the upload target of that name"},
 };
@@ -63,17 +64,36 @@ constexpr TCommandHelp kOptions[] = {
     {"--version", "", "show the version and exit"},
 };
 
-const char* const kFieldsHelp =
-    "fields: HeadlineEng HeadlineNat CaptionEng CaptionNat KeywordsEng KeywordsNat StateEng\n"
-    "        StateNat CityEng CityNat InstructionsEng InstructionsNat CopyrightEng CopyrightNat\n"
-    "        Country Category DateCreated (YYYY-MM-DD, empty for none)\n";
+// The field names --field takes, from the photo's field table.
+std::string FieldsHelp() {
+  std::string text = "fields:";
+  std::size_t line = text.size();
+  for (const TPhotoField& field : PhotoFields()) {
+    std::string word(field.Name);
+    if (field.Kind == TFieldKind::Date)
+      word += " (YYYY-MM-DD, empty for none)";
+    if (line + 1 + word.size() > 96) {
+      text += "\n       ";
+      line = 7;
+    }
+    text += " " + word;
+    line += 1 + word.size();
+  }
+  return text + "\n";
+}
 
 // The synopsis, one line per command; printed with every command-line error.
 std::string UsageText() {
   std::string text;
-  for (const TCommandHelp& command : kCommands)
+  for (const TCommandHelp& command : kCommands) {
+    std::string arguments = command.arguments;
+    // A long synopsis goes on under the command's name.
+    for (std::size_t at = arguments.find('\n'); at != std::string::npos;
+         at = arguments.find('\n', at + 1))
+      arguments.insert(at + 1, std::string(17, ' '));
     text += std::string(text.empty() ? "usage: " : "       ") + "kovra-cli [--config PATH] " +
-            command.name + " " + command.arguments + "\n";
+            command.name + (arguments.empty() ? "" : " ") + arguments + "\n";
+  }
   return text + "       kovra-cli --help | --version\n";
 }
 
@@ -85,16 +105,17 @@ std::string Padded(std::string text, std::size_t width) {
 std::string HelpText() {
   std::string text = UsageText() + "\ncommands:\n";
   for (const TCommandHelp& command : kCommands)
-    text += "  " + Padded(command.name, 20) + command.summary + "\n";
+    text += "  " + Padded(command.name, 24) + command.summary + "\n";
   text += "\noptions:\n";
   for (const TCommandHelp& option : kOptions)
     text +=
         "  " +
-        Padded(std::string(option.name) + (*option.arguments ? " " : "") + option.arguments, 20) +
+        Padded(std::string(option.name) + (*option.arguments ? " " : "") + option.arguments, 24) +
         option.summary + "\n";
-  return text + "\n" + kFieldsHelp +
-         "\nexit status: 0 every file succeeded, 1 some file failed, 2 the command line was not\n"
-         "understood (no file touched). See kovra-cli(1).\n";
+  return text + "\n" + FieldsHelp() +
+         "\nexit status: 0 every file succeeded (upload: every photo reached every target),\n"
+         "1 some file failed or a check stopped the upload, 2 the command line was not understood\n"
+         "(nothing touched). See kovra-cli(1).\n";
 }
 
 bool IsCommand(std::string_view name) {
@@ -323,7 +344,7 @@ int main(int argc, char** argv) {
     return kovra::cli::Run(args);
   } catch (const kovra::cli::TUsageError& e) {
     std::cerr << "kovra-cli: " << e.text << '\n'
-              << kovra::cli::UsageText() << kovra::cli::kFieldsHelp;
+              << kovra::cli::UsageText() << kovra::cli::FieldsHelp();
     return kovra::cli::kExitUsage;
   } catch (const kovra::cli::ECommandError& e) {
     std::cerr << "kovra-cli: " << e.what() << '\n';
