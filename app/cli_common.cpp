@@ -1,9 +1,16 @@
 #include "app/cli_common.h"
 
-#include <algorithm>
 #include <iostream>
 
+#include "base/kovra_ascii.h"
+
 namespace kovra::cli {
+
+const std::string& OptionValue(const std::vector<std::string>& args, std::size_t& i) {
+  if (i + 1 >= args.size())
+    throw TUsageError{args[i] + " needs a value"};
+  return args[++i];
+}
 
 const std::string* CommandWord(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -29,12 +36,8 @@ TLoadSettingsReport LoadCliSettings(TKovraSettings& settings,
              : LoadSettings(settings, KovraConfigFileFullName(), GetOldConfigFileName(),
                             TUnopenedConfig::LeaveInPlace);
   const std::string told = report.unreadable ? UnreadableConfigMessage(report) : report.error;
-  std::size_t start = 0;
-  while (start < told.size()) {
-    const std::size_t end = std::min(told.find('\n', start), told.size());
-    std::cerr << "kovra-cli: " << told.substr(start, end - start) << '\n';
-    start = end + 1;
-  }
+  for (const std::string& line : SplitLines(told))
+    std::cerr << "kovra-cli: " << line << '\n';
   return report;
 }
 

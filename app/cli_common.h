@@ -26,6 +26,10 @@ class ECommandError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The value after the option at args[i], moving i onto it; raises
+// TUsageError when the option is the last argument.
+const std::string& OptionValue(const std::vector<std::string>& args, std::size_t& i);
+
 // The first argument that is neither an option nor the value of "--config";
 // null when there is none.
 const std::string* CommandWord(const std::vector<std::string>& args);

@@ -230,11 +230,7 @@ TOptions Parse(const std::vector<std::string>& args) {
   bool seen_settings = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size())
-        throw TUsageError{a + " needs a value"};
-      return args[++i];
-    };
+    const auto value = [&]() -> const std::string& { return OptionValue(args, i); };
     if (a == "--config") {
       o.config = value();
     } else if (a == "--name") {

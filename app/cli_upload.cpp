@@ -69,11 +69,7 @@ TOptions Parse(const std::vector<std::string>& args) {
   bool only_files = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size())
-        throw TUsageError{a + " needs a value"};
-      return args[++i];
-    };
+    const auto value = [&]() -> const std::string& { return OptionValue(args, i); };
     if (only_files || a.empty() || a[0] != '-' || a == "-") {
       if (seen_upload)
         o.files.push_back(a);

@@ -20,6 +20,7 @@
 #include "app/cli_common.h"
 #include "app/cli_settings.h"
 #include "app/cli_upload.h"
+#include "base/kovra_ascii.h"
 #include "base/kovra_dates.h"
 #include "base/kovra_errors.h"
 #include "base/kovra_process.h"
@@ -121,19 +122,6 @@ std::string HelpText() {
 bool IsCommand(std::string_view name) {
   return std::any_of(std::begin(kCommands), std::end(kCommands),
                      [&](const TCommandHelp& command) { return name == command.name; });
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos)
-      break;
-    start = end + 1;
-  }
-  return lines;
 }
 
 std::string Dump(const nlohmann::ordered_json& json) {
@@ -284,11 +272,7 @@ int Run(const std::vector<std::string>& args) {
   bool only_files = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size())
-        throw TUsageError{a + " needs a value"};
-      return args[++i];
-    };
+    const auto value = [&]() -> const std::string& { return OptionValue(args, i); };
     if (only_files || (a.size() > 0 && a[0] != '-') || a == "-") {
       if (command.empty())
         command = a;

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kovra {
 
@@ -57,6 +59,19 @@ inline bool BytesStartWith(std::span<const std::uint8_t> data, std::string_view 
   return data.size() >= signature.size() &&
          std::equal(signature.begin(), signature.end(), data.begin(),
                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+// The lines of a text split at '\n', without their line ends; a last line
+// end adds no empty line.
+inline std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
 }
 
 // The same bytes seen as characters, and back, for the rules above.

@@ -3,27 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/kovra_ascii.h"
 #include "kovra_build_config.h"
 #include "settings/kovra_strings.h"
 
 namespace kovra {
-
-namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos)
-      break;
-    start = end + 1;
-  }
-  return lines;
-}
-
-}  // namespace
 
 TCheckedPhoto CheckedPhotoOf(const TPhoto& photo) {
   TCheckedPhoto checked;
@@ -48,7 +32,7 @@ bool CheckRequiredData(const TKovraAuthorSettings& author, const std::vector<TCh
                                           Tr(rs::DateCreatedEmpty)};
   std::vector<std::string> photo_lines;
   for (const TCheckedPhoto& photo : photos)
-    for (std::string& line : Lines(photo.MissingData))
+    for (std::string& line : SplitLines(photo.MissingData))
       if (std::find(photo_lines.begin(), photo_lines.end(), line) == photo_lines.end())
         photo_lines.push_back(std::move(line));
   std::stable_sort(
