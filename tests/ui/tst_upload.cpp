@@ -126,8 +126,9 @@ struct TUploadRig {
     author.ZentaroLogin = "reporter";
     author.ZentaroPassword = "service-pass";
     kovra::TKovraSiteSettingsList& targets = rig.settings.UploadSettingsList();
-    targets.Items(0) = Target("Agency", "hlv", agency);
-    targets.Add(std::make_unique<kovra::TKovraSiteSettings>(Target("Stock", "shutter", stock)));
+    targets.Items(0) = kovra::test::LoopbackTarget("Agency", "hlv", agency);
+    targets.Add(std::make_unique<kovra::TKovraSiteSettings>(
+        kovra::test::LoopbackTarget("Stock", "shutter", stock)));
     rig.settings.SetFolderToSaveUploadedFile("sent");
     kovra::SaveSettings(rig.settings);
 
@@ -152,18 +153,6 @@ struct TUploadRig {
     kovra::SetKovraConfigFileFullName(kovra::ConfigFileFullNameFor("kovra"));
   }
 
-  static kovra::TKovraSiteSettings Target(const char* name, const char* source,
-                                          const TFtpServer& server) {
-    kovra::TKovraSiteSettings target;
-    target.UploadActive = true;
-    target.UploadName = name;
-    target.UploadSource = source;
-    target.UploadUrl = "127.0.0.1";
-    target.UploadPort = server.Port();
-    target.UploadUser = server.User();
-    target.UploadPassword = server.Password();
-    return target;
-  }
   kovra::TKovraAuthorSettings& Author() { return rig.settings.AuthorSettingsList().Items(0); }
 
   // Presses Upload; returns the report's text, or nothing when no report came.

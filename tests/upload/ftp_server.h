@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/kovra_settings_items.h"
 #include "upload_test_util.h"
 
 extern char** environ;
@@ -106,5 +107,19 @@ class TFtpServer {
   std::string port_;
   pid_t pid_ = 0;
 };
+
+// An active upload target on the server, logging in as its user.
+inline TKovraSiteSettings LoopbackTarget(const char* name, const char* source,
+                                         const TFtpServer& server) {
+  TKovraSiteSettings target;
+  target.UploadActive = true;
+  target.UploadName = name;
+  target.UploadSource = source;
+  target.UploadUrl = "127.0.0.1";
+  target.UploadPort = server.Port();
+  target.UploadUser = server.User();
+  target.UploadPassword = server.Password();
+  return target;
+}
 
 }  // namespace kovra::test

@@ -64,7 +64,8 @@ class UploadRunTest : public ::testing::Test {
     author.ZentaroEmbedIntoCollection = true;
     SaveSettings(*settings_, config_);
 
-    targets_ = {Target("Agency", "hlv", agency_), Target("Stock", "shutter", other_)};
+    targets_ = {test::LoopbackTarget("Agency", "hlv", agency_),
+                test::LoopbackTarget("Stock", "shutter", other_)};
     service_.Answer(kLoginPath, {200, R"({"token": "tok-4711"})"});
     for (int id = 1; id <= 5; ++id)
       service_.Answer("/api/v1/content_import/assets/upload/" + std::to_string(id),
@@ -77,17 +78,6 @@ class UploadRunTest : public ::testing::Test {
     process::OverrideShortDateFormat(std::nullopt);
   }
 
-  static TKovraSiteSettings Target(const char* name, const char* source, const TFtpServer& server) {
-    TKovraSiteSettings target;
-    target.UploadActive = true;
-    target.UploadName = name;
-    target.UploadSource = source;
-    target.UploadUrl = "127.0.0.1";
-    target.UploadPort = server.Port();
-    target.UploadUser = server.User();
-    target.UploadPassword = server.Password();
-    return target;
-  }
   TKovraAuthorSettings& Author() { return settings_->AuthorSettingsList().Items(0); }
 
   // Photos with every required field, written into their files as a save
