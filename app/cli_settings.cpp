@@ -1,23 +1,26 @@
 // kovra-cli settings: show the settings as JSON (every password as "***"),
 // set single values and the first author's fields, add and remove upload
-// targets. A password is only ever read from standard input.
+// targets. What a setting is called, what it takes and how it is checked
+// comes from the settings description. A password is only ever read from
+// standard input. Each change is made on what the configuration file holds
+// at that moment, under its lock, so that other programs' changes survive.
 #include "app/cli_settings.h"
 
 #include <algorithm>
 #include <charconv>
 #include <functional>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/cli_common.h"
-#include "base/kovra_dates.h"
 #include "settings/kovra_lists.h"
 #include "settings/kovra_settings.h"
+#include "settings/kovra_settings_rules.h"
 #include "upload/kovra_web_mac.h"
 
 namespace kovra::cli {
@@ -26,192 +29,49 @@ namespace {
 
 using TJson = nlohmann::ordered_json;
 constexpr const char* kHidden = "***";
+constexpr const char* kPasswordOnCommandLine =
+    "a password is never given on the command line: use --password-stdin";
 
-bool ParseBool(const std::string& name, const std::string& value) {
-  const std::string v = value;
-  if (v == "true" || v == "1" || v == "on")
-    return true;
-  if (v == "false" || v == "0" || v == "off")
-    return false;
-  throw TUsageError{name + " takes true or false: " + value};
-}
-
-std::int32_t ParseInt(const std::string& name, const std::string& value) {
-  std::int32_t number = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-  if (value.empty() || error != std::errc() || end != value.data() + value.size())
-    throw TUsageError{name + " takes a whole number: " + value};
-  return number;
-}
-
-const char* StateName(TWindowState state) {
-  switch (state) {
-    case TWindowState::Minimized:
-      return "Minimized";
-    case TWindowState::Maximized:
-      return "Maximized";
-    case TWindowState::FullScreen:
-      return "FullScreen";
-    case TWindowState::Normal:
+TJson JsonOf(const TSettingDescription& setting, const TSettingValue& value) {
+  if (setting.typing == TTyping::StdinOnly)
+    return kHidden;
+  switch (setting.kind) {
+    case TSettingKind::Boolean:
+      return std::get<bool>(value);
+    case TSettingKind::Integer:
+    case TSettingKind::Color:
+      return std::get<std::int32_t>(value);
+    case TSettingKind::Date: {
+      const std::string day = TypedText(setting.kind, value);
+      return day.empty() ? TJson(nullptr) : TJson(day);
+    }
+    case TSettingKind::Text:
+    case TSettingKind::WindowState:
       break;
   }
-  return "Normal";
+  return TypedText(setting.kind, value);
 }
 
-TWindowState ParseState(const std::string& name, const std::string& value) {
-  for (TWindowState state : {TWindowState::Normal, TWindowState::Minimized, TWindowState::Maximized,
-                             TWindowState::FullScreen})
-    if (value == StateName(state))
-      return state;
-  throw TUsageError{name + " takes Normal, Minimized, Maximized or FullScreen: " + value};
-}
-
-void RefuseLineBreaks(const std::string& name, const std::string& value) {
-  if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
-    throw TUsageError{name + " cannot hold a line break"};
-}
-
-// One setting as kovra-cli shows and sets it, named as in the settings model.
-struct TField {
-  std::string name;
-  std::function<TJson(const TKovraSettings&)> get;
-  std::function<void(TKovraSettings&, const std::string&)> set;
-};
-
-TField Text(const char* name, const std::string& (TKovraSettings::*get)() const,
-            void (TKovraSettings::*set)(std::string)) {
-  return {name, [get](const TKovraSettings& s) { return TJson((s.*get)()); },
-          [name, set](TKovraSettings& s, const std::string& v) {
-            RefuseLineBreaks(name, v);
-            (s.*set)(v);
-          }};
-}
-TField Bool(const char* name, bool (TKovraSettings::*get)() const,
-            void (TKovraSettings::*set)(bool)) {
-  return {name, [get](const TKovraSettings& s) { return TJson((s.*get)()); },
-          [name, set](TKovraSettings& s, const std::string& v) { (s.*set)(ParseBool(name, v)); }};
-}
-TField Int(const char* name, std::int32_t (TKovraSettings::*get)() const,
-           void (TKovraSettings::*set)(std::int32_t)) {
-  return {name, [get](const TKovraSettings& s) { return TJson((s.*get)()); },
-          [name, set](TKovraSettings& s, const std::string& v) { (s.*set)(ParseInt(name, v)); }};
-}
-
-// The first author's fields; the password is not among them.
-TKovraAuthorSettings& FirstAuthor(TKovraSettings& settings) {
-  if (settings.AuthorSettingsList().Count() == 0)
-    settings.AuthorSettingsList().Add(std::make_unique<TKovraAuthorSettings>());
-  return settings.AuthorSettingsList().Items(0);
-}
-TField AuthorText(const char* name, std::string TKovraAuthorSettings::*member) {
-  return {name, nullptr, [name, member](TKovraSettings& s, const std::string& v) {
-            RefuseLineBreaks(name, v);
-            FirstAuthor(s).*member = v;
-          }};
-}
-TField AuthorBool(const char* name, bool TKovraAuthorSettings::*member) {
-  return {name, nullptr, [name, member](TKovraSettings& s, const std::string& v) {
-            FirstAuthor(s).*member = ParseBool(name, v);
-          }};
-}
-
-const std::vector<TField>& Fields() {
-  using S = TKovraSettings;
-  static const std::vector<TField> fields = {
-      Text("Language", &S::Language, &S::SetLanguage),
-      Text("LastLoadedFolder", &S::LastLoadedFolder, &S::SetLastLoadedFolder),
-      Text("DefaultCategory", &S::DefaultCategory, &S::SetDefaultCategory),
-      Text("DefaultCountry", &S::DefaultCountry, &S::SetDefaultCountry),
-      Bool("UseDefaultInstructions", &S::UseDefaultInstructions, &S::SetUseDefaultInstructions),
-      Text("DefaultInstructionsEng", &S::DefaultInstructionsEng, &S::SetDefaultInstructionsEng),
-      Text("DefaultInstructionsNat", &S::DefaultInstructionsNat, &S::SetDefaultInstructionsNat),
-      Int("CheckedColor", &S::CheckedColor, &S::SetCheckedColor),
-      Int("FocusedColor", &S::FocusedColor, &S::SetFocusedColor),
-      Int("ColCount", &S::ColCount, &S::SetColCount),
-      Int("MainTop", &S::MainTop, &S::SetMainTop),
-      Int("MainLeft", &S::MainLeft, &S::SetMainLeft),
-      Int("MainWidth", &S::MainWidth, &S::SetMainWidth),
-      Int("MainHeight", &S::MainHeight, &S::SetMainHeight),
-      Int("SplitHorz", &S::SplitHorz, &S::SetSplitHorz),
-      Int("SplitVert", &S::SplitVert, &S::SetSplitVert),
-      {"WindowState", [](const S& s) { return TJson(StateName(s.WindowState())); },
-       [](S& s, const std::string& v) { s.SetWindowState(ParseState("WindowState", v)); }},
-      Bool("SpaceAsDelimiter", &S::SpaceAsDelimiter, &S::SetSpaceAsDelimiter),
-      Bool("UseTriggerSelection", &S::UseTriggerSelection, &S::SetUseTriggerSelection),
-      Bool("SaveUploadedFile", &S::SaveUploadedFile, &S::SetSaveUploadedFile),
-      Bool("ConfirmUploading", &S::ConfirmUploading, &S::SetConfirmUploading),
-      Text("FolderToSaveUploadedFile", &S::FolderToSaveUploadedFile,
-           &S::SetFolderToSaveUploadedFile),
-      Int("ThumbWidth", &S::ThumbWidth, &S::SetThumbWidth),
-      Int("ThumbHeight", &S::ThumbHeight, &S::SetThumbHeight),
-      Bool("SaveThumb", &S::SaveThumb, &S::SetSaveThumb),
-      Bool("ReplaceDate", &S::ReplaceDate, &S::SetReplaceDate),
-      {"CounterDate", nullptr,
-       [](S& s, const std::string& v) {
-         const std::optional<TDateTime> day = ParseIsoDate(v);
-         if (!day)
-           throw TUsageError{"CounterDate takes YYYY-MM-DD: " + v};
-         FirstAuthor(s).CounterDate = *day;
-       }},
-      {"DailyCounter", nullptr,
-       [](S& s, const std::string& v) {
-         FirstAuthor(s).DailyCounter = ParseInt("DailyCounter", v);
-       }},
-      AuthorText("AuthorFamilyEng", &TKovraAuthorSettings::AuthorFamilyEng),
-      AuthorText("AuthorFamilyNat", &TKovraAuthorSettings::AuthorFamilyNat),
-      AuthorText("AuthorNameEng", &TKovraAuthorSettings::AuthorNameEng),
-      AuthorText("AuthorNameNat", &TKovraAuthorSettings::AuthorNameNat),
-      AuthorText("Photocode", &TKovraAuthorSettings::Photocode),
-      AuthorBool("ZentaroInUse", &TKovraAuthorSettings::ZentaroInUse),
-      AuthorText("ZentaroAddress", &TKovraAuthorSettings::ZentaroAddress),
-      AuthorText("ZentaroLogin", &TKovraAuthorSettings::ZentaroLogin),
-      AuthorBool("ZentaroEmbedIntoCollection", &TKovraAuthorSettings::ZentaroEmbedIntoCollection),
-  };
-  return fields;
-}
-
-TJson AuthorJson(const TKovraAuthorSettings& a) {
-  TJson j;
-  j["CounterDate"] = a.CounterDate >= 1 && IsInDateRange(a.CounterDate)
-                         ? TJson(FormatIsoDate(a.CounterDate))
-                         : TJson(nullptr);
-  j["DailyCounter"] = a.DailyCounter;
-  j["AuthorFamilyEng"] = a.AuthorFamilyEng;
-  j["AuthorFamilyNat"] = a.AuthorFamilyNat;
-  j["AuthorNameEng"] = a.AuthorNameEng;
-  j["AuthorNameNat"] = a.AuthorNameNat;
-  j["Photocode"] = a.Photocode;
-  j["ZentaroInUse"] = a.ZentaroInUse;
-  j["ZentaroAddress"] = a.ZentaroAddress;
-  j["ZentaroLogin"] = a.ZentaroLogin;
-  j["ZentaroPassword"] = kHidden;
-  j["ZentaroEmbedIntoCollection"] = a.ZentaroEmbedIntoCollection;
-  return j;
-}
-
-TJson TargetJson(const TKovraSiteSettings& t) {
-  TJson j;
-  j["UploadActive"] = t.UploadActive;
-  j["UploadName"] = t.UploadName;
-  j["UploadPassword"] = kHidden;
-  j["UploadPort"] = t.UploadPort;
-  j["UploadSource"] = t.UploadSource;
-  j["UploadUrl"] = t.UploadUrl;
-  j["UploadUser"] = t.UploadUser;
+template <typename Record>
+TJson RecordJson(const std::vector<TFieldDescription<Record>>& fields, const Record& record) {
+  TJson j = TJson::object();
+  for (const auto& field : fields)
+    j[std::string(field.setting.name)] = JsonOf(field.setting, FieldValue(field, record));
   return j;
 }
 
 int Show(const TKovraSettings& settings) {
-  TJson j;
-  for (const TField& field : Fields())
-    if (field.get)
-      j[field.name] = field.get(settings);
+  TJson j = TJson::object();
+  const auto rows = SettingRows();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].stored != TStoredAs::NotStored)
+      j[std::string(rows[i].name)] = JsonOf(rows[i], settings.Value(SettingIdAt(i)));
   j["Authors"] = TJson::array();
-  for (int i = 0; i < settings.AuthorSettingsList().Count(); ++i)
-    j["Authors"].push_back(AuthorJson(settings.AuthorSettingsList().Items(i)));
+  for (const TKovraAuthorSettings& author : settings.AuthorSettingsList().Entries())
+    j["Authors"].push_back(RecordJson(AuthorFields(), author));
   j["Targets"] = TJson::array();
-  for (int i = 0; i < settings.UploadSettingsList().Count(); ++i)
-    j["Targets"].push_back(TargetJson(settings.UploadSettingsList().Items(i)));
+  for (const TKovraSiteSettings& target : settings.UploadSettingsList().Entries())
+    j["Targets"].push_back(RecordJson(TargetFields(), target));
   std::cout << j.dump(2, ' ', false, TJson::error_handler_t::replace) << '\n';
   return 0;
 }
@@ -248,7 +108,7 @@ TOptions Parse(const std::vector<std::string>& args) {
     } else if (a == "--inactive") {
       o.inactive = true;
     } else if (a == "--password" || a.rfind("--password=", 0) == 0) {
-      throw TUsageError{"a password is never given on the command line: use --password-stdin"};
+      throw TUsageError{kPasswordOnCommandLine};
     } else if (!a.empty() && a[0] == '-') {
       throw TUsageError{"unknown option: " + a};
     } else if (!seen_settings) {
@@ -282,47 +142,73 @@ TOptions Parse(const std::vector<std::string>& args) {
   return o;
 }
 
-void Set(TKovraSettings& settings, const TOptions& o) {
-  if (o.words.empty() && !o.password_stdin)
-    throw TUsageError{"settings set needs NAME=VALUE"};
-  // Every value is checked before anything changes.
-  std::vector<std::function<void()>> edits;
-  for (const std::string& word : o.words) {
+// A value typed for a single setting or a field of the first author.
+struct TTypedEdit {
+  std::optional<TSettingId> setting;
+  const TFieldDescription<TKovraAuthorSettings>* author_field = nullptr;
+  TSettingValue value;
+};
+
+// The row a name stands for; raises TUsageError for a name no row has, and
+// for a password.
+TTypedEdit Row(const std::string& name) {
+  const auto rows = SettingRows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].name != name)
+      continue;
+    if (rows[i].typing != TTyping::Typed)
+      break;
+    return {SettingIdAt(i), nullptr, {}};
+  }
+  for (const auto& field : AuthorFields()) {
+    if (field.setting.name != name)
+      continue;
+    if (field.setting.typing == TTyping::StdinOnly)
+      throw TUsageError{kPasswordOnCommandLine};
+    return {std::nullopt, &field, {}};
+  }
+  if (name == "UploadPassword")
+    throw TUsageError{kPasswordOnCommandLine};
+  throw TUsageError{"unknown setting: " + name};
+}
+
+// Every NAME=VALUE, checked before anything changes.
+std::vector<TTypedEdit> TypedEdits(const std::vector<std::string>& words) {
+  std::vector<TTypedEdit> edits;
+  for (const std::string& word : words) {
     const std::size_t eq = word.find('=');
     if (eq == std::string::npos || eq == 0)
       throw TUsageError{"settings set takes NAME=VALUE: " + word};
-    const std::string name = word.substr(0, eq);
-    const std::string value = word.substr(eq + 1);
-    if (name == "ZentaroPassword" || name == "UploadPassword")
-      throw TUsageError{"a password is never given on the command line: use --password-stdin"};
-    const auto& fields = Fields();
-    const auto field = std::find_if(fields.begin(), fields.end(),
-                                    [&name](const TField& f) { return f.name == name; });
-    if (field == fields.end())
-      throw TUsageError{"unknown setting: " + name};
-    // A trial run on a scratch object refuses a bad value now.
-    TKovraSettings scratch("en");
-    scratch.LoadEmptyItemsFromDefaults();
-    field->set(scratch, value);
-    edits.push_back([&settings, field, value] { field->set(settings, value); });
+    TTypedEdit edit = Row(word.substr(0, eq));
+    const TSettingDescription& row =
+        edit.setting ? Describe(*edit.setting) : edit.author_field->setting;
+    try {
+      edit.value = ParseTypedValue(row, std::string_view(word).substr(eq + 1));
+    } catch (const ESettingValue& e) {
+      throw TUsageError{e.what()};
+    }
+    edits.push_back(std::move(edit));
   }
-  std::optional<std::string> password;
-  if (o.password_stdin)
-    password = ReadPasswordFromStdin();
-  for (const auto& edit : edits)
-    edit();
-  if (password)
-    FirstAuthor(settings).ZentaroPassword = *password;
+  return edits;
 }
 
-void AddTarget(TKovraSettings& settings, const TOptions& o) {
-  TKovraSiteSettingsList& targets = settings.UploadSettingsList();
+TKovraAuthorSettings& FirstAuthor(TKovraSettings& settings) {
+  if (settings.AuthorSettingsList().Count() == 0)
+    settings.AuthorSettingsList().Add(TKovraAuthorSettings());
+  return settings.AuthorSettingsList().Items(0);
+}
+
+void RefuseLineBreaks(const std::string& option, const std::string& value) {
+  if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+    throw TUsageError{option + " cannot hold a line break"};
+}
+
+// The new target from the options, checked; the password is read here, before
+// the configuration is locked.
+TKovraSiteSettings NewTarget(const TOptions& o) {
   if (o.name->empty())
     throw TUsageError{"--name cannot be empty"};
   RefuseLineBreaks("--name", *o.name);
-  for (int i = 0; i < targets.Count(); ++i)
-    if (targets.Items(i).UploadName == *o.name)
-      throw ECommandError("a target named \"" + *o.name + "\" exists already");
   if (FindByCode(*o.source, SourcesArray) < 0) {
     std::string codes;
     for (const TCodeAndNameRecord& source : SourcesArray)
@@ -333,33 +219,67 @@ void AddTarget(TKovraSettings& settings, const TOptions& o) {
     throw TUsageError{"--host takes a bare host name or address (no scheme, user, port or path): " +
                       *o.host};
   const std::string port = o.port.value_or("");
-  if (!port.empty() && ParseInt("--port", port) <= 0)
-    throw TUsageError{"--port takes a port number: " + port};
+  if (!port.empty()) {
+    std::int32_t number = 0;
+    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
+    if (error != std::errc() || end != port.data() + port.size() || number <= 0)
+      throw TUsageError{"--port takes a port number: " + port};
+  }
   const std::string user = o.user.value_or("");
   RefuseLineBreaks("--user", user);
-  auto target = std::make_unique<TKovraSiteSettings>();
-  target->UploadActive = !o.inactive;
-  target->UploadName = *o.name;
-  target->UploadSource = *o.source;
-  target->UploadUrl = *o.host;
-  target->UploadPort = port;
-  target->UploadUser = user;
+  TKovraSiteSettings target;
+  target.UploadActive = !o.inactive;
+  target.UploadName = *o.name;
+  target.UploadSource = *o.source;
+  target.UploadUrl = *o.host;
+  target.UploadPort = port;
+  target.UploadUser = user;
   if (o.password_stdin)
-    target->UploadPassword = ReadPasswordFromStdin();
-  targets.Add(std::move(target));
+    target.UploadPassword = ReadPasswordFromStdin();
+  return target;
 }
 
-void RemoveTarget(TKovraSettings& settings, const std::string& name) {
-  TKovraSiteSettingsList& targets = settings.UploadSettingsList();
-  bool found = false;
-  for (int i = targets.Count() - 1; i >= 0; --i) {
-    if (targets.Items(i).UploadName == name) {
-      targets.Delete(i);
-      found = true;
+// The change a command makes on the file's current settings.
+using TChange = std::function<void(TKovraSettings&)>;
+
+TChange SetChange(const TOptions& o) {
+  if (o.words.empty() && !o.password_stdin)
+    throw TUsageError{"settings set needs NAME=VALUE"};
+  std::vector<TTypedEdit> edits = TypedEdits(o.words);
+  std::optional<std::string> password;
+  if (o.password_stdin)
+    password = ReadPasswordFromStdin();
+  return [edits = std::move(edits), password = std::move(password)](TKovraSettings& settings) {
+    for (const TTypedEdit& edit : edits) {
+      if (edit.setting)
+        settings.SetValue(*edit.setting, edit.value);
+      else
+        SetFieldValue(*edit.author_field, FirstAuthor(settings), edit.value);
     }
-  }
-  if (!found)
-    throw ECommandError("no target named \"" + name + "\"");
+    if (password)
+      FirstAuthor(settings).ZentaroPassword = *password;
+  };
+}
+
+TChange AddTargetChange(const TOptions& o) {
+  return [target = NewTarget(o)](TKovraSettings& settings) {
+    TKovraSiteSettingsList& targets = settings.UploadSettingsList();
+    for (const TKovraSiteSettings& existing : targets.Entries())
+      if (existing.UploadName == target.UploadName)
+        throw ECommandError("a target named \"" + target.UploadName + "\" exists already");
+    targets.Add(target);
+  };
+}
+
+TChange RemoveTargetChange(const std::string& name) {
+  return [name](TKovraSettings& settings) {
+    TKovraSiteSettingsList& targets = settings.UploadSettingsList();
+    if (const auto refusal = TargetRemovalRefusal(targets.Entries(), name))
+      throw ECommandError(*refusal);
+    for (int i = targets.Count() - 1; i >= 0; --i)
+      if (targets.Items(i).UploadName == name)
+        targets.Delete(i);
+  };
 }
 
 }  // namespace
@@ -371,13 +291,17 @@ int RunSettingsCommand(const std::vector<std::string>& args) {
   if (o.action == "show")
     return Show(settings);
   RequireReadableConfiguration(report);
+  // Everything is checked, and a password read, before the file is locked.
+  TChange change;
   if (o.action == "set")
-    Set(settings, o);
+    change = SetChange(o);
   else if (o.action == "add-target")
-    AddTarget(settings, o);
+    change = AddTargetChange(o);
   else
-    RemoveTarget(settings, o.words.front());
-  SaveSettings(settings, ConfigPath(o.config));
+    change = RemoveTargetChange(o.words.front());
+  UpdateSettingsFile(
+      ConfigPath(o.config), [&change](TKovraSettings& current, TConfigFound) { change(current); },
+      TUnreadableConfig::Refuse);
   return 0;
 }
 

@@ -158,12 +158,29 @@ std::vector<std::uint8_t> BlowfishDecrypt(std::string_view key,
 std::string SettingsKey(int version) {
   switch (version) {
     case 3:
-      return GetStaticID();
+      return GetUserKey();
     case 2:
       return std::string(build::kLongPassphrase) + build::kShortPassphrase;
     default:
       return {};
   }
+}
+
+std::vector<std::string> SettingsKeysToTry(int version) {
+  std::vector<std::string> keys;
+  if (std::string key = SettingsKey(version); !key.empty())
+    keys.push_back(std::move(key));
+  if (version == 3) {
+    std::string earlier = GetStaticID();
+    // Equal when TMPDIR is unset, and after the 56-byte cut when the login
+    // name alone fills the key.
+    const auto cut = [](const std::string& key) { return key.substr(0, kMaxKeyBytes); };
+    if (cut(earlier) != cut(keys.front()))
+      keys.push_back(std::move(earlier));
+    else
+      OPENSSL_cleanse(earlier.data(), earlier.size());
+  }
+  return keys;
 }
 
 void Encrypt(const TByteStream& plain, TByteStream& cipher) {
@@ -222,8 +239,11 @@ std::string GoOut(std::string_view text) {
 }
 
 std::string GetStaticID() {
-  return process::GetEnv("TMPDIR").value_or("") + process::GetEnv("USER").value_or("") +
-         build::kShortPassphrase;
+  return process::GetEnv("TMPDIR").value_or("") + GetUserKey();
+}
+
+std::string GetUserKey() {
+  return process::GetEnv("USER").value_or("") + build::kShortPassphrase;
 }
 
 std::string NewGuidText() {

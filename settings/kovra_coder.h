@@ -36,16 +36,20 @@ std::vector<std::uint8_t> BlowfishEncrypt(std::string_view key,
 std::vector<std::uint8_t> BlowfishDecrypt(std::string_view key,
                                           std::span<const std::uint8_t> cipher);
 
-// The key text of a layout version: 3 is GetStaticID(), 2 the two pass
-// phrases joined; any other version has no key (empty text).
+// The key text a layout version is written with: 3 is GetUserKey(), 2 the
+// two pass phrases joined; any other version has no key (empty text).
 std::string SettingsKey(int version);
+// The key texts a section of a layout version may have been written with, in
+// the order they are tried: for 3 the key this program writes, then the key
+// of earlier versions (GetStaticID(), when it differs); for 2 its one key.
+std::vector<std::string> SettingsKeysToTry(int version);
 
-// Encrypts the whole plain stream with the version-3 key and appends the
-// ciphertext to cipher.
+// Encrypts the whole plain stream with the key version 3 is written with and
+// appends the ciphertext to cipher.
 void Encrypt(const TByteStream& plain, TByteStream& cipher);
-// Decrypts the whole cipher stream with the key of version 2 or 3 and appends
-// the plaintext (with the zero bytes of the last block) to plain; any other
-// version appends nothing.
+// Decrypts the whole cipher stream with the key version 2 or 3 is written
+// with and appends the plaintext (with the zero bytes of the last block) to
+// plain; any other version appends nothing.
 void Decrypt(const TByteStream& cipher, TByteStream& plain, int version);
 
 // The scrambled text form: "FA" and two upper-case hexadecimal digits per byte.
@@ -55,9 +59,16 @@ std::string GoIn(std::string_view text);
 // the bytes from there on count as 0.
 std::string GoOut(std::string_view text);
 
-// The per-user key text: "TMPDIR", then "USER" (an unset variable contributes
-// nothing), then the short pass phrase. Ties a version-3 file to one account.
+// The per-user key text earlier versions wrote version-3 files with: "TMPDIR",
+// then "USER" (an unset variable contributes nothing), then the short pass
+// phrase. Read only: a terminal and the desktop often differ in TMPDIR.
 std::string GetStaticID();
+// The per-user key text version-3 files are written with: "USER" (nothing
+// when unset), then the short pass phrase; the same text as GetStaticID()
+// without TMPDIR. Ties a file to one account, whatever the temporary folder.
+// Only its first 56 bytes count, so the whole pass phrase is in the key for
+// every login name of up to 40 bytes.
+std::string GetUserKey();
 
 // A new random GUID in its 38-character text form, "{XXXXXXXX-XXXX-...}".
 std::string NewGuidText();

@@ -1,23 +1,16 @@
 #include "settings/kovra_settings.h"
 
 #include <openssl/crypto.h>
-#include <pwd.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <functional>
-#include <limits>
 #include <optional>
 #include <system_error>
 #include <vector>
 
-#include "base/kovra_ascii.h"
 #include "base/kovra_errors.h"
 #include "base/kovra_file.h"
-#include "base/kovra_process.h"
-#include "base/kovra_stream.h"
-#include "settings/kovra_coder.h"
-#include "settings/kovra_settings_xml.h"
+#include "settings/kovra_config_lock.h"
+#include "settings/kovra_settings_merge.h"
+#include "settings/kovra_strings.h"
 
 namespace kovra {
 
@@ -25,236 +18,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ---- Outer parameters -------------------------------------------------------
-
-// One outer parameter: how its text is taken into the settings and written.
-struct TOuterKey {
-  const char* key;
-  std::function<void(TKovraSettings&, const std::string&)> read;
-  std::function<std::string(const TKovraSettings&)> write;
-};
-
-using TTextGet = const std::string& (TKovraSettings::*)() const;
-using TTextSet = void (TKovraSettings::*)(std::string);
-using TBoolGet = bool (TKovraSettings::*)() const;
-using TBoolSet = void (TKovraSettings::*)(bool);
-using TIntGet = std::int32_t (TKovraSettings::*)() const;
-using TIntSet = void (TKovraSettings::*)(std::int32_t);
-
-// A text is taken even when empty.
-TOuterKey Text(const char* key, TTextGet get, TTextSet set) {
-  return {key, [set](TKovraSettings& s, const std::string& t) { (s.*set)(t); },
-          [get](const TKovraSettings& s) { return (s.*get)(); }};
-}
-
-// Booleans and integers are taken only when the text parses.
-TOuterKey Bool(const char* key, TBoolGet get, TBoolSet set) {
-  return {key,
-          [set](TKovraSettings& s, const std::string& t) {
-            if (const auto v = TryParseBool(t))
-              (s.*set)(*v);
-          },
-          [get](const TKovraSettings& s) { return BoolToStr((s.*get)()); }};
-}
-
-TOuterKey Integer(const char* key, TIntGet get, TIntSet set) {
-  return {key,
-          [set](TKovraSettings& s, const std::string& t) {
-            if (const auto v = TryParseInteger(t))
-              (s.*set)(*v);
-          },
-          [get](const TKovraSettings& s) { return std::to_string((s.*get)()); }};
-}
-
-// A window state always takes what StrToWinState makes of the text.
-TOuterKey WinState(const char* key) {
-  return {key, [](TKovraSettings& s, const std::string& t) { s.SetWindowState(StrToWinState(t)); },
-          [](const TKovraSettings& s) { return WinStateToStr(s.WindowState()); }};
-}
-
-using S = TKovraSettings;
-
-// The current layout, in the order written (after "EncyptedSettings").
-const std::vector<TOuterKey>& CurrentKeys() {
-  static const std::vector<TOuterKey> keys = {
-      Text("Language", &S::Language, &S::SetLanguage),
-      Text("FolderToSaveUploadedFile", &S::FolderToSaveUploadedFile,
-           &S::SetFolderToSaveUploadedFile),
-      Text("LastLoadedFolder", &S::LastLoadedFolder, &S::SetLastLoadedFolder),
-      Text("DefaultCategory", &S::DefaultCategory, &S::SetDefaultCategory),
-      Text("DefaultCountry", &S::DefaultCountry, &S::SetDefaultCountry),
-      Bool("UseDefaultInstructions", &S::UseDefaultInstructions, &S::SetUseDefaultInstructions),
-      Text("DefaultInstructionsEng", &S::DefaultInstructionsEng, &S::SetDefaultInstructionsEng),
-      Text("DefaultInstructionsNat", &S::DefaultInstructionsNat, &S::SetDefaultInstructionsNat),
-      Integer("CheckedColor", &S::CheckedColor, &S::SetCheckedColor),
-      Integer("FocusedColor", &S::FocusedColor, &S::SetFocusedColor),
-      Integer("ColCount", &S::ColCount, &S::SetColCount),
-      Integer("MainTop", &S::MainTop, &S::SetMainTop),
-      Integer("MainLeft", &S::MainLeft, &S::SetMainLeft),
-      Integer("MainWidth", &S::MainWidth, &S::SetMainWidth),
-      Integer("MainHeight", &S::MainHeight, &S::SetMainHeight),
-      Integer("SplitHorz", &S::SplitHorz, &S::SetSplitHorz),
-      Integer("SplitVert", &S::SplitVert, &S::SetSplitVert),
-      WinState("WindowState"),
-      Bool("UseTriggerSelection", &S::UseTriggerSelection, &S::SetUseTriggerSelection),
-      Bool("SaveUploadedFile", &S::SaveUploadedFile, &S::SetSaveUploadedFile),
-      Bool("ConfirmUploading", &S::ConfirmUploading, &S::SetConfirmUploading),
-      Bool("SpaceAsDelimiter", &S::SpaceAsDelimiter, &S::SetSpaceAsDelimiter),
-      Integer("ThumbWidth", &S::ThumbWidth, &S::SetThumbWidth),
-      Integer("ThumbHeight", &S::ThumbHeight, &S::SetThumbHeight),
-      Bool("SaveThumb", &S::SaveThumb, &S::SetSaveThumb),
-      Bool("ReplaceDate", &S::ReplaceDate, &S::SetReplaceDate),
-  };
-  return keys;
-}
-
-// Versions 1 and 2: fewer values, partly under other names.
-const std::vector<TOuterKey>& OldKeys() {
-  static const std::vector<TOuterKey> keys = {
-      Text("Language", &S::Language, &S::SetLanguage),
-      Text("FolderToSaveUploadedFile", &S::FolderToSaveUploadedFile,
-           &S::SetFolderToSaveUploadedFile),
-      Text("LastLoadedFolder", &S::LastLoadedFolder, &S::SetLastLoadedFolder),
-      Text("DefaultCategory", &S::DefaultCategory, &S::SetDefaultCategory),
-      Text("DefaultCountry", &S::DefaultCountry, &S::SetDefaultCountry),
-      WinState("WINDOW_STATE"),
-      Integer("CHECKED_COLOR", &S::CheckedColor, &S::SetCheckedColor),
-      Integer("FOCUSED_COLOR", &S::FocusedColor, &S::SetFocusedColor),
-      Integer("COL_COUNT", &S::ColCount, &S::SetColCount),
-      Integer("THUMB_WIDTH", &S::ThumbWidth, &S::SetThumbWidth),
-      Integer("THUMB_HEIGHT", &S::ThumbHeight, &S::SetThumbHeight),
-      Bool("SAVE_THUMB", &S::SaveThumb, &S::SetSaveThumb),
-      Bool("SPACE_AS_DELIMITER", &S::SpaceAsDelimiter, &S::SetSpaceAsDelimiter),
-      Bool("UseTriggerSelection", &S::UseTriggerSelection, &S::SetUseTriggerSelection),
-      Bool("SaveUploadedFile", &S::SaveUploadedFile, &S::SetSaveUploadedFile),
-      Bool("ConfirmUploading", &S::ConfirmUploading, &S::SetConfirmUploading),
-      Bool("REPLACE_DATE", &S::ReplaceDate, &S::SetReplaceDate),
-  };
-  return keys;
-}
-
-void ReadKeys(TKovraSettings& settings, const xmlNode* config, const std::vector<TOuterKey>& keys) {
-  for (const auto& key : keys) {
-    if (const auto text = FindParameterText(config, key.key))
-      key.read(settings, *text);
-  }
-}
-
-// The outer key keeps its historical spelling (one "r"); files depend on it.
-constexpr const char* kEncryptedKey = "EncyptedSettings";
-constexpr int kCurrentVersion = 3;
-
-// ---- Inner document ---------------------------------------------------------
-
-// Values of a stored target without name and source: the DAM service's FTP
-// entry of the reference lists.
-constexpr const char* kUnnamedTargetName = "Zentaro";
-constexpr const char* kUnnamedTargetSource = "zentaro";
-
-TDateTime Today() {
-  return DateOf(process::Now());
-}
-
-std::unique_ptr<TKovraSiteSettings> ReadTarget(const xmlNode* node) {
-  auto t = std::make_unique<TKovraSiteSettings>();
-  t->UploadName = GetStringParameter(node, "UploadName", kUnnamedTargetName);
-  t->UploadSource = GetStringParameter(node, "UploadSource", kUnnamedTargetSource);
-  t->UploadActive = GetBoolParameter(node, "UploadActive", false);
-  t->UploadUrl = GetEncodedStringParameter(node, "UploadUrl", "");
-  t->UploadPort = GetEncodedStringParameter(node, "UploadPort", "");
-  t->UploadUser = GetEncodedStringParameter(node, "UploadUser", "");
-  t->UploadPassword = GetEncodedStringParameter(node, "UploadPassword", "");
-  return t;
-}
-
-std::unique_ptr<TKovraAuthorSettings> ReadAuthor(const xmlNode* node) {
-  auto a = std::make_unique<TKovraAuthorSettings>();
-  InitDailyCounter(*a, GetDateParameter(node, "CounterDate", Today()),
-                   GetIntegerParameter(node, "DailyCounter", 1));
-  a->AuthorNameEng = GetStringParameter(node, "AuthorNameEng", "");
-  a->AuthorNameNat = GetStringParameter(node, "AuthorNameNat", "");
-  a->AuthorFamilyEng = GetStringParameter(node, "AuthorFamilyEng", "");
-  a->AuthorFamilyNat = GetStringParameter(node, "AuthorFamilyNat", "");
-  a->Photocode = GetEncodedStringParameter(node, "Photocode", "");
-  a->ZentaroInUse = GetBoolParameter(node, "ZentaroInUse", false);
-  a->ZentaroAddress = GetStringParameter(node, "ZentaroAddress", "");
-  a->ZentaroLogin = GetStringParameter(node, "ZentaroLogin", "");
-  a->ZentaroPassword = GetStringParameter(node, "ZentaroPassword", "");
-  a->ZentaroEmbedIntoCollection = GetBoolParameter(node, "ZentaroEmbedIntoCollection", false);
-  return a;
-}
-
-template <typename Read>
-void ForEachChildElement(const xmlNode* parent, Read read) {
-  if (parent == nullptr)
-    return;
-  for (const xmlNode* child = parent->children; child != nullptr; child = child->next)
-    if (child->type == XML_ELEMENT_NODE)
-      read(child);
-}
-
-std::string BuildInnerDocument(const TKovraSettings& settings) {
-  TXmlDoc doc = NewXmlDoc("EncryptedSettings");
-  xmlNode* root = xmlDocGetRootElement(doc.get());
-  xmlNode* targets = AppendParameterNode(doc.get(), root, "UploadSettingsList", "");
-  const auto& target_list = settings.UploadSettingsList();
-  for (int i = 0; i < target_list.Count(); ++i) {
-    const auto& t = target_list.Items(i);
-    xmlNode* n = AppendParameterNode(doc.get(), targets, "UploadSettings", "");
-    AppendParameterNode(doc.get(), n, "UploadName", t.UploadName);
-    AppendParameterNode(doc.get(), n, "UploadSource", t.UploadSource);
-    AppendParameterNode(doc.get(), n, "UploadActive", BoolToStr(t.UploadActive));
-    AppendParameterNode(doc.get(), n, "UploadUrl", GoIn(t.UploadUrl));
-    AppendParameterNode(doc.get(), n, "UploadPort", GoIn(t.UploadPort));
-    AppendParameterNode(doc.get(), n, "UploadUser", GoIn(t.UploadUser));
-    AppendParameterNode(doc.get(), n, "UploadPassword", GoIn(t.UploadPassword));
-    // A fresh GUID per save, so the ciphertext changes even when nothing else did.
-    AppendParameterNode(doc.get(), n, "VariantPart", NewGuidText());
-  }
-  xmlNode* authors = AppendParameterNode(doc.get(), root, "AuthorSettingsList", "");
-  const auto& author_list = settings.AuthorSettingsList();
-  for (int i = 0; i < author_list.Count(); ++i) {
-    const auto& a = author_list.Items(i);
-    xmlNode* n = AppendParameterNode(doc.get(), authors, "AuthorSettings", "");
-    AppendParameterNode(doc.get(), n, "Photocode", GoIn(a.Photocode));
-    AppendParameterNode(doc.get(), n, "CounterDate", DateToConfigText(a.CounterDate));
-    AppendParameterNode(doc.get(), n, "DailyCounter", std::to_string(a.DailyCounter));
-    AppendParameterNode(doc.get(), n, "AuthorNameEng", a.AuthorNameEng);
-    AppendParameterNode(doc.get(), n, "AuthorNameNat", a.AuthorNameNat);
-    AppendParameterNode(doc.get(), n, "AuthorFamilyEng", a.AuthorFamilyEng);
-    AppendParameterNode(doc.get(), n, "AuthorFamilyNat", a.AuthorFamilyNat);
-    AppendParameterNode(doc.get(), n, "ZentaroInUse", BoolToStr(a.ZentaroInUse));
-    AppendParameterNode(doc.get(), n, "ZentaroAddress", a.ZentaroAddress);
-    AppendParameterNode(doc.get(), n, "ZentaroLogin", a.ZentaroLogin);
-    AppendParameterNode(doc.get(), n, "ZentaroPassword", a.ZentaroPassword);
-    AppendParameterNode(doc.get(), n, "ZentaroEmbedIntoCollection",
-                        BoolToStr(a.ZentaroEmbedIntoCollection));
-  }
-  return SerializeXml(doc.get(), false);
-}
-
-// Wipes a buffer that held the decrypted targets and passwords.
-struct TWipeOnExit {
-  std::vector<std::uint8_t>& bytes;
-  ~TWipeOnExit() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
-};
-
-// ---- Files ------------------------------------------------------------------
-
 constexpr fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
 
-std::string HomeFolder() {
-  if (auto home = process::GetEnv("HOME"); home && !home->empty())
-    return *home;
-  // Without HOME in the environment, the account's home folder.
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-      found->pw_dir)
-    return found->pw_dir;
-  return {};
-}
+// The bytes of a configuration file, wiped when they go: the section is
+// encrypted, but a file of an older layout may hold passwords in clear.
+struct TConfigBytes {
+  explicit TConfigBytes(std::vector<std::uint8_t> read) : bytes(std::move(read)) {}
+  ~TConfigBytes() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+  TConfigBytes(const TConfigBytes&) = delete;
+  TConfigBytes& operator=(const TConfigBytes&) = delete;
+  std::vector<std::uint8_t> bytes;
+};
 
 void CreateFolderOf(const fs::path& path) {
   std::error_code error;
@@ -265,226 +39,9 @@ void CreateFolderOf(const fs::path& path) {
     throw EFileError("Cannot create the folder \"" + folder.string() + "\": " + error.message());
 }
 
-bool Exists(const fs::path& path) {
-  std::error_code error;
-  return !path.empty() && fs::exists(path, error);
-}
-
-// The names a kept configuration may take beside the configuration file, in
-// the order they are tried: ".unreadable", ".unreadable.1", ...
-fs::path KeptName(const fs::path& config, int n) {
-  fs::path name = config;
-  name += n == 0 ? ".unreadable" : ".unreadable." + std::to_string(n);
-  return name;
-}
-
-bool HoldsBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  try {
-    const std::vector<std::uint8_t> held = ReadWholeFile(path);
-    return std::ranges::equal(held, bytes);
-  } catch (const EFileError&) {
-    return false;
-  }
-}
-
-// Keeps a copy of the bytes of a file that could not be read whole beside the
-// configuration file, so the next save cannot destroy its data: under a name
-// not yet taken, or under the name of an earlier copy of the same bytes (a
-// program that never saves the settings, as kovra-cli, finds the same file at
-// every start and must not fill the folder with copies).
-fs::path KeepUnreadableCopy(std::span<const std::uint8_t> bytes, const fs::path& config) {
-  int n = 0;
-  for (; Exists(KeptName(config, n)); ++n)
-    if (HoldsBytes(KeptName(config, n), bytes))
-      return KeptName(config, n);
-  const fs::path backup = KeptName(config, n);
-  CreateFolderOf(backup);
-  ReplaceFileContents(backup, bytes, {kOwnerOnly, true});
-  return backup;
-}
-
-// Moves a file that cannot be opened (another owner, no permission) to a free
-// kept name beside the configuration file: no copy of its bytes can be made,
-// and the next save must not replace it.
-fs::path MoveUnopenedAside(const fs::path& source, const fs::path& config) {
-  int n = 0;
-  while (Exists(KeptName(config, n)))
-    ++n;
-  const fs::path backup = KeptName(config, n);
-  CreateFolderOf(backup);
-  std::error_code error;
-  fs::rename(source, backup, error);
-  if (error)
-    throw EFileError("Cannot move the configuration file \"" + source.string() +
-                     "\" aside: " + error.message());
-  return backup;
-}
-
-// True when a file stands at path that the process cannot open for reading:
-// replacing it would destroy what it holds unseen.
-bool ExistsUnreadable(const fs::path& path) {
-  if (!Exists(path))
-    return false;
-  try {
-    TFileReader probe(path);
-  } catch (const EFileError&) {
-    return true;
-  }
-  return false;
-}
-
-std::optional<fs::path>& FixedConfigPath() {
-  static std::optional<fs::path> path;
-  return path;
-}
-
-}  // namespace
-
-// ---- Public -----------------------------------------------------------------
-
-fs::path ConfigFileFullNameFor(const std::string& app_name) {
-  fs::path base;
-  if (auto xdg = process::GetEnv("XDG_CONFIG_HOME"); xdg && fs::path(*xdg).is_absolute())
-    base = *xdg;
-  else
-    base = fs::path(HomeFolder()) / ".config";
-  return base / app_name / (app_name + ".cfg");
-}
-
-const fs::path& KovraConfigFileFullName() {
-  auto& path = FixedConfigPath();
-  if (!path)
-    path = ConfigFileFullNameFor("kovra");
-  return *path;
-}
-
-void SetKovraConfigFileFullName(fs::path path) {
-  FixedConfigPath() = std::move(path);
-}
-
-fs::path GetOldConfigFileName() {
-  const std::string home = HomeFolder();
-  if (home.empty())
-    return {};
-  return fs::path(home) / "Kovra.conf";
-}
-
-void InitDailyCounter(TKovraAuthorSettings& author, TDateTime date, std::int32_t counter) {
-  const TDateTime today = Today();
-  if (DateOf(date) == today) {
-    author.CounterDate = today;
-    author.DailyCounter = counter;
-  } else {
-    author.CounterDate = today;
-    author.DailyCounter = 1;
-  }
-}
-
-void StepUpDailyCounter(TKovraAuthorSettings& author) {
-  const TDateTime today = Today();
-  if (DateOf(author.CounterDate) == today) {
-    if (author.DailyCounter < std::numeric_limits<std::int32_t>::max())
-      ++author.DailyCounter;
-  } else {
-    author.CounterDate = today;
-    author.DailyCounter = 1;
-  }
-}
-
-namespace {
-
-// The outer parameters of version 3, and of versions 1 and 2.
-void ReadSettingsCommon(TKovraSettings& settings, const xmlNode* config) {
-  ReadKeys(settings, config, CurrentKeys());
-}
-
-void ReadSettingsCommonOld(TKovraSettings& settings, const xmlNode* config) {
-  ReadKeys(settings, config, OldKeys());
-}
-
-// The encrypted section of version 2 or 3. Returns false when the section is
-// present but cannot be decoded, decrypted or parsed (the lists stay empty);
-// a missing section is not a failure.
-bool ReadEncrypted(TKovraSettings& settings, const xmlNode* config, int version) {
-  const auto text = FindParameterText(config, kEncryptedKey);
-  if (!text)
-    return true;
-  TByteStream cipher;
-  try {
-    DecodeStreamBase64(*text, cipher, false);
-  } catch (const EInvalidBase64&) {
-    return false;
-  }
-  TByteStream plain;
-  Decrypt(cipher, plain, version);
-  TWipeOnExit wipe{plain.Buffer()};
-  // Without the zero bytes that pad the last cipher block.
-  const TXmlDoc doc = ParseXml(AsBytes(TrimBlanks(AsChars(plain.Bytes()))));
-  if (!doc)
-    return false;
-  const xmlNode* root = xmlDocGetRootElement(doc.get());
-  ForEachChildElement(FindChildElement(root, "UploadSettingsList"), [&](const xmlNode* node) {
-    settings.UploadSettingsList().Add(ReadTarget(node));
-  });
-  ForEachChildElement(FindChildElement(root, "AuthorSettingsList"), [&](const xmlNode* node) {
-    settings.AuthorSettingsList().Add(ReadAuthor(node));
-  });
-  return true;
-}
-
-}  // namespace
-
-TConfigReadResult ReadSettingsFromConfigFile(TKovraSettings& settings, const fs::path& path) {
-  return ReadSettingsFromConfigBytes(settings, ReadWholeFile(path));
-}
-
-TConfigReadResult ReadSettingsFromConfigBytes(TKovraSettings& settings,
-                                              std::span<const std::uint8_t> bytes) {
-  const TXmlDoc doc = ParseXml(bytes);
-  if (!doc)
-    return TConfigReadResult::NotWellFormed;
-  const xmlNode* config = FindChildElement(xmlDocGetRootElement(doc.get()), "Config");
-  int version = 0;
-  if (config != nullptr) {
-    if (const TXmlString ver{xmlGetProp(config, XmlChars("ver"))})
-      version = TryParseInteger(XmlView(ver.get())).value_or(0);
-  }
-  bool section_read = true;
-  switch (version) {
-    case 1:
-      ReadSettingsCommonOld(settings, config);
-      break;
-    case 2:
-      ReadSettingsCommonOld(settings, config);
-      section_read = ReadEncrypted(settings, config, 2);
-      break;
-    case 3:
-      ReadSettingsCommon(settings, config);
-      section_read = ReadEncrypted(settings, config, 3);
-      break;
-    default:
-      return TConfigReadResult::UnknownVersion;
-  }
-  return section_read ? TConfigReadResult::Read : TConfigReadResult::SectionUnreadable;
-}
-
-void SaveSettings(const TKovraSettings& settings, const fs::path& path) {
-  std::string inner = BuildInnerDocument(settings);
-  TByteStream plain;
-  plain.Write(inner);
-  OPENSSL_cleanse(inner.data(), inner.size());
-  TWipeOnExit wipe{plain.Buffer()};
-  TByteStream cipher;
-  Encrypt(plain, cipher);
-
-  TXmlDoc doc = NewXmlDoc("Kovra");
-  xmlNode* config = AppendParameterNode(doc.get(), xmlDocGetRootElement(doc.get()), "Config", "");
-  xmlSetProp(config, XmlChars("ver"), XmlChars(std::to_string(kCurrentVersion).c_str()));
-  AppendParameterNode(doc.get(), config, kEncryptedKey, EncodeStreamBase64(cipher));
-  for (const auto& key : CurrentKeys())
-    AppendParameterNode(doc.get(), config, key.key, key.write(settings));
-  const std::string text = SerializeXml(doc.get(), true);
-
+// Writes settings over the file at path, the caller holding the lock.
+void WriteSettingsFile(const TKovraSettings& settings, const fs::path& path) {
+  const std::string text = ConfigTextOf(settings);
   CreateFolderOf(path);
   if (ExistsUnreadable(path))
     throw EFileError("Cannot write file \"" + path.string() +
@@ -494,19 +51,33 @@ void SaveSettings(const TKovraSettings& settings, const fs::path& path) {
                       {kOwnerOnly, true});
 }
 
+// The lock for a load, which also writes (the takeover of the old file, the
+// copies of unreadable files); a load goes on without it when it cannot be
+// had, since it must never stop the program.
+std::unique_ptr<TConfigLock> LockForLoading(const fs::path& path) {
+  try {
+    return std::make_unique<TConfigLock>(path);
+  } catch (const EFileError&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
 TLoadSettingsReport LoadSettings(TKovraSettings& settings, const fs::path& path,
                                  const fs::path& old_path, TUnopenedConfig unopened) {
+  const std::unique_ptr<TConfigLock> lock = LockForLoading(path);
   TLoadSettingsReport report;
   report.config_path = path;
-  const bool old_exists = Exists(old_path);
-  const bool current_exists = Exists(path);
+  const bool old_exists = ConfigExists(old_path);
+  const bool current_exists = ConfigExists(path);
   bool left_in_place = false;
   if (current_exists || old_exists) {
     const fs::path& source = current_exists ? path : old_path;
-    std::optional<std::vector<std::uint8_t>> bytes;
+    std::optional<TConfigBytes> read;
     try {
       // Read once: the copy kept is exactly what failed to load.
-      bytes = ReadWholeFile(source);
+      read.emplace(ReadConfigFile(source));
     } catch (const EFileError& e) {
       // There, but not to be opened or read: there are no bytes to copy.
       report.unreadable = true;
@@ -522,22 +93,23 @@ TLoadSettingsReport LoadSettings(TKovraSettings& settings, const fs::path& path,
         }
       }
     }
-    if (bytes && ReadSettingsFromConfigBytes(settings, *bytes) != TConfigReadResult::Read) {
+    if (read && ReadSettingsFromConfigBytes(settings, read->bytes) != TConfigReadResult::Read) {
       report.unreadable = true;
       try {
-        report.backup_path = KeepUnreadableCopy(*bytes, path);
+        report.backup_path = KeepUnreadableCopy(read->bytes, path);
       } catch (const EKovraError& e) {
         report.error = e.what();
       }
     }
   }
   settings.LoadEmptyItemsFromDefaults();
+  settings.SetStoredCopy(settings.Clone());
   // An old file that could be neither read nor moved stays where it is, and
   // no current file is made from the defaults in its place.
   if (old_exists && !(left_in_place && !current_exists)) {
     if (!current_exists) {
       try {
-        SaveSettings(settings, path);
+        WriteSettingsFile(settings, path);
       } catch (const EKovraError& e) {
         // The old file stays until its content is safely under the new name.
         report.error = e.what();
@@ -556,13 +128,81 @@ std::string UnreadableConfigMessage(const TLoadSettingsReport& report) {
   std::string text;
   if (!report.error.empty())
     text = report.error + "\n";
-  text += std::string(msg::kConfigUnreadable) + " " + report.backup_path.string();
+  text += Tr(rs::ConfigKeptAs, {report.backup_path.string()});
+  // A file left where it is has no copies beside it.
+  if (report.backup_path.parent_path() == report.config_path.parent_path() &&
+      report.backup_path != report.config_path) {
+    fs::path pattern = report.config_path;
+    pattern += ".unreadable";
+    text += "\n" + Tr(rs::ConfigCopiesKept,
+                      {std::to_string(kKeptConfigCopies), pattern.filename().string()});
+  }
   return text;
 }
 
 void RequireReadableConfiguration(const TLoadSettingsReport& report) {
   if (report.unreadable)
     throw EConfigUnreadable(report.config_path.string());
+}
+
+std::unique_ptr<TKovraSettings> UpdateSettingsFile(
+    const fs::path& path,
+    const std::function<void(TKovraSettings& current, TConfigFound found)>& change,
+    TUnreadableConfig unreadable) {
+  const TConfigLock lock(path);
+  auto current = std::make_unique<TKovraSettings>();
+  TConfigFound found = TConfigFound::Missing;
+  if (ConfigExists(path)) {
+    if (ExistsUnreadable(path))
+      throw EFileError("Cannot write file \"" + path.string() +
+                       "\": it cannot be read, and a file that could not be read is never "
+                       "replaced");
+    const TConfigBytes read{ReadConfigFile(path)};
+    found = TConfigFound::Read;
+    if (ReadSettingsFromConfigBytes(*current, read.bytes) != TConfigReadResult::Read) {
+      if (unreadable == TUnreadableConfig::Refuse)
+        throw EConfigUnreadable(path.string());
+      // Never replaced without a copy; the same bytes reuse an earlier one.
+      KeepUnreadableCopy(read.bytes, path);
+      found = TConfigFound::Unreadable;
+    }
+  }
+  current->LoadEmptyItemsFromDefaults();
+  change(*current, found);
+  WriteSettingsFile(*current, path);
+  return current;
+}
+
+void SaveSettings(TKovraSettings& settings, const fs::path& path) {
+  std::unique_ptr<TKovraSettings> written =
+      UpdateSettingsFile(path, [&settings](TKovraSettings& current, TConfigFound found) {
+        const TKovraSettings* stored = settings.StoredCopy();
+        if (found == TConfigFound::Read && stored != nullptr)
+          MergeSettingsChanges(*stored, settings, current);
+        else
+          current.Assign(settings);
+      });
+  settings.Assign(*written);
+  settings.SetStoredCopy(std::move(written));
+}
+
+void RefreshSettings(TKovraSettings& settings, const fs::path& path) {
+  const TKovraSettings* stored = settings.StoredCopy();
+  if (stored == nullptr || !ConfigExists(path))
+    return;
+  auto held = std::make_unique<TKovraSettings>();
+  try {
+    const TConfigBytes read{ReadConfigFile(path)};
+    if (ReadSettingsFromConfigBytes(*held, read.bytes) != TConfigReadResult::Read)
+      return;
+  } catch (const EFileError&) {
+    return;
+  }
+  held->LoadEmptyItemsFromDefaults();
+  const std::unique_ptr<TKovraSettings> merged = held->Clone();
+  MergeSettingsChanges(*stored, settings, *merged);
+  settings.Assign(*merged);
+  settings.SetStoredCopy(std::move(held));
 }
 
 }  // namespace kovra

@@ -1,5 +1,7 @@
 #include "settings/kovra_settings_items.h"
 
+#include <stdexcept>
+
 #include "kovra_build_config.h"
 #include "settings/kovra_lists.h"
 #include "settings/kovra_strings.h"
@@ -13,24 +15,33 @@ std::string& StartupLanguageStore() {
   return code;
 }
 
-constexpr TColor kSilver = 0xC0C0C0;
-constexpr TColor kGrey = 0x808080;
-
 // The built-in agency target takes the name and code of the agency's entry
 // of the upload sources: the code is what selects the agency's file naming.
-std::unique_ptr<TKovraSiteSettings> AgencyTarget() {
+TKovraSiteSettings AgencyTarget() {
   const TCodeAndNameRecord& agency = SourcesArray[0];
   static_assert(SourcesArray[0].Code == kAgencySourceCode);
-  auto target = std::make_unique<TKovraSiteSettings>();
-  target->UploadActive = true;
-  target->UploadName = std::string(agency.EnglishName);
-  target->UploadSource = std::string(agency.Code);
+  TKovraSiteSettings target;
+  target.UploadActive = true;
+  target.UploadName = std::string(agency.EnglishName);
+  target.UploadSource = std::string(agency.Code);
   // The connection values differ between the builds an agency hands out.
-  target->UploadUrl = build::kAgencyUrl;
-  target->UploadPort = build::kAgencyPort;
-  target->UploadUser = build::kAgencyUser;
-  target->UploadPassword = build::kAgencyPassword;
+  target.UploadUrl = build::kAgencyUrl;
+  target.UploadPort = build::kAgencyPort;
+  target.UploadUser = build::kAgencyUser;
+  target.UploadPassword = build::kAgencyPassword;
   return target;
+}
+
+TSettingValue DefaultOf(const TSettingDescription& row, const std::string& language_default) {
+  switch (row.default_from) {
+    case TDefaultFrom::StartupLanguage:
+      return language_default;
+    case TDefaultFrom::NationalEditorial:
+      return Tr(rs::EditorialUsageOnly);
+    case TDefaultFrom::Value:
+      break;
+  }
+  return row.default_value;
 }
 
 }  // namespace
@@ -43,70 +54,70 @@ const std::string& StartupLanguage() {
   return StartupLanguageStore();
 }
 
-TKovraSettings::TKovraSettings(std::string language_default)
-    : language_(std::move(language_default)),
-      national_language_("ru"),
-      last_loaded_folder_(""),
-      default_category_("NEW"),
-      default_country_("Russia"),
-      use_default_instructions_(true),
-      default_instructions_eng_(rs::EditorialUsageOnly.english),
-      default_instructions_nat_(Tr(rs::EditorialUsageOnly)),
-      checked_color_(kSilver),
-      focused_color_(kGrey),
-      col_count_(3),
-      main_top_(0),
-      main_left_(0),
-      main_width_(0),
-      main_height_(0),
-      split_horz_(0),
-      split_vert_(0),
-      window_state_(TWindowState::Normal),
-      space_as_delimiter_(false),
-      use_trigger_selection_(false),
-      save_uploaded_file_(true),
-      confirm_uploading_(true),
-      folder_to_save_uploaded_file_(""),
-      thumb_width_(160),
-      thumb_height_(120),
-      save_thumb_(true),
-      replace_date_(false) {
-  auto author = std::make_unique<TKovraAuthorSettings>();
-  author->DailyCounter = 1;
-  author_settings_list_.AddDefault(std::move(author));
+TKovraSettings::TKovraSettings(std::string language_default) {
+  holders_.reserve(kSettingCount);
+  for (const TSettingDescription& row : SettingRows()) {
+    std::visit(
+        [this](auto value) {
+          using T = decltype(value);
+          if constexpr (std::is_same_v<T, TDateTime>)
+            throw std::logic_error("a single setting cannot be a date");
+          else
+            holders_.emplace_back(TKovraSimpleSetting<T>(std::move(value)));
+        },
+        DefaultOf(row, language_default));
+  }
+  TKovraAuthorSettings author;
+  author.DailyCounter = 1;
+  author_settings_list_.AddDefault(author);
   upload_settings_list_.AddDefault(AgencyTarget());
 }
+
+TKovraSettings::~TKovraSettings() = default;
 
 void TKovraSettings::LoadEmptyItemsFromDefaults() {
   author_settings_list_.InitValueIfEmpty();
   upload_settings_list_.InitValueIfEmpty();
-  language_.InitValueIfEmpty();
-  national_language_.InitValueIfEmpty();
-  last_loaded_folder_.InitValueIfEmpty();
-  default_category_.InitValueIfEmpty();
-  default_country_.InitValueIfEmpty();
-  use_default_instructions_.InitValueIfEmpty();
-  default_instructions_eng_.InitValueIfEmpty();
-  default_instructions_nat_.InitValueIfEmpty();
-  checked_color_.InitValueIfEmpty();
-  focused_color_.InitValueIfEmpty();
-  col_count_.InitValueIfEmpty();
-  main_top_.InitValueIfEmpty();
-  main_left_.InitValueIfEmpty();
-  main_width_.InitValueIfEmpty();
-  main_height_.InitValueIfEmpty();
-  split_horz_.InitValueIfEmpty();
-  split_vert_.InitValueIfEmpty();
-  window_state_.InitValueIfEmpty();
-  space_as_delimiter_.InitValueIfEmpty();
-  use_trigger_selection_.InitValueIfEmpty();
-  save_uploaded_file_.InitValueIfEmpty();
-  confirm_uploading_.InitValueIfEmpty();
-  folder_to_save_uploaded_file_.InitValueIfEmpty();
-  thumb_width_.InitValueIfEmpty();
-  thumb_height_.InitValueIfEmpty();
-  save_thumb_.InitValueIfEmpty();
-  replace_date_.InitValueIfEmpty();
+  for (THolder& holder : holders_)
+    std::visit([](auto& h) { h.InitValueIfEmpty(); }, holder);
+}
+
+std::unique_ptr<TKovraSettings> TKovraSettings::Clone() const {
+  auto copy = std::make_unique<TKovraSettings>(std::string());
+  copy->Assign(*this);
+  return copy;
+}
+
+void TKovraSettings::Assign(const TKovraSettings& source) {
+  if (&source == this)
+    return;
+  author_settings_list_.Assign(source.author_settings_list_);
+  upload_settings_list_.Assign(source.upload_settings_list_);
+  holders_.clear();
+  for (const THolder& holder : source.holders_)
+    std::visit([this](const auto& h) { holders_.emplace_back(h.Clone()); }, holder);
+}
+
+TSettingValue TKovraSettings::Value(TSettingId id) const {
+  return std::visit([](const auto& h) { return TSettingValue(h.Value()); },
+                    holders_[static_cast<std::size_t>(id)]);
+}
+
+bool TKovraSettings::HasValue(TSettingId id) const {
+  return std::visit([](const auto& h) { return h.HasValue(); },
+                    holders_[static_cast<std::size_t>(id)]);
+}
+
+void TKovraSettings::SetValue(TSettingId id, const TSettingValue& value) {
+  // The national language is fixed; no setter exists for it.
+  if (id == TSettingId::NationalLanguage)
+    throw std::logic_error("NationalLanguage cannot be set");
+  std::visit(
+      [&value](auto& h) {
+        using T = std::remove_cvref_t<decltype(h.Value())>;
+        h.SetValue(std::get<T>(value));
+      },
+      holders_[static_cast<std::size_t>(id)]);
 }
 
 }  // namespace kovra

@@ -14,7 +14,7 @@
 
 #include "base/kovra_dates.h"
 #include "base/kovra_xml.h"
-#include "settings/kovra_settings_items.h"
+#include "settings/kovra_settings_records.h"
 
 namespace kovra {
 

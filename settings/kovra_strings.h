@@ -83,6 +83,42 @@ inline constexpr TResString CatDescWar{"War"};
 inline constexpr TResString CatDescNature{"Nature"};
 // Settings dialog: the configuration file could not be written (the reason follows).
 inline constexpr TResString SettingsNotSaved{"The settings could not be saved."};
+// A typed setting refused (setting name, typed text).
+inline constexpr TResString SettingTakesBoolean{"%s takes true or false: %s"};
+inline constexpr TResString SettingTakesInteger{"%s takes a whole number: %s"};
+inline constexpr TResString SettingTakesWindowState{
+    "%s takes Normal, Minimized, Maximized or FullScreen: %s"};
+inline constexpr TResString SettingTakesDate{"%s takes YYYY-MM-DD: %s"};
+inline constexpr TResString SettingLineBreak{"%s cannot hold a line break"};
+inline constexpr TResString UploadFolderRefused{
+    "The sub-folder for uploaded files must be one folder name inside the photo's folder: not "
+    "\"..\", not an absolute path, no \"/\" and no control characters."};
+// The configuration file could not be read whole (where it was kept, how many
+// copies are kept).
+inline constexpr TResString ConfigKeptAs{
+    "The configuration file could not be read whole; it was kept as %s"};
+inline constexpr TResString ConfigCopiesKept{
+    "At most %d such copies are kept beside it (%s*); the oldest is replaced."};
+// The configuration file is not a plain file, or far too large (path, limit).
+inline constexpr TResString ConfigNotRegular{
+    "\"%s\" is not a regular file, so it is not read as the configuration file."};
+inline constexpr TResString ConfigTooLarge{
+    "\"%s\" is larger than %s, far more than any configuration file holds, so it is not read."};
+// The lock that keeps two programs from writing the configuration at once.
+inline constexpr TResString ConfigLockFailed{
+    "The configuration file is locked by another Kovra program, or its lock file \"%s\" cannot "
+    "be made: %s"};
+// kovra-cli settings remove-target (target name).
+inline constexpr TResString LastTargetKept{
+    "\"%s\" is the only upload target and is not removed: a configuration without targets gets "
+    "the built-in agency target back. Add another target first."};
+inline constexpr TResString FirstTargetKept{
+    "\"%s\" is not removed: the first target is the agency's, and \"%s\" after it is not an "
+    "agency target."};
+inline constexpr TResString NoTargetNamed{"no target named \"%s\""};
+// The daily counter cannot be stepped past its largest value.
+inline constexpr TResString DailyCounterExhausted{
+    "The daily counter is at its largest number; set a new one in the settings."};
 
 // Upload: the checks before anything is sent.
 inline constexpr TResString RequiredFieldsTitle{"Some required data empty"};

@@ -19,6 +19,7 @@ TLoadSettingsReport InitializeProgramSettings(const std::string& app_name) {
   try {
     return LoadSettings(*GlobalSettings);
   } catch (...) {
+    // Out of memory, say: the window still needs every default.
     GlobalSettings->LoadEmptyItemsFromDefaults();
     throw;
   }

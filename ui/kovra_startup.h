@@ -21,11 +21,12 @@ namespace kovra::ui {
 // Registers the built-in pictures, fixes KovraConfigFileFullName for the
 // application app_name (the executable's name), creates GlobalSettings and
 // loads the configuration file into it (a missing file leaves the defaults).
-// Returns what the load has to tell the user. Raises EFileError when an
-// existing file cannot be read at all; GlobalSettings then holds the defaults.
+// Returns what the load has to tell the user.
 TLoadSettingsReport InitializeProgramSettings(const std::string& app_name);
 
-// Writes GlobalSettings into the configuration file, then frees it, also when
+// Writes what changed in GlobalSettings since they were loaded (or last
+// written) onto what the configuration file holds now, so that what kovra-cli
+// or a second window wrote meanwhile survives; then frees them, also when
 // writing fails. Raises EFileError when the file cannot be written.
 void FinalizeProgramSettings();
 

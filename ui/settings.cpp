@@ -21,6 +21,8 @@
 
 #include "model/kovra_utils.h"
 #include "settings/kovra_lists.h"
+#include "settings/kovra_settings_description.h"
+#include "settings/kovra_settings_rules.h"
 #include "ui/kovra_combo_fill.h"
 #include "ui/kovra_toolkit.h"
 #include "ui/kovra_tr.h"
@@ -124,13 +126,9 @@ QIcon SignIcon(bool plus) {
 
 TfrmSettings::TfrmSettings(TKovraSettings& settings, std::filesystem::path config_path,
                            QWidget* parent)
-    : QDialog(parent),
-      settings_(settings),
-      config_path_(std::move(config_path)),
-      FTargets(TKovraSiteSettingsList::CreateWithDefaultsFrom(settings.UploadSettingsList())) {
+    : QDialog(parent), settings_(settings), config_path_(std::move(config_path)) {
   setObjectName("frmSettings");
   setWindowTitle(TrQ("Settings"));
-  FTargets.InitValueIfEmpty();
   ilsSettings = {SignIcon(true), SignIcon(false)};
   ShowError = [this](const QString& title, const QString& text) {
     QMessageBox::critical(this, title, text);
@@ -350,6 +348,12 @@ int TfrmSettings::ShowIt() {
 }
 
 void TfrmSettings::FillControls() {
+  // What kovra-cli or another window wrote since the program started is
+  // shown, and what the user leaves alone here is not written back.
+  RefreshSettings(settings_, config_path_);
+  FTargets = TKovraSiteSettingsList::CreateWithDefaultsFrom(settings_.UploadSettingsList());
+  FTargets.InitValueIfEmpty();
+
   FillComboBox(*cbxSource, SourcesArray);
 
   {
@@ -379,7 +383,7 @@ void TfrmSettings::FillControls() {
   chkZentaroEmbedIntoCollection->setChecked(author.ZentaroEmbedIntoCollection);
 
   TComboList languages = kovra::FillComboBox(LanguagesArray);
-  languages.Selected = std::max(FindByCode(settings_.Language(), LanguagesArray), 0);
+  languages.Selected = LanguageIndexOfCode(settings_.Language());
   ApplyComboList(*cbxLanguage, languages);
 
   FillCategoryList(settings_, *cbxDefaultCategory);
@@ -440,7 +444,7 @@ void TfrmSettings::ShowTargetSettings(int index) {
   cbxSource->setVisible(true);
   // The agency target shows only its source and tick: its connection values
   // are the build's and are neither shown nor edited here.
-  const bool agency = index == 0;
+  const bool agency = IsAgencyTargetIndex(index);
   SetTargetRowsVisible(!agency);
   cbxSource->setEnabled(!agency);
   btnDeleteTarget->setEnabled(!agency);
@@ -495,7 +499,7 @@ void TfrmSettings::btnAddTargetClick() {
 
 void TfrmSettings::btnDeleteTargetClick() {
   const int index = clbTargets->currentRow();
-  if (index < 1)
+  if (index < 0 || IsAgencyTargetIndex(index))
     return;
   FTargets.Delete(index);
   const QSignalBlocker blocker(clbTargets);
@@ -505,7 +509,7 @@ void TfrmSettings::btnDeleteTargetClick() {
   ShowTargetSettings(FCurrentTarget);
 }
 
-void TfrmSettings::StoreIntoSettings() {
+void TfrmSettings::StoreIntoSettings(std::string upload_folder) {
   if (clbTargets->currentRow() > 0)
     SaveToTargetSettings(clbTargets->currentRow());
   for (int i = 0; i < FTargets.Count() && i < clbTargets->count(); ++i)
@@ -513,11 +517,8 @@ void TfrmSettings::StoreIntoSettings() {
   settings_.UploadSettingsList().Assign(FTargets);
 
   TKovraAuthorSettings& author = settings_.AuthorSettingsList().Items(0);
-  // A counter that is not a whole number keeps the previous one.
-  bool is_number = false;
-  const int counter = edFtpNextNum->text().trimmed().toInt(&is_number);
-  if (is_number)
-    author.DailyCounter = counter;
+  author.DailyCounter =
+      DailyCounterFromText(edFtpNextNum->text().toStdString(), author.DailyCounter);
   author.AuthorNameEng = edNameEng->text().toStdString();
   author.AuthorNameNat = edNameNat->text().toStdString();
   author.AuthorFamilyEng = edLastNameEng->text().toStdString();
@@ -536,22 +537,16 @@ void TfrmSettings::StoreIntoSettings() {
   settings_.SetDefaultInstructionsEng(edInstructionsEng->text().toStdString());
   settings_.SetDefaultInstructionsNat(edInstructionsNat->text().toStdString());
 
-  const int language = cbxLanguage->currentIndex() < 0
-                           ? -1
-                           : FindByName(cbxLanguage->currentText().toStdString(), LanguagesArray);
-  settings_.SetLanguage(
-      language < 0 ? "en" : std::string(LanguagesArray[static_cast<std::size_t>(language)].Code));
+  settings_.SetLanguage(LanguageCodeOfName(
+      cbxLanguage->currentIndex() < 0 ? std::string() : cbxLanguage->currentText().toStdString()));
 
   settings_.SetCheckedColor(SelectedColor(cbxCheckedColor, settings_.CheckedColor()));
   settings_.SetFocusedColor(SelectedColor(cbxFocusedColor, settings_.FocusedColor()));
 
-  // A typed size selects nothing and gives the first size.
-  int size = cbxThumbnailSize->currentIndex();
-  if (size < 0 || size >= static_cast<int>(ThumbSizesArray.size()) ||
-      cbxThumbnailSize->currentText() != cbxThumbnailSize->itemText(size))
-    size = 0;
-  settings_.SetThumbHeight(ThumbSizesArray[static_cast<std::size_t>(size)].Height);
-  settings_.SetThumbWidth(ThumbSizesArray[static_cast<std::size_t>(size)].Width);
+  const TThumbSize size = ChosenThumbSize(cbxThumbnailSize->currentIndex(),
+                                          cbxThumbnailSize->currentText().toStdString());
+  settings_.SetThumbHeight(size.Height);
+  settings_.SetThumbWidth(size.Width);
 
   settings_.SetSaveThumb(chkSaveThumbnails->isChecked());
   settings_.SetUseTriggerSelection(chkUseTriggerSelection->isChecked());
@@ -559,11 +554,28 @@ void TfrmSettings::StoreIntoSettings() {
   settings_.SetSpaceAsDelimiter(chkSpaceAsDelimiter->isChecked());
   settings_.SetConfirmUploading(chkConfirmUploading->isChecked());
   settings_.SetSaveUploadedFile(chkSaveUploadedFile->isChecked());
-  settings_.SetFolderToSaveUploadedFile(edFolderToSaveUploadedFile->text().toStdString());
+  settings_.SetFolderToSaveUploadedFile(std::move(upload_folder));
+}
+
+std::optional<std::string> TfrmSettings::CheckedUploadFolder() {
+  try {
+    const TSettingValue folder = ParseTypedValue(Describe(TSettingId::FolderToSaveUploadedFile),
+                                                 edFolderToSaveUploadedFile->text().toStdString());
+    return std::get<std::string>(folder);
+  } catch (const ESettingValue& e) {
+    ShowError(TrQ("Settings"), QString::fromStdString(e.what()));
+    pgcSettings->setCurrentWidget(pgcSettings->findChild<QWidget*>("tabUpload"));
+    edFolderToSaveUploadedFile->setFocus();
+    return std::nullopt;
+  }
 }
 
 void TfrmSettings::btnOKClick() {
-  StoreIntoSettings();
+  // Nothing is stored while a value is refused; the dialog stays open.
+  std::optional<std::string> upload_folder = CheckedUploadFolder();
+  if (!upload_folder)
+    return;
+  StoreIntoSettings(std::move(*upload_folder));
   try {
     SaveSettings(settings_, config_path_);
   } catch (const std::exception& e) {

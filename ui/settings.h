@@ -10,6 +10,8 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "settings/kovra_settings.h"
 
@@ -30,15 +32,19 @@ class TfrmSettings : public QDialog {
 
  public:
   // settings: the object edited (the program's GlobalSettings); config_path:
-  // the file OK writes. The target list is copied now; the rest is read by ShowIt.
+  // the file OK writes. Everything is read by ShowIt (FillControls).
   TfrmSettings(TKovraSettings& settings, std::filesystem::path config_path,
                QWidget* parent = nullptr);
   ~TfrmSettings() override;
 
   // Fills every control from the settings and shows the dialog modally.
-  // Returns QDialog::Accepted after a successful OK.
+  // Returns QDialog::Accepted after a successful OK, which writes what the
+  // user changed onto what the configuration file holds at that moment.
   int ShowIt();
-  // The filling step of ShowIt, for callers that show the dialog themselves.
+  // The filling step of ShowIt, for callers that show the dialog themselves:
+  // the settings first take what the configuration file holds now
+  // (RefreshSettings), then the controls and the working copy of the targets
+  // are filled from them.
   void FillControls();
 
   // Moves one target's details between the working copy and the detail controls.
@@ -70,7 +76,10 @@ class TfrmSettings : public QDialog {
   QWidget* BuildInterfaceTab();
   QWidget* BuildUploadTab();
   QGroupBox* BuildTargetsGroup();
-  void StoreIntoSettings();
+  // The sub-folder name for uploaded files in its used form, or nullopt
+  // after telling the user why it is refused.
+  std::optional<std::string> CheckedUploadFolder();
+  void StoreIntoSettings(std::string upload_folder);
   void SetTargetRowsVisible(bool visible);
 
   TKovraSettings& settings_;

@@ -76,7 +76,8 @@ struct TKind {
 
 std::vector<TKind> Kinds() {
   return {{"photo", "photo.jpg", LargePhoto()},
-          {"config", "kovra.cfg", test::Bytes("<?xml version=\"1.0\"?><Kovra/>\n")}};
+          {"config", "kovra.cfg",
+           test::Bytes("<?xml version=\"1.0\"?><Kovra><Config ver=\"3\"/></Kovra>\n")}};
 }
 
 TEST(KilledSave, LeavesTheOldOrTheNewFileAndNoTemporaryFile) {

@@ -260,26 +260,45 @@ TEST(Scrambler, UnscramblingOddInput) {
     EXPECT_EQ(GoOut(c.text), c.expected) << c.text;
 }
 
-TEST_F(CoderTest, StaticIdJoinsTmpdirUserAndPassphrase) {
+// Files are written with the login name and the pass phrase; the key of
+// earlier versions, which began with TMPDIR, is still tried when reading.
+TEST_F(CoderTest, KeysJoinUserAndPassphraseAndEarlierOnesTmpdirToo) {
   const std::string pass = build::kShortPassphrase;
+  const std::string long_user(60, 'u');
   const struct {
     std::optional<std::string> tmpdir, user;
-    std::string expected;
+    std::string earlier, written;
+    std::vector<std::string> tried;
   } cases[] = {
-      {std::nullopt, std::nullopt, pass},
-      {"/tmp/", std::nullopt, "/tmp/" + pass},
-      {std::nullopt, "anna", "anna" + pass},
-      {"/var/folders/x/", "anna", "/var/folders/x/anna" + pass},
+      {std::nullopt, std::nullopt, pass, pass, {pass}},
+      {"/tmp/", std::nullopt, "/tmp/" + pass, pass, {pass, "/tmp/" + pass}},
+      {std::nullopt, "anna", "anna" + pass, "anna" + pass, {"anna" + pass}},
+      {"/var/folders/x/",
+       "anna",
+       "/var/folders/x/anna" + pass,
+       "anna" + pass,
+       {"anna" + pass, "/var/folders/x/anna" + pass}},
+      // Beyond 56 bytes nothing counts: both keys are the login name's start.
+      {"/t/",
+       long_user,
+       "/t/" + long_user + pass,
+       long_user + pass,
+       {long_user + pass, "/t/" + long_user + pass}},
+      {std::nullopt, long_user, long_user + pass, long_user + pass, {long_user + pass}},
   };
   for (const auto& c : cases) {
     process::OverrideEnv("TMPDIR", c.tmpdir);
     process::OverrideEnv("USER", c.user);
-    EXPECT_EQ(GetStaticID(), c.expected);
-    EXPECT_EQ(SettingsKey(3), c.expected);
+    EXPECT_EQ(GetStaticID(), c.earlier);
+    EXPECT_EQ(GetUserKey(), c.written);
+    EXPECT_EQ(SettingsKey(3), c.written);
+    EXPECT_EQ(SettingsKeysToTry(3), c.tried) << c.tmpdir.value_or("-");
   }
   EXPECT_EQ(SettingsKey(2), std::string(build::kLongPassphrase) + pass);
   EXPECT_EQ(SettingsKey(2).size(), 50u);
+  EXPECT_EQ(SettingsKeysToTry(2), std::vector<std::string>{SettingsKey(2)});
   EXPECT_EQ(SettingsKey(1), "");
+  EXPECT_TRUE(SettingsKeysToTry(1).empty());
 }
 
 TEST_F(CoderTest, EncryptUsesThePerUserKeyAndDecryptTheVersionsKey) {
@@ -290,21 +309,24 @@ TEST_F(CoderTest, EncryptUsesThePerUserKeyAndDecryptTheVersionsKey) {
   TByteStream cipher;
   Encrypt(plain, cipher);
   EXPECT_EQ(cipher.Size(), 32u);
-  const auto expected = BlowfishEncrypt(GetStaticID(), plain.Bytes());
+  const auto expected = BlowfishEncrypt(GetUserKey(), plain.Bytes());
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), cipher.Bytes().begin()));
 
   const struct {
     int version;
     bool same_user;
+    const char* tmpdir;
     bool readable;
     std::size_t size;
-  } cases[] = {{3, true, true, 32},
-               {3, false, false, 32},
-               {2, true, false, 32},
-               {1, true, false, 0},
-               {4, true, false, 0}};
+  } cases[] = {{3, true, "/tmp/a/", true, 32},
+               {3, true, "/var/tmp/", true, 32},  // the temporary folder does not count
+               {3, false, "/tmp/a/", false, 32},
+               {2, true, "/tmp/a/", false, 32},
+               {1, true, "/tmp/a/", false, 0},
+               {4, true, "/tmp/a/", false, 0}};
   for (const auto& c : cases) {
     process::OverrideEnv("USER", c.same_user ? "anna" : "boris");
+    process::OverrideEnv("TMPDIR", c.tmpdir);
     TByteStream back;
     Decrypt(cipher, back, c.version);
     EXPECT_EQ(back.Size(), c.size) << c.version;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "base/kovra_errors.h"
 #include "base/kovra_file.h"
@@ -14,6 +16,7 @@
 #include "kovra_build_config.h"
 #include "settings/kovra_coder.h"
 #include "settings/kovra_settings_xml.h"
+#include "tests/support/kovra_test_fifo.h"
 #include "tests/support/kovra_test_files.h"
 
 namespace kovra {
@@ -28,12 +31,17 @@ void WriteText(const fs::path& path, std::string_view text) {
   test::WriteText(path, text);
 }
 
-// Base64 of the inner document encrypted with the key of a layout version.
-std::string EncryptedSection(std::string_view inner, int version) {
+// Base64 of the inner document encrypted with a key text.
+std::string EncryptedSectionWithKey(std::string_view inner, const std::string& key) {
   const std::vector<std::uint8_t> plain(inner.begin(), inner.end());
   TByteStream cipher;
-  cipher.Write(BlowfishEncrypt(SettingsKey(version), plain));
+  cipher.Write(BlowfishEncrypt(key, plain));
   return EncodeStreamBase64(cipher);
+}
+
+// Base64 of the inner document encrypted with the key of a layout version.
+std::string EncryptedSection(std::string_view inner, int version) {
+  return EncryptedSectionWithKey(inner, SettingsKey(version));
 }
 
 std::string DecryptedInner(const fs::path& path) {
@@ -50,6 +58,13 @@ std::string DecryptedInner(const fs::path& path) {
 std::string ConfigV(int version, std::string_view keys) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Kovra><Config ver=\"" +
          std::to_string(version) + "\">" + std::string(keys) + "</Config></Kovra>\n";
+}
+
+// Where a configuration that could not be read is kept.
+fs::path Kept(const fs::path& config, const char* suffix = ".unreadable") {
+  fs::path kept = config;
+  kept += suffix;
+  return kept;
 }
 
 // Every test runs against its own folder as home and XDG_CONFIG_HOME, with a
@@ -161,16 +176,16 @@ TEST_F(ConfigFileTest, SaveAndReloadKeepsEverySetting) {
   s.SetReplaceDate(true);
   TKovraSiteSettings agency{true, "Halvane", "pa$$ word", "2121", "hlv", "ftp.agency.test", "anna"};
   TKovraSiteSettings other{false, "Мой сервер", "пароль", "", "other", "127.0.0.1", ""};
-  s.UploadSettingsList().Add(std::make_unique<TKovraSiteSettings>(agency));
-  s.UploadSettingsList().Add(std::make_unique<TKovraSiteSettings>(other));
+  s.UploadSettingsList().Add(agency);
+  s.UploadSettingsList().Add(other);
   TKovraAuthorSettings first{kToday, 17,   "Petrova",          "Петрова", "Anna",   "Анна",
                              "AP1",  true, "https://dam.test", "anna",    "s3cret", true};
   TKovraAuthorSettings second;
   second.CounterDate = kToday;
   second.DailyCounter = 3;
   second.AuthorNameEng = "Boris";
-  s.AuthorSettingsList().Add(std::make_unique<TKovraAuthorSettings>(first));
-  s.AuthorSettingsList().Add(std::make_unique<TKovraAuthorSettings>(second));
+  s.AuthorSettingsList().Add(first);
+  s.AuthorSettingsList().Add(second);
   s.LoadEmptyItemsFromDefaults();
   SaveSettings(s, path_);
 
@@ -541,8 +556,8 @@ TEST_F(ConfigFileTest, CounterDateFollowsTheLocaleSeparator) {
 TEST_F(ConfigFileTest, SectionWrittenUnderAnotherAccountIsNotRead) {
   TKovraSettings s("en");
   s.SetColCount(6);
-  s.UploadSettingsList().Add(std::make_unique<TKovraSiteSettings>(
-      TKovraSiteSettings{true, "Mine", "pw", "21", "other", "ftp.mine.test", "me"}));
+  s.UploadSettingsList().Add(
+      TKovraSiteSettings{true, "Mine", "pw", "21", "other", "ftp.mine.test", "me"});
   s.LoadEmptyItemsFromDefaults();
   SaveSettings(s, path_);
   const std::string original = ReadText(path_);
@@ -550,7 +565,7 @@ TEST_F(ConfigFileTest, SectionWrittenUnderAnotherAccountIsNotRead) {
   const struct {
     const char* variable;
     std::optional<std::string> value;
-  } changes[] = {{"USER", "boris"}, {"TMPDIR", "/var/tmp/"}, {"USER", std::nullopt}};
+  } changes[] = {{"USER", "boris"}, {"USER", std::nullopt}};
   for (const auto& change : changes) {
     SCOPED_TRACE(change.variable);
     WriteText(path_, original);
@@ -567,6 +582,110 @@ TEST_F(ConfigFileTest, SectionWrittenUnderAnotherAccountIsNotRead) {
     EXPECT_EQ(fs::status(report.backup_path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     fs::remove(report.backup_path);
+  }
+}
+
+// A terminal and the desktop often differ in TMPDIR. What this version
+// writes does not depend on it; a file an earlier version wrote with TMPDIR
+// in the key is still read while TMPDIR is what it was then (also one so long
+// that the pass phrase fell out of the 56 bytes of the key), and is written
+// back with the key that does not depend on it.
+TEST_F(ConfigFileTest, ChangingTmpdirNeverMakesTheFileUnreadable) {
+  const std::string inner =
+      "<EncryptedSettings><UploadSettingsList><UploadSettings><UploadName>Mine</UploadName>"
+      "<UploadPassword>" +
+      GoIn("pw") + "</UploadPassword></UploadSettings></UploadSettingsList></EncryptedSettings>";
+  const std::string pass = build::kShortPassphrase;
+  const std::string long_tmpdir = "/" + std::string(70, 't') + "/";
+  const struct {
+    const char* what;
+    std::string key;     // the key the section was written with
+    std::string tmpdir;  // TMPDIR when the file is read
+    bool read;
+  } cases[] = {
+      {"an earlier version's file", "/tmp/anna" + pass, "/tmp/", true},
+      {"an earlier version's file, long TMPDIR", long_tmpdir + "anna" + pass, long_tmpdir, true},
+      {"an earlier version's file, TMPDIR changed since", "/tmp/anna" + pass, "/var/tmp/", false},
+      {"this version's file", "anna" + pass, "/var/tmp/", true},
+      {"this version's file, long TMPDIR", "anna" + pass, long_tmpdir, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(path_.parent_path());
+    WriteText(path_, ConfigV(3, "<EncyptedSettings>" + EncryptedSectionWithKey(inner, c.key) +
+                                    "</EncyptedSettings>"));
+    process::OverrideEnv("TMPDIR", c.tmpdir);
+    TLoadSettingsReport report;
+    auto s = Load(&report);
+    EXPECT_EQ(report.unreadable, !c.read);
+    ASSERT_EQ(s->UploadSettingsList().Count(), 1);
+    EXPECT_EQ(s->UploadSettingsList().Items(0).UploadName, c.read ? "Mine" : "Halvane");
+    if (!c.read)
+      continue;
+    // Saved once, the file reads under any TMPDIR, and unset too.
+    SaveSettings(*s, path_);
+    for (const std::optional<std::string>& later :
+         {std::optional<std::string>("/run/user/1000/"), std::optional<std::string>()}) {
+      process::OverrideEnv("TMPDIR", later);
+      TLoadSettingsReport again;
+      const auto r = Load(&again);
+      EXPECT_FALSE(again.unreadable);
+      EXPECT_EQ(r->UploadSettingsList().Items(0).UploadPassword, "pw");
+    }
+  }
+}
+
+// Only a regular file is read as the configuration. A FIFO or a device in its
+// place is refused at once (a read would wait for a writer, or never end), so
+// is a file far above any real configuration; the reason names the file.
+// kovra-cli leaves such a file where it is, the window moves it aside.
+TEST_F(ConfigFileTest, OnlyRegularFilesOfSensibleSizeAreRead) {
+  fs::create_directories(path_.parent_path());
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* says;
+  } cases[] = {
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0); }, "is not a regular file"},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", path_); },
+       "is not a regular file"},
+      {"folder", [&] { fs::create_directory(path_); }, "is not a regular file"},
+      {"17 MiB",
+       [&] {
+         WriteText(path_, "");
+         fs::resize_file(path_, 17u << 20);
+       },
+       "is larger than 16 MiB, far more than any configuration file holds"},
+  };
+  for (const auto& c : cases) {
+    for (const TUnopenedConfig mode : {TUnopenedConfig::LeaveInPlace, TUnopenedConfig::MoveAside}) {
+      const bool leave = mode == TUnopenedConfig::LeaveInPlace;
+      SCOPED_TRACE(std::string(c.what) + (leave ? ", left in place" : ", moved aside"));
+      for (const auto& entry : fs::directory_iterator(path_.parent_path()))
+        fs::remove_all(entry.path());
+      c.make();
+      // Were the FIFO read, a writer would end the wait with an empty file.
+      std::optional<test::TWatchedFifo> fifo;
+      if (fs::is_fifo(path_)) {
+        fs::remove(path_);
+        fifo.emplace(path_);
+      }
+      TKovraSettings s("en");
+      const TLoadSettingsReport r = LoadSettings(s, path_, {}, mode);
+      EXPECT_TRUE(r.unreadable);
+      EXPECT_NE(r.error.find("\"" + path_.string() + "\" " + c.says), std::string::npos) << r.error;
+      EXPECT_EQ(r.backup_path, leave ? path_ : Kept(path_));
+      EXPECT_EQ(s.UploadSettingsList().Count(), 1);
+      if (fifo) {
+        EXPECT_FALSE(fifo->WasOpened()) << "the FIFO was read";
+      }
+      // What stands there is never replaced by a save.
+      if (leave) {
+        EXPECT_THROW(SaveSettings(s, path_), EFileError);
+      } else {
+        EXPECT_NO_THROW(SaveSettings(s, path_));
+      }
+    }
   }
 }
 
@@ -599,14 +718,18 @@ TEST_F(ConfigFileTest, UnreadableFilesAreKeptBeforeDefaultsApply) {
     EXPECT_EQ(s->ColCount(), c.col_count);
     ASSERT_EQ(s->UploadSettingsList().Count(), 1);
     EXPECT_EQ(s->UploadSettingsList().Items(0).UploadName, "Halvane");
-    // Each copy takes a free name, so an earlier copy is never overwritten.
+    // Each copy takes a free name while there is one, then the oldest copy's.
     fs::path expected = path_;
-    expected += n == 0 ? ".unreadable" : ".unreadable." + std::to_string(n);
+    expected += n % 3 == 0 ? ".unreadable" : ".unreadable." + std::to_string(n % 3);
     EXPECT_EQ(report.backup_path, expected);
     EXPECT_EQ(ReadText(report.backup_path), c.content);
     EXPECT_EQ(ReadText(path_), c.content);  // nothing is written until the next save
     ++n;
   }
+  int copies = 0;
+  for (const auto& entry : fs::directory_iterator(path_.parent_path()))
+    copies += entry.path().filename().string().starts_with("kovra.cfg.unreadable");
+  EXPECT_EQ(copies, 3);
 
   // A readable file with an empty or absent section is not unreadable.
   for (const std::string& content :
@@ -731,12 +854,6 @@ int AsAnotherUser(const std::function<int()>& check) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
 }
 
-fs::path Kept(const fs::path& config, const char* suffix = ".unreadable") {
-  fs::path kept = config;
-  kept += suffix;
-  return kept;
-}
-
 TEST_F(ConfigFileTest, AFileThatCannotBeOpenedIsNeverReplaced) {
   const std::string content = ConfigV(3, "<ColCount>6</ColCount>");
   for (const TUnopenedConfig mode : {TUnopenedConfig::LeaveInPlace, TUnopenedConfig::MoveAside}) {
@@ -818,9 +935,11 @@ TEST_F(ConfigFileTest, WorkWithTheConfiguredAuthorIsRefusedWhileTheFileIsUnreada
   EXPECT_NO_THROW(RequireReadableConfiguration(report));
   WriteText(path_, "not xml");
   Load(&report);
-  EXPECT_EQ(
-      UnreadableConfigMessage(report),
-      "The configuration file could not be read whole; it was kept as " + Kept(path_).string());
+  EXPECT_EQ(UnreadableConfigMessage(report),
+            "The configuration file could not be read whole; it was kept as " +
+                Kept(path_).string() +
+                "\nAt most 3 such copies are kept beside it (kovra.cfg.unreadable*); the oldest "
+                "is replaced.");
   try {
     RequireReadableConfiguration(report);
     FAIL() << "no exception";

@@ -111,8 +111,8 @@ TEST(Settings, LanguageDefaultComesFromTheStartupHook) {
 
 TEST(Settings, TargetsFromTheFileReplaceTheDefaultsAndAuthorsStillGetTheirs) {
   TKovraSettings s;
-  s.UploadSettingsList().Add(std::make_unique<TKovraSiteSettings>(Target("First", false)));
-  s.UploadSettingsList().Add(std::make_unique<TKovraSiteSettings>(Target("Second", true)));
+  s.UploadSettingsList().Add(Target("First", false));
+  s.UploadSettingsList().Add(Target("Second", true));
   s.LoadEmptyItemsFromDefaults();
   ASSERT_EQ(s.UploadSettingsList().Count(), 2);
   EXPECT_EQ(s.UploadSettingsList().Items(0).UploadName, "First");
@@ -123,8 +123,8 @@ TEST(Settings, TargetsFromTheFileReplaceTheDefaultsAndAuthorsStillGetTheirs) {
 
 TEST(SettingsList, WorkingCopyIsIndependentAndAssignWritesItBack) {
   TKovraSiteSettingsList source;
-  source.Add(std::make_unique<TKovraSiteSettings>(Target("A", true)));
-  source.Add(std::make_unique<TKovraSiteSettings>(Target("B", false)));
+  source.Add(Target("A", true));
+  source.Add(Target("B", false));
 
   auto copy = TKovraSiteSettingsList::CreateWithDefaultsFrom(source);
   EXPECT_FALSE(copy.HasValue());
@@ -133,8 +133,8 @@ TEST(SettingsList, WorkingCopyIsIndependentAndAssignWritesItBack) {
   ASSERT_EQ(copy.Count(), 2);
   copy.Items(0).UploadName = "Changed";
   copy.Delete(1);
-  copy.Add(std::make_unique<TKovraSiteSettings>(Target("C", false)));
-  copy.Add(std::make_unique<TKovraSiteSettings>(Target("D", false)));
+  copy.Add(Target("C", false));
+  copy.Add(Target("D", false));
   EXPECT_EQ(source.Items(0).UploadName, "A");
   EXPECT_EQ(source.Count(), 2);
 
@@ -152,9 +152,9 @@ TEST(SettingsList, WorkingCopyIsIndependentAndAssignWritesItBack) {
 
 TEST(SettingsList, AssignFromListWithoutValueLeavesNoValue) {
   TKovraSiteSettingsList target;
-  target.Add(std::make_unique<TKovraSiteSettings>(Target("A", true)));
+  target.Add(Target("A", true));
   TKovraSiteSettingsList empty;
-  empty.AddDefault(std::make_unique<TKovraSiteSettings>(Target("Default", true)));
+  empty.AddDefault(Target("Default", true));
   target.Assign(empty);
   EXPECT_FALSE(target.HasValue());
   EXPECT_EQ(target.Count(), 0);
@@ -184,7 +184,7 @@ TEST(SettingsList, HasActive) {
   for (const auto& c : cases) {
     TKovraSiteSettingsList list;
     for (bool a : c.active)
-      list.Add(std::make_unique<TKovraSiteSettings>(Target("T", a)));
+      list.Add(Target("T", a));
     EXPECT_EQ(list.HasActive(), c.expected) << c.active.size();
   }
 }
@@ -192,7 +192,7 @@ TEST(SettingsList, HasActive) {
 TEST(SettingsList, OutOfRangeIndexRaises) {
   TKovraAuthorSettingsList list;
   EXPECT_THROW(list.Items(0), std::out_of_range);
-  list.Add(std::make_unique<TKovraAuthorSettings>());
+  list.Add(TKovraAuthorSettings());
   EXPECT_NO_THROW(list.Items(0));
   EXPECT_THROW(list.Items(-1), std::out_of_range);
   EXPECT_THROW(list.Items(1), std::out_of_range);

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <fstream>
+#include <functional>
 
 #include "base/kovra_process.h"
 #include "kovra_build_config.h"
@@ -480,6 +481,89 @@ class TestSettingsDialog : public QObject {
     QCOMPARE(errors_.size(), 1);
     QTRY_VERIFY(!form.isVisible());
     QVERIFY(std::filesystem::exists(ConfigPath()));
+  }
+
+  // The sub-folder for uploaded files is one folder name: anything else is
+  // refused at OK with the reason, and nothing is stored or written.
+  void uploadFolderIsCheckedAtOK_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");  // empty with refused: refused
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a name") << "sent"
+                            << "sent" << false;
+    QTest::newRow("a trailing slash") << "sent/"
+                                      << "sent" << false;
+    QTest::newRow("empty: the photo's folder") << ""
+                                               << "" << false;
+    QTest::newRow("parent") << ".."
+                            << "" << true;
+    QTest::newRow("outside") << "../outside"
+                             << "" << true;
+    QTest::newRow("absolute") << "/home/anna/sent"
+                              << "" << true;
+    QTest::newRow("two levels") << "a/b"
+                                << "" << true;
+    QTest::newRow("control character") << "sent\x1b"
+                                       << "" << true;
+  }
+  void uploadFolderIsCheckedAtOK() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(bool, refused);
+    TfrmSettings& form = Open();
+    Type("edNameEng", "Anna");
+    Edit("edFolderToSaveUploadedFile")->setText(typed);
+    ClickOK();
+    if (refused) {
+      QCOMPARE(errors_.size(), 1);
+      QVERIFY2(errors_[0].contains("must be one folder name inside the photo's folder"),
+               qPrintable(errors_[0]));
+      QVERIFY(form.isVisible());
+      QCOMPARE(Child<QTabWidget>(form, "pgcSettings")->currentIndex(), 3);
+      QCOMPARE(settings_->AuthorSettingsList().Items(0).AuthorNameEng, std::string());
+      QVERIFY(!std::filesystem::exists(ConfigPath()));
+      return;
+    }
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(QString::fromStdString(Reload()->FolderToSaveUploadedFile()), stored);
+  }
+
+  // kovra-cli changes the configuration while the program runs: the dialog
+  // shows what the file holds when it opens, and OK writes only what the
+  // user changed in it, onto what the file holds then.
+  void okKeepsWhatKovraCliWrote() {
+    std::filesystem::create_directories(ConfigPath().parent_path());
+    SaveSettings(*settings_, ConfigPath());
+    settings_ = Reload();  // as the program loaded it
+    const auto cli = [this](const std::function<void(TKovraSettings&)>& change) {
+      UpdateSettingsFile(ConfigPath(),
+                         [&](TKovraSettings& current, TConfigFound) { change(current); });
+    };
+    cli([](TKovraSettings& s) { s.AuthorSettingsList().Items(0).Photocode = "IPE"; });
+    Open();
+    QCOMPARE(Edit("edPhotocode")->text(), QString("IPE"));
+    Type("edNameEng", "Anna");
+    cli([](TKovraSettings& s) {
+      TKovraSiteSettings late;
+      late.UploadName = "Late";
+      late.UploadSource = "other";
+      late.UploadPassword = "late-secret";
+      s.UploadSettingsList().Add(late);
+      s.SetDefaultInstructionsEng("No resale");
+      s.AuthorSettingsList().Items(0).DailyCounter = 40;
+    });
+    ClickOK();
+    QVERIFY(errors_.isEmpty());
+    const auto loaded = Reload();
+    const auto& author = loaded->AuthorSettingsList().Items(0);
+    QCOMPARE(author.AuthorNameEng, std::string("Anna"));
+    QCOMPARE(author.Photocode, std::string("IPE"));
+    QCOMPARE(author.DailyCounter, 40);
+    QCOMPARE(loaded->DefaultInstructionsEng(), std::string("No resale"));
+    QCOMPARE(loaded->UploadSettingsList().Count(), 4);
+    QCOMPARE(loaded->UploadSettingsList().Items(3).UploadPassword, std::string("late-secret"));
+    // The program's own copy follows the file.
+    QCOMPARE(settings_->UploadSettingsList().Count(), 4);
   }
 
   void showItRunsModallyUntilOK() {

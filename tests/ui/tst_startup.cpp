@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QSlider>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,6 +16,7 @@
 #include "base/kovra_process.h"
 #include "fake_photo_list.h"
 #include "settings/kovra_language.h"
+#include "settings/kovra_settings.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/kovra_startup.h"
 #include "ui/main.h"
@@ -166,6 +168,43 @@ class TestStartup : public QObject {
     QCOMPARE(again.window->pos(), QPoint(40, 30));
     QCOMPARE(again.window->size(), QSize(1000, 700));
     QCOMPARE(again.Splitter()->sizes().value(0), 300);
+  }
+
+  // kovra-cli changes the configuration while the window is open (a target
+  // with its password, the photocode, the author's name, the default
+  // instructions, agency numbers handed out): closing the window reverts none
+  // of it, and writes what the window changed.
+  void closingKeepsWhatOthersWroteMeanwhile() {
+    {
+      TRun run;
+      run.Show();
+      const std::filesystem::path file = kovra::KovraConfigFileFullName();
+      kovra::UpdateSettingsFile(file, [](kovra::TKovraSettings& s, kovra::TConfigFound) {
+        kovra::TKovraSiteSettings stock;
+        stock.UploadName = "Stock";
+        stock.UploadSource = "shutter";
+        stock.UploadPassword = "stock-secret";
+        s.UploadSettingsList().Add(stock);
+        kovra::TKovraAuthorSettings& author = s.AuthorSettingsList().Items(0);
+        author.Photocode = "IPE";
+        author.AuthorNameEng = "Ivan";
+        s.SetDefaultInstructionsEng("No resale");
+      });
+      const std::int32_t taken = kovra::TakeDailyNumber(file).Number;
+      QCOMPARE(kovra::TakeDailyNumber(file).Number, taken + 1);
+      run.window->findChild<QSlider*>("trbColCount")->setValue(5);
+      QTRY_COMPARE(GlobalSettings->ColCount(), 5);
+    }
+    TRun again;
+    QCOMPARE(GlobalSettings->ColCount(), 5);
+    QCOMPARE(GlobalSettings->UploadSettingsList().Count(), 2);
+    QCOMPARE(GlobalSettings->UploadSettingsList().Items(1).UploadPassword,
+             std::string("stock-secret"));
+    const kovra::TKovraAuthorSettings& author = GlobalSettings->AuthorSettingsList().Items(0);
+    QCOMPARE(author.Photocode, std::string("IPE"));
+    QCOMPARE(author.AuthorNameEng, std::string("Ivan"));
+    QCOMPARE(author.DailyCounter, 3);
+    QCOMPARE(GlobalSettings->DefaultInstructionsEng(), std::string("No resale"));
   }
 
   void maximisedWindowKeepsNormalGeometry() {

@@ -1,0 +1,51 @@
+// The plain records of the settings: one upload target, one author, and the
+// value types of the single settings (colours and window states).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/kovra_dates.h"
+
+namespace kovra {
+
+// A colour of the widget toolkit: red in the low byte (0x00BBGGRR).
+using TColor = std::int32_t;
+
+enum class TWindowState { Normal = 0, Minimized = 1, Maximized = 2, FullScreen = 3 };
+
+// One upload target. A new target has every text empty and is inactive.
+struct TKovraSiteSettings {
+  bool UploadActive = false;
+  std::string UploadName;
+  std::string UploadPassword;
+  std::string UploadPort;  // kept exactly as typed; the FTP client gets it unchanged
+  std::string UploadSource;
+  std::string UploadUrl;
+  std::string UploadUser;
+
+  void Assign(const TKovraSiteSettings& source) { *this = source; }
+  bool operator==(const TKovraSiteSettings&) const = default;
+};
+
+// One author (photographer). Only the first author of the list is used; the
+// others are kept and written back unchanged.
+struct TKovraAuthorSettings {
+  TDateTime CounterDate = 0;  // the day DailyCounter belongs to, whole days
+  std::int32_t DailyCounter = 0;
+  std::string AuthorFamilyEng;
+  std::string AuthorFamilyNat;
+  std::string AuthorNameEng;
+  std::string AuthorNameNat;
+  std::string Photocode;
+  bool ZentaroInUse = false;
+  std::string ZentaroAddress;
+  std::string ZentaroLogin;
+  std::string ZentaroPassword;
+  bool ZentaroEmbedIntoCollection = false;
+
+  void Assign(const TKovraAuthorSettings& source) { *this = source; }
+  bool operator==(const TKovraAuthorSettings&) const = default;
+};
+
+}  // namespace kovra

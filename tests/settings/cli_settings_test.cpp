@@ -1,0 +1,143 @@
+// kovra-cli settings end to end: the built tool on a configuration file of
+// the test's own, several of them at once, and on files that are no
+// configuration at all.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "settings/kovra_settings.h"
+#include "tests/support/kovra_test_files.h"
+#include "tests/support/kovra_test_peers.h"
+
+namespace kovra {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ShellQuote;
+
+const std::string kCli = std::string(KOVRA_BINARY_DIR) + "/kovra-cli";
+
+class CliSettingsTest : public ::testing::Test {
+ protected:
+  // kovra-cli with the test's configuration; a command that does not end
+  // within a minute is killed (status 124).
+  test::TToolResult Run(const std::string& arguments, const std::string& stdin_text = "") {
+    std::string redirect = " </dev/null";
+    if (!stdin_text.empty()) {
+      test::WriteText(dir_ / "stdin.txt", stdin_text);
+      redirect = " <" + ShellQuote((dir_ / "stdin.txt").string());
+    }
+    return test::RunTool("HOME=" + ShellQuote(dir_.Path().string()) + " timeout 60 " +
+                         ShellQuote(kCli) + " --config " + ShellQuote(config_.string()) + " " +
+                         arguments + redirect + " 2>&1");
+  }
+  std::unique_ptr<TKovraSettings> Stored() {
+    auto settings = std::make_unique<TKovraSettings>("en");
+    LoadSettings(*settings, config_, {}, TUnopenedConfig::LeaveInPlace);
+    return settings;
+  }
+
+  test::TTempDir dir_;
+  fs::path config_ = dir_ / "kovra.cfg";
+};
+
+// Two scripts changing the settings at the same time, each adding 30
+// targets and setting a value 30 times: every target and the last value of
+// each survive.
+TEST_F(CliSettingsTest, TwoLoopsAtOnceKeepEveryChange) {
+  const std::string cli = ShellQuote(kCli) + " --config " + ShellQuote(config_.string());
+  const std::string script =
+      "loop() { for i in $(seq 0 29); do " + cli +
+      " settings add-target --name \"$1$i\" --source other --host h.example || echo FAILED; " +
+      cli +
+      " settings set \"$2=$1$i\" || echo FAILED; done; }; "
+      "loop A DefaultInstructionsEng & loop B AuthorNameEng & wait";
+  const test::TToolResult r = test::RunTool("HOME=" + ShellQuote(dir_.Path().string()) +
+                                            " bash -c " + ShellQuote(script) + " 2>&1");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.output.find("FAILED"), std::string::npos) << r.output;
+  const auto stored = Stored();
+  EXPECT_EQ(stored->UploadSettingsList().Count(), 61) << "Halvane and 60 added";
+  EXPECT_EQ(stored->DefaultInstructionsEng(), "A29");
+  EXPECT_EQ(stored->AuthorSettingsList().Items(0).AuthorNameEng, "B29");
+}
+
+// The built-in agency target comes back to a configuration left without
+// targets, and entry 0 is always the agency's: such a removal is refused with
+// a message instead of doing nothing silently.
+TEST_F(CliSettingsTest, RemovingTheAgencyTargetIsRefusedOrFinal) {
+  auto r = Run("settings remove-target Halvane");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("\"Halvane\" is the only upload target and is not removed"),
+            std::string::npos)
+      << r.output;
+  EXPECT_FALSE(fs::exists(config_));
+
+  ASSERT_EQ(Run("settings add-target --name Stock --source shutter --host ftp.stock").status, 0);
+  r = Run("settings remove-target Halvane");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("\"Stock\" after it is not an agency target"), std::string::npos)
+      << r.output;
+
+  ASSERT_EQ(Run("settings add-target --name Agency --source hlv --host ftp.agency").status, 0);
+  ASSERT_EQ(Run("settings remove-target Stock").status, 0);
+  r = Run("settings remove-target Halvane");
+  EXPECT_EQ(r.status, 0) << r.output;
+  // Removed for good: the next start does not bring it back.
+  const auto stored = Stored();
+  ASSERT_EQ(stored->UploadSettingsList().Count(), 1);
+  EXPECT_EQ(stored->UploadSettingsList().Items(0).UploadName, "Agency");
+}
+
+TEST_F(CliSettingsTest, UploadFolderMustBeOneSubFolder) {
+  ASSERT_EQ(Run("settings set FolderToSaveUploadedFile=sent/").status, 0);
+  EXPECT_EQ(Stored()->FolderToSaveUploadedFile(), "sent");
+  const std::string before = test::ReadText(config_);
+  for (const std::string folder : {"..", "../outside", "/home/anna/sent", "a/b", "sent\x01"}) {
+    SCOPED_TRACE(folder);
+    const auto r = Run("settings set " + ShellQuote("FolderToSaveUploadedFile=" + folder));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find("must be one folder name inside the photo's folder"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(test::ReadText(config_), before);
+  }
+}
+
+// A FIFO or a device in place of the configuration file blocks nothing and
+// is read as nothing: show prints the defaults and says why, a change is
+// refused.
+TEST_F(CliSettingsTest, AFifoOrDeviceIsNoConfiguration) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "/dev/zero");
+    fs::remove(config_);
+    if (fifo)
+      ASSERT_EQ(mkfifo(config_.c_str(), 0600), 0);
+    else
+      fs::create_symlink("/dev/zero", config_);
+    const auto start = std::chrono::steady_clock::now();
+    auto r = Run("settings show");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("is not a regular file"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\"Halvane\""), std::string::npos);
+    r = Run("settings set ColCount=4");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(fs::is_fifo(config_), fifo);
+    EXPECT_FALSE(fs::exists(dir_ / "kovra.cfg.unreadable"));
+  }
+}
+
+}  // namespace
+}  // namespace kovra
