@@ -164,15 +164,11 @@ int RunUploadCommand(const std::vector<std::string>& args) {
     job.ProtectedFiles.push_back(photo->FileName());
   }
 
-  const std::filesystem::path config = ConfigPath(o.config);
   int uploaded = 0;
   TUploadHooks hooks;
-  hooks.CounterStepped = [&settings, &config](const TKovraAuthorSettings& stepped) {
-    TKovraAuthorSettings& stored = settings.AuthorSettingsList().Items(0);
-    stored.CounterDate = stepped.CounterDate;
-    stored.DailyCounter = stepped.DailyCounter;
-    SaveSettings(settings, config);
-  };
+  // Each agency number is stored before it is used, under the configuration's
+  // lock, so a window uploading at the same time never gets it too.
+  hooks.NextAgencyNumber = [config = ConfigPath(o.config)] { return TakeDailyNumber(config); };
   hooks.PhotoDone = [&uploaded](std::size_t, const TPhotoOutcome& outcome) {
     if (outcome.Uploaded)
       std::cerr << Tr(rs::FilesUploaded) << ' ' << ++uploaded << '\n';

@@ -169,7 +169,7 @@ inline constexpr TResString FailServiceDenied{"not sent: access to the service w
 inline constexpr TResString FailAssetNotCreated{"asset creation failed"};
 inline constexpr TResString FailServiceUpload{"upload failed"};
 inline constexpr TResString FailLocalCopy{"sent, but the local copy was not saved"};
-inline constexpr TResString FailCounterNotSaved{"sent, but the daily counter could not be saved"};
+inline constexpr TResString FailCounterNotStored{"not sent: the daily counter could not be stored"};
 inline constexpr TResString FailError{"error"};
 }  // namespace rs
 

@@ -214,8 +214,6 @@ class TfrmMain : public QMainWindow {
   // The status bar's progress bar and Cancel button of a running upload.
   void ShowUploadProgress(bool shown);
   void UploadPhotoDone(int index, const TPhotoOutcome& outcome);
-  // Stores the author's counter after an agency file (the whole settings).
-  void StoreDailyCounter(const TKovraAuthorSettings& author);
 
   TKovraSettings& FSettings;
   std::unique_ptr<IPhotoList> FPhotos;

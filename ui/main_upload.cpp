@@ -169,23 +169,10 @@ TUploadResult TfrmMain::RunUploadInBackground(TUploadJob job, std::vector<int> i
     QMetaObject::invokeMethod(
         this, [this, share] { pbrUpload->setValue(share); }, Qt::QueuedConnection);
   };
-  // The next agency file must not be named before the counter is stored, so
-  // the worker waits for the window to store it.
-  hooks.CounterStepped = [this](const TKovraAuthorSettings& author) {
-    std::string error;
-    QMetaObject::invokeMethod(
-        this,
-        [this, &author, &error] {
-          try {
-            StoreDailyCounter(author);
-          } catch (const std::exception& e) {
-            error = e.what();
-          }
-        },
-        Qt::BlockingQueuedConnection);
-    if (!error.empty())
-      throw EFileError(error);
-  };
+  // Each agency file's number is taken from the configuration file under its
+  // lock, the counter past it stored there first; the window's own copy of the
+  // counter is left alone, so closing the window never writes an older one.
+  hooks.NextAgencyNumber = [config = KovraConfigFileFullName()] { return TakeDailyNumber(config); };
 
   std::optional<TUploadResult> result;
   std::exception_ptr failure;
@@ -238,15 +225,6 @@ void TfrmMain::UploadPhotoDone(int index, const TPhotoOutcome& outcome) {
   ++FSavedCount;
   SetStatusText(1, TrQ(rs::FilesUploaded) + " " + QString::number(FSavedCount));
   dgrImages->Invalidate();
-}
-
-void TfrmMain::StoreDailyCounter(const TKovraAuthorSettings& author) {
-  if (FSettings.AuthorSettingsList().Count() == 0)
-    return;
-  TKovraAuthorSettings& stored = FSettings.AuthorSettingsList().Items(0);
-  stored.CounterDate = author.CounterDate;
-  stored.DailyCounter = author.DailyCounter;
-  SaveSettings(FSettings);
 }
 
 }  // namespace kovra::ui

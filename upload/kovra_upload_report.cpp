@@ -45,8 +45,8 @@ const TResString& ReasonOf(TUploadFailureKind kind) {
       return rs::FailServiceUpload;
     case K::LocalCopyNotSaved:
       return rs::FailLocalCopy;
-    case K::CounterNotSaved:
-      return rs::FailCounterNotSaved;
+    case K::CounterNotStored:
+      return rs::FailCounterNotStored;
     case K::Error:
       break;
   }

@@ -276,8 +276,18 @@ class TRun {
         Fail(i, target.UploadName, TUploadFailureKind::AgencyNameRefused);
         return;
       }
-      remote = AgencyName(author_.CounterDate, target.UploadSource, author_.Photocode,
-                          author_.DailyCounter);
+      // The number is stored as handed out before the file goes, so a crash
+      // or another program uploading at once never gets it again.
+      TDailyNumber number;
+      try {
+        number = hooks_.NextAgencyNumber ? hooks_.NextAgencyNumber() : NextDailyNumber(author_);
+      } catch (const std::exception& e) {
+        Fail(i, target.UploadName, TUploadFailureKind::CounterNotStored, e.what());
+        return;
+      }
+      author_.CounterDate = number.Date;
+      author_.DailyCounter = number.Number + 1;
+      remote = AgencyName(number.Date, target.UploadSource, author_.Photocode, number.Number);
     }
     const TFtpOutcome ftp =
         FtpPutFile(body, target.UploadUrl, target.UploadPort, remote, target.UploadUser,
@@ -301,15 +311,6 @@ class TRun {
                         job_.ProtectedFiles);
       if (!error.empty())
         Fail(i, target.UploadName, TUploadFailureKind::LocalCopyNotSaved, error);
-    }
-    // The next agency file gets the next number, also after a restart.
-    StepUpDailyCounter(author_);
-    if (hooks_.CounterStepped) {
-      try {
-        hooks_.CounterStepped(author_);
-      } catch (const std::exception& e) {
-        Fail(i, target.UploadName, TUploadFailureKind::CounterNotSaved, e.what());
-      }
     }
   }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/kovra_daily_counter.h"
 #include "settings/kovra_settings_items.h"
 #include "upload/kovra_upload_copy.h"
 #include "upload/kovra_web_mac.h"
@@ -60,7 +61,7 @@ enum class TUploadFailureKind {
   AssetNotCreated,       // the service did not create the asset
   ServiceUpload,         // the service did not take the file
   LocalCopyNotSaved,     // sent, but the local copy could not be written
-  CounterNotSaved,       // sent, but the configuration could not be written
+  CounterNotStored,      // not sent: the daily counter could not be stored
   Error,                 // anything else that ended the photo's turn
 };
 
@@ -87,10 +88,12 @@ struct TUploadHooks {
   // Bytes handled so far and in all (estimated from the files' sizes), told
   // when the share grows by a thousandth or more.
   std::function<void(std::uint64_t done, std::uint64_t total)> Progress;
-  // After each step of the daily counter: must store it (the whole settings)
-  // before the next agency file is named. A raised error is reported and the
-  // run goes on.
-  std::function<void(const TKovraAuthorSettings& author)> CounterStepped;
+  // Hands out the daily number of the next agency file, the counter past it
+  // stored before (TakeDailyNumber of the configuration file), so that no
+  // number goes out twice, not to two programs and not after a crash. A
+  // raised error sends nothing to that target and is reported. Without it
+  // the run numbers from the job's author in memory.
+  std::function<TDailyNumber()> NextAgencyNumber;
   // Set from another thread to end the run after the current transfer.
   const std::atomic<bool>* Cancel = nullptr;
 };

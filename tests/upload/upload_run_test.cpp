@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/kovra_errors.h"
 #include "base/kovra_process.h"
 #include "fake_service.h"
 #include "ftp_server.h"
@@ -115,15 +116,12 @@ class UploadRunTest : public ::testing::Test {
     return job;
   }
 
-  // The hooks the program gives a run: every counter step is stored at once.
+  // The hooks the program gives a run: every agency number is taken from
+  // the configuration file, the counter past it stored first.
   TUploadHooks Hooks() {
     last_progress_ = 0;
     TUploadHooks hooks;
-    hooks.CounterStepped = [this](const TKovraAuthorSettings& author) {
-      Author().CounterDate = author.CounterDate;
-      Author().DailyCounter = author.DailyCounter;
-      SaveSettings(*settings_, config_);
-    };
+    hooks.NextAgencyNumber = [this] { return TakeDailyNumber(config_); };
     hooks.PhotoDone = [this](std::size_t photo, const TPhotoOutcome& outcome) {
       done_.push_back({photo, outcome.Uploaded});
       if (after_photo_)
@@ -227,19 +225,19 @@ TEST_F(UploadRunTest, EveryPhotoReachesEveryTargetUnderItsName) {
   EXPECT_EQ(last_progress_, progress_total_);
 }
 
-// The first agency file after midnight still belongs to the day before (its
-// date and its next number); the step then starts the new day at 1, and a
-// restart goes on from what was stored.
+// A counter stored on the day before starts the new day at 1 with the first
+// agency file after midnight, and a restart goes on from what was stored.
 TEST_F(UploadRunTest, CounterAcrossMidnightAndRestart) {
   Shoot(3);
+  Author().DailyCounter = 41;
+  SaveSettings(*settings_, config_);
   now_ = At(2026, 12, 15, 0, 5);
   targets_ = {targets_[0]};
-  Author().DailyCounter = 41;
   RunUpload(Job(false), Hooks());
   EXPECT_EQ(agency_.Files(),
-            (std::vector<std::string>{"20261214_hlv_ABC_041.jpg", "20261215_hlv_ABC_001.jpg",
-                                      "20261215_hlv_ABC_002.jpg"}));
-  EXPECT_EQ(StoredCounter(), std::make_pair(EncodeDate(2026, 12, 15), 3));
+            (std::vector<std::string>{"20261215_hlv_ABC_001.jpg", "20261215_hlv_ABC_002.jpg",
+                                      "20261215_hlv_ABC_003.jpg"}));
+  EXPECT_EQ(StoredCounter(), std::make_pair(EncodeDate(2026, 12, 15), 4));
 
   // Restarted later the same day: the numbers go on.
   settings_ = std::make_unique<TKovraSettings>("en");
@@ -247,7 +245,7 @@ TEST_F(UploadRunTest, CounterAcrossMidnightAndRestart) {
   photos_.resize(1);
   photos_[0] = std::make_unique<TPhoto>((dir_ / "a.jpg").string(), *settings_);
   RunUpload(Job(false), Hooks());
-  EXPECT_TRUE(fs::exists(agency_.Home() / "20261215_hlv_ABC_003.jpg"));
+  EXPECT_TRUE(fs::exists(agency_.Home() / "20261215_hlv_ABC_004.jpg"));
 
   // Restarted the next day: a new day starts at 001.
   now_ = At(2026, 12, 16, 7, 0);
@@ -259,8 +257,8 @@ TEST_F(UploadRunTest, CounterAcrossMidnightAndRestart) {
   EXPECT_EQ(StoredCounter(), std::make_pair(EncodeDate(2026, 12, 16), 2));
 }
 
-// A run that goes on past midnight starts the new day with the first step
-// after it.
+// A run that goes on past midnight names its first agency file after
+// midnight with the new day and 001.
 TEST_F(UploadRunTest, MidnightDuringTheRun) {
   Shoot(3);
   now_ = At(2026, 12, 14, 23, 59);
@@ -271,8 +269,8 @@ TEST_F(UploadRunTest, MidnightDuringTheRun) {
   };
   RunUpload(Job(false), Hooks());
   EXPECT_EQ(agency_.Files(),
-            (std::vector<std::string>{"20261214_hlv_ABC_007.jpg", "20261214_hlv_ABC_008.jpg",
-                                      "20261215_hlv_ABC_001.jpg"}));
+            (std::vector<std::string>{"20261214_hlv_ABC_007.jpg", "20261215_hlv_ABC_001.jpg",
+                                      "20261215_hlv_ABC_002.jpg"}));
 }
 
 // A target that cannot be reached, or refuses the login, costs one try: the
@@ -299,6 +297,7 @@ TEST_F(UploadRunTest, DeadTargetIsGivenUpForTheRest) {
     targets_[0].UploadPort = c.port;
     targets_[0].UploadPassword = c.password;
     const std::size_t logins_before = agency_.Commands().size();
+    const std::int32_t counter_before = StoredCounter().second;
     const TUploadResult result = RunUpload(Job(false), Hooks());
     EXPECT_EQ(result.UploadedCount, 3);  // the other target took them all
     const std::vector<std::string> lines = FailureLines(result.Failures);
@@ -309,8 +308,28 @@ TEST_F(UploadRunTest, DeadTargetIsGivenUpForTheRest) {
     EXPECT_EQ(lines[0].find(c.password), std::string::npos);
     EXPECT_LE(agency_.Commands().size() - logins_before, 3u) << "one login at most";
     EXPECT_TRUE(agency_.Files().empty());
-    EXPECT_EQ(result.Author.DailyCounter, 7) << "nothing reached the agency";
+    // The number handed out for the one transfer tried is not given again:
+    // the server may have kept the file although it did not confirm it.
+    EXPECT_EQ(StoredCounter().second, counter_before + 1);
+    EXPECT_EQ(result.Author.DailyCounter, counter_before + 1);
   }
+}
+
+// A number that cannot be stored is never used: nothing goes to the agency
+// for that photo, the report says why, and the other target still gets it.
+TEST_F(UploadRunTest, NothingIsSentUnderANumberThatCouldNotBeStored) {
+  Shoot(1);
+  TUploadHooks hooks = Hooks();
+  hooks.NextAgencyNumber = []() -> TDailyNumber {
+    throw EFileError("Cannot write file \"kovra.cfg\": denied");
+  };
+  const TUploadResult result = RunUpload(Job(false), hooks);
+  EXPECT_TRUE(agency_.Files().empty());
+  EXPECT_EQ(other_.Files(), std::vector<std::string>{"a.jpg"});
+  EXPECT_EQ(result.UploadedCount, 1);
+  EXPECT_EQ(FailureLines(result.Failures),
+            std::vector<std::string>{"a.jpg, Agency: not sent: the daily counter could not be "
+                                     "stored: Cannot write file \"kovra.cfg\": denied"});
   EXPECT_EQ(StoredCounter().second, 7);
 }
 
