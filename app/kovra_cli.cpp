@@ -21,6 +21,7 @@
 #include "app/cli_settings.h"
 #include "app/cli_upload.h"
 #include "base/kovra_ascii.h"
+#include "base/kovra_core_dumps.h"
 #include "base/kovra_dates.h"
 #include "base/kovra_errors.h"
 #include "base/kovra_process.h"
@@ -322,6 +323,8 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace kovra::cli
 
 int main(int argc, char** argv) {
+  // Before anything reads a password or the service token.
+  kovra::DisableCoreDumps();
   std::vector<std::string> args(argv + 1, argv + argc);
   kovra::process::SetArguments(args);
   try {

@@ -2,7 +2,9 @@
 // event loop, and everything is taken down in reverse, the settings written
 // last. Photos and folders named on the command line are added once the
 // window is up; when Kovra already runs with the same configuration file they
-// are handed to its window instead, and this start ends.
+// are handed to its window instead, and this start ends. A running program
+// that does not take them within a few seconds does not keep this start
+// waiting: it opens a window of its own.
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/kovra_core_dumps.h"
 #include "base/kovra_process.h"
 #include "kovra_build_config.h"
 #include "settings/kovra_language.h"
@@ -30,7 +33,7 @@
 namespace {
 
 // How long a second start waits for the running program to take its paths.
-constexpr int kHandOverTimeoutMs = 10000;
+constexpr int kHandOverTimeoutMs = 5000;
 
 void Print(std::FILE* stream, const QString& text) {
   std::fputs(text.toUtf8().constData(), stream);
@@ -54,9 +57,9 @@ bool AnswerInformationSwitches(const std::vector<std::string>& args) {
   return parsed.help || parsed.version;
 }
 
-// A second start: hands the paths to the running window; 0 once it has taken
-// them.
-int HandOverToRunningProgram(kovra::ui::TInstanceChannel& channel, const QStringList& paths) {
+// A second start: hands the paths to the running window; true once it has
+// taken them.
+bool HandOverToRunningProgram(kovra::ui::TInstanceChannel& channel, const QStringList& paths) {
   QEventLoop loop;
   bool handed_over = false;
   QString error;
@@ -68,17 +71,16 @@ int HandOverToRunningProgram(kovra::ui::TInstanceChannel& channel, const QString
                    });
   channel.HandOver(paths, kHandOverTimeoutMs);
   loop.exec();
-  if (handed_over)
-    return 0;
-  Print(stderr, "kovra: " + error + "\n");
-  kovra::ApplyInterfaceLanguage("", kovra::TCatalogueSearch::ForThisProgram());
-  kovra::ui::ShowError(nullptr, kovra::ui::TrQ("Kovra is already running but did not answer."));
-  return 1;
+  if (!handed_over)
+    Print(stderr, "kovra: " + error + "; opening a window of its own\n");
+  return handed_over;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything reads a password or the service token.
+  kovra::DisableCoreDumps();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   kovra::process::SetArguments(args);
   if (AnswerInformationSwitches(args))
@@ -104,8 +106,11 @@ int main(int argc, char** argv) {
 
   kovra::ui::TInstanceChannel channel(
       kovra::ui::InstanceSocketPath(kovra::ConfigFileFullNameFor(app_name)));
-  if (!channel.Claim())
-    return HandOverToRunningProgram(channel, arguments.paths);
+  // Two windows on one configuration are safe (every write of the file is a
+  // locked merge); one window is what the user expects.
+  const bool first_start = channel.Claim();
+  if (!first_start && HandOverToRunningProgram(channel, arguments.paths))
+    return 0;
 
   std::string startup_error;
   kovra::TLanguageOutcome language;
@@ -115,11 +120,7 @@ int main(int argc, char** argv) {
     language = kovra::InitInterfaceLanguage(
         [&] {
           const kovra::TLoadSettingsReport report = kovra::ui::InitializeProgramSettings(app_name);
-          startup_error = report.error;
-          if (!report.backup_path.empty())
-            startup_error += (startup_error.empty() ? "" : "\n") +
-                             ("The configuration file could not be read whole; it was kept as " +
-                              report.backup_path.string());
+          startup_error = report.unreadable ? kovra::UnreadableConfigMessage(report) : report.error;
           return kovra::GlobalSettings->Language();
         },
         kovra::TCatalogueSearch::ForThisProgram());
@@ -149,7 +150,8 @@ int main(int argc, char** argv) {
                      });
     main_window.show();
     opener.Open(arguments.paths);
-    channel.StartReceiving();
+    if (first_start)
+      channel.StartReceiving();
     result = QApplication::exec();
     // Leaving the scope frees the photos; generated thumbnails are written
     // then when the settings ask for it.

@@ -9,12 +9,16 @@
 #include <QtEndian>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <memory>
 #include <utility>
 
 #include "base/kovra_process.h"
+#include "settings/kovra_config_location.h"
 
 namespace kovra::ui {
 
@@ -48,10 +52,38 @@ bool PeerIsThisUser(qintptr descriptor) {
 
 }  // namespace
 
+bool IsPrivateFolder(const QString& folder, bool make_private) {
+  const QByteArray name = QFile::encodeName(folder);
+  if (name.isEmpty() || !QDir::isAbsolutePath(folder))
+    return false;
+  if (make_private && ::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+    return false;
+  struct stat st {};
+  // lstat: a link could lead anywhere, also into another user's folder.
+  if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+    return false;
+  if ((st.st_mode & 077) == 0)
+    return true;
+  return make_private && ::chmod(name.constData(), 0700) == 0;
+}
+
 QString InstanceSocketPath(const std::filesystem::path& config_file) {
   QString folder = QString::fromStdString(process::GetEnv("XDG_RUNTIME_DIR").value_or(""));
-  if (folder.isEmpty() || !QFileInfo(folder).isDir())
-    folder = QDir::tempPath();
+  if (!IsPrivateFolder(folder, false)) {
+    QString cache = QString::fromStdString(process::GetEnv("XDG_CACHE_HOME").value_or(""));
+    if (!QDir::isAbsolutePath(cache)) {
+      const std::string home = HomeFolder();
+      if (home.empty())
+        return {};
+      cache = QString::fromStdString(home) + "/.cache";
+    }
+    // The cache folder itself may be shared on odd systems; its "kovra"
+    // folder is made the user's own.
+    QDir().mkpath(cache);
+    folder = QDir(cache).filePath("kovra");
+    if (!IsPrivateFolder(folder, true))
+      return {};
+  }
   const QByteArray digest =
       QCryptographicHash::hash(QByteArray::fromStdString(config_file.string()),
                                QCryptographicHash::Sha256)
@@ -59,7 +91,7 @@ QString InstanceSocketPath(const std::filesystem::path& config_file) {
           .left(16);
   const QString name = QString("kovra-%1-%2").arg(getuid()).arg(QString::fromLatin1(digest));
   const QString path = QDir(folder).filePath(name);
-  return QFile::encodeName(path).size() <= kMaxSocketPath ? path : "/tmp/" + name;
+  return QFile::encodeName(path).size() <= kMaxSocketPath ? path : QString();
 }
 
 QByteArray EncodeOpenMessage(const QStringList& paths) {
@@ -117,6 +149,12 @@ TInstanceChannel::~TInstanceChannel() {
 }
 
 bool TInstanceChannel::Claim() {
+  if (socket_path_.isEmpty()) {
+    qWarning(
+        "kovra: no folder of the user's own for the instance socket; a second start will "
+        "open a second window");
+    return true;
+  }
   lock_ = std::make_unique<QLockFile>(socket_path_ + ".lock");
   // Only a lock whose program has ended is stale, however old it is.
   lock_->setStaleLockTime(0);

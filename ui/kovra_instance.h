@@ -24,11 +24,22 @@ class QLockFile;
 
 namespace kovra::ui {
 
-// The socket's path for the program that uses config_file: in the user's
-// runtime folder (XDG_RUNTIME_DIR) or else the temporary folder, named after
-// the user's id and a digest of the configuration file's path, so that each
-// configuration (and each test with its own XDG_CONFIG_HOME) has its own.
+// The socket's path for the program that uses config_file, named after the
+// user's id and a digest of the configuration file's path, so that each
+// configuration (and each test with its own XDG_CONFIG_HOME) has its own. It
+// lies in a folder only the user may write: the user's runtime folder
+// (XDG_RUNTIME_DIR) when it is one, else the folder "kovra" in the user's
+// cache folder (XDG_CACHE_HOME, or ~/.cache), made with mode 0700 and checked
+// to be the user's own. Never in a shared folder such as /tmp, where another
+// user could take the name first. Empty when there is no such folder or the
+// path would not fit a socket: the program then runs without a hand-over.
 QString InstanceSocketPath(const std::filesystem::path& config_file);
+
+// The folder a socket may lie in: true when folder is a folder (not a link)
+// owned by this user that no one else may write; with make_private, a missing
+// folder is made with mode 0700 and one of the user's that others may use is
+// closed to them.
+bool IsPrivateFolder(const QString& folder, bool make_private);
 
 // The hand-over message: a fixed header, the payload's length (4 bytes,
 // big-endian), then each path in UTF-8 followed by a NUL byte. The answer of
@@ -58,8 +69,8 @@ class TInstanceChannel : public QObject {
 
   // Takes the role of the running program when no other program holds it:
   // locks and listens. False when another one holds it. When the lock cannot
-  // be made at all (an unwritable folder) the program runs alone and this
-  // returns true with a warning.
+  // be made at all (an unwritable folder, no socket path) the program runs
+  // alone and this returns true with a warning.
   bool Claim();
   // The running program: from now on, paths that arrive (also those that
   // arrived since Claim) are answered and emitted as PathsReceived.

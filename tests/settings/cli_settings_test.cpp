@@ -139,5 +139,44 @@ TEST_F(CliSettingsTest, AFifoOrDeviceIsNoConfiguration) {
   }
 }
 
+// kovra-cli holds passwords: a crash must not write them into a core file.
+TEST_F(CliSettingsTest, NoCoreDumps) {
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Cores allowed as far as the hard limit lets: the tool must take it back.
+    rlimit core{};
+    getrlimit(RLIMIT_CORE, &core);
+    core.rlim_cur = core.rlim_max;
+    setrlimit(RLIMIT_CORE, &core);
+    dup2(input[0], 0);
+    close(input[1]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(kCli.c_str(), kCli.c_str(), "--config", config_.c_str(), "settings", "set",
+          "--password-stdin", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(input[0]);
+  // It waits for the password on standard input meanwhile. The limit's
+  // soft and hard values, as the kernel shows them.
+  std::string soft, hard;
+  for (int tries = 0; tries < 500 && !(soft == "0" && hard == "0"); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    for (std::string line; std::getline(limits, line);)
+      if (line.starts_with("Max core file size"))
+        std::istringstream(line.substr(18)) >> soft >> hard;
+  }
+  EXPECT_EQ(soft, "0");
+  EXPECT_EQ(hard, "0");
+  close(input[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
 }  // namespace
 }  // namespace kovra

@@ -1,6 +1,7 @@
 // One running Kovra per configuration file: the hand-over message, two
 // channels in one process playing the running program and a second start,
 // what is left by a program that crashed, and the built program started twice.
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
@@ -9,6 +10,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -37,6 +39,17 @@ QByteArray WithHeader(const QByteArray& payload, quint32 length) {
 }
 QByteArray WithHeader(const QByteArray& payload) {
   return WithHeader(payload, static_cast<quint32>(payload.size()));
+}
+
+// The soft and hard core size limits of a process, as the kernel shows them.
+QStringList CoreLimit(qint64 pid) {
+  QFile limits(QString("/proc/%1/limits").arg(pid));
+  if (!limits.open(QIODevice::ReadOnly))
+    return {};
+  for (const QByteArray& line : limits.readAll().split('\n'))
+    if (line.startsWith("Max core file size"))
+      return QString::fromLatin1(line.mid(18)).split(' ', Qt::SkipEmptyParts).mid(0, 2);
+  return {};
 }
 
 bool Listening(const QString& socket) {
@@ -105,12 +118,68 @@ class TestInstance : public QObject {
     QVERIFY(one.startsWith(dir_.path() + "/kovra-" + QString::number(getuid()) + "-"));
     QCOMPARE(kovra::ui::InstanceSocketPath("/home/a/.config/kovra/kovra.cfg"), one);
     QVERIFY(kovra::ui::InstanceSocketPath("/tmp/test/kovra/kovra.cfg") != one);
-    // Without a runtime folder, or with one whose path is too long for a
-    // socket, the temporary folder serves.
-    kovra::process::OverrideEnv("XDG_RUNTIME_DIR", std::nullopt);
-    QVERIFY(kovra::ui::InstanceSocketPath("/c").startsWith(QDir::tempPath() + "/kovra-"));
-    kovra::process::OverrideEnv("XDG_RUNTIME_DIR", "/" + std::string(120, 'r'));
-    QVERIFY(kovra::ui::InstanceSocketPath("/c").startsWith(QDir::tempPath() + "/kovra-"));
+  }
+
+  // Never a predictable name in a shared folder, where another user could
+  // make it first: without a runtime folder of the user's own, the socket
+  // lies in a folder of the cache folder that only the user may use.
+  void socketFolderIsTheUsersOwn_data() {
+    QTest::addColumn<QString>("runtime");  // XDG_RUNTIME_DIR; "-": unset
+    QTest::addColumn<QString>("cache");    // XDG_CACHE_HOME below the test's folder
+    QTest::addColumn<QString>("folder");   // where the socket lies; "": none
+    QTest::newRow("no runtime folder") << "-"
+                                       << "cache"
+                                       << "cache/kovra";
+    QTest::newRow("a shared runtime folder") << "/tmp"
+                                             << "cache"
+                                             << "cache/kovra";
+    QTest::newRow("a runtime folder that is no folder") << "/dev/null"
+                                                        << "cache"
+                                                        << "cache/kovra";
+    QTest::newRow("too long for a socket") << "-" << QString(120, 'c') << "";
+  }
+  void socketFolderIsTheUsersOwn() {
+    QFETCH(QString, runtime);
+    QFETCH(QString, cache);
+    QFETCH(QString, folder);
+    kovra::process::OverrideEnv(
+        "XDG_RUNTIME_DIR",
+        runtime == "-" ? std::nullopt : std::optional<std::string>(runtime.toStdString()));
+    kovra::process::OverrideEnv("XDG_CACHE_HOME", dir_.filePath(cache).toStdString());
+    const QString path = kovra::ui::InstanceSocketPath("/home/a/.config/kovra/kovra.cfg");
+    if (folder.isEmpty()) {
+      QCOMPARE(path, QString());
+      // Then the program runs alone rather than somewhere shared.
+      TInstanceChannel alone(path);
+      QVERIFY(alone.Claim());
+      return;
+    }
+    QCOMPARE(QFileInfo(path).absolutePath(), dir_.filePath(folder));
+    QVERIFY(!path.startsWith(QDir::tempPath() + "/kovra-"));
+    const QFileInfo made(dir_.filePath(folder));
+    QCOMPARE(made.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                   QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+             QFileDevice::Permissions());
+  }
+
+  void socketFolderOpenToOthersIsClosedOrRefused() {
+    const QString folder = dir_.filePath("cache/kovra");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::WriteOther | QFile::ExeOther));
+    QVERIFY(kovra::ui::IsPrivateFolder(folder, true));
+    QVERIFY(!(QFileInfo(folder).permissions() & QFile::WriteOther));
+    // A link in its place is not followed; another user's folder is refused.
+    QVERIFY(QDir().mkpath(dir_.filePath("elsewhere")));
+    QVERIFY(QFile::link(dir_.filePath("elsewhere"), dir_.filePath("link")));
+    QVERIFY(!kovra::ui::IsPrivateFolder(dir_.filePath("link"), true));
+    QVERIFY(!kovra::ui::IsPrivateFolder("relative", true));
+    if (geteuid() == 0) {
+      const QByteArray theirs = QFile::encodeName(dir_.filePath("theirs"));
+      QVERIFY(QDir().mkpath(dir_.filePath("theirs")));
+      QCOMPARE(chown(theirs.constData(), 65534, 65534), 0);
+      QVERIFY(!kovra::ui::IsPrivateFolder(dir_.filePath("theirs"), true));
+    }
   }
 
   void secondStartHandsItsPathsOver() {
@@ -256,9 +325,18 @@ class TestInstance : public QObject {
     QProcess first;
     first.setProcessEnvironment(env);
     first.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Cores allowed as far as the hard limit lets: the program takes it back.
+    first.setChildProcessModifier([] {
+      rlimit core{};
+      getrlimit(RLIMIT_CORE, &core);
+      core.rlim_cur = core.rlim_max;
+      setrlimit(RLIMIT_CORE, &core);
+    });
     first.start(program, {photo});
     QVERIFY(first.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(Listening(socket), 60000);
+    // The window holds passwords: no core file may hold them.
+    QCOMPARE(CoreLimit(first.processId()), QStringList({"0", "0"}));
 
     QProcess second;
     second.setProcessEnvironment(env);
@@ -286,6 +364,45 @@ class TestInstance : public QObject {
     QCOMPARE(third.state(), QProcess::Running);
     third.kill();
     QVERIFY(third.waitForFinished(60000));
+  }
+
+  // A running program that does not answer (here: one that holds the lock
+  // but never listens) keeps a second start waiting a few seconds only; then
+  // it opens a window of its own.
+  void secondStartOpensItsOwnWindowWhenNobodyAnswers() {
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString runtime = home.filePath("runtime");
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("LANG", "C");
+    kovra::process::OverrideEnv("XDG_RUNTIME_DIR", runtime.toStdString());
+    const QString socket =
+        kovra::ui::InstanceSocketPath((home.filePath("config") + "/kovra/kovra.cfg").toStdString());
+    QLockFile holder(socket + ".lock");
+    QVERIFY(holder.tryLock(0));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer waited;
+    waited.start();
+    second.start(QString(KOVRA_BINARY_DIR) + "/app/kovra", {});
+    QVERIFY(second.waitForStarted());
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += second.readAll()).contains("opening a window of its own"),
+                             60000);
+    QVERIFY2(waited.elapsed() < 30000, qPrintable(QString::number(waited.elapsed())));
+    // Still running, with its window, a while later.
+    QTest::qWait(1000);
+    QCOMPARE(second.state(), QProcess::Running);
+    second.kill();
+    QVERIFY(second.waitForFinished(60000));
   }
 };
 
