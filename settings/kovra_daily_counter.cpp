@@ -23,17 +23,6 @@ void InitDailyCounter(TKovraAuthorSettings& author, TDateTime date, std::int32_t
   author.DailyCounter = DateOf(date) == today ? counter : 1;
 }
 
-void StepUpDailyCounter(TKovraAuthorSettings& author) {
-  const TDateTime today = Today();
-  if (DateOf(author.CounterDate) == today) {
-    if (author.DailyCounter < std::numeric_limits<std::int32_t>::max())
-      ++author.DailyCounter;
-  } else {
-    author.CounterDate = today;
-    author.DailyCounter = 1;
-  }
-}
-
 TDailyNumber NextDailyNumber(TKovraAuthorSettings& author) {
   InitDailyCounter(author, author.CounterDate, author.DailyCounter);
   if (author.DailyCounter == std::numeric_limits<std::int32_t>::max())

@@ -16,8 +16,6 @@ namespace kovra {
 // The counter rule on loading: a date that is today keeps the counter, any
 // other date restarts it at 1 dated today.
 void InitDailyCounter(TKovraAuthorSettings& author, TDateTime date, std::int32_t counter);
-// Counts one upload of today; the first step on a new day restarts at 1.
-void StepUpDailyCounter(TKovraAuthorSettings& author);
 
 // One number handed out: the day and the running number of that day.
 struct TDailyNumber {

@@ -33,7 +33,6 @@ class TKovraSimpleSetting {
   TKovraSimpleSetting& operator=(TKovraSimpleSetting&&) noexcept = default;
 
   const T& Value() const { return value_; }
-  const T& DefaultValue() const { return default_value_; }
   // True once SetValue or InitValueIfEmpty has run; never returns to false.
   bool HasValue() const { return has_value_; }
 

@@ -220,34 +220,6 @@ std::optional<TDateTime> ConfigTextToDate(std::string_view text) {
   return TryEncodeDateTime(parts);
 }
 
-std::string GetStringParameter(const xmlNode* parent, std::string_view key,
-                               const std::string& default_value) {
-  return FindParameterText(parent, key).value_or(default_value);
-}
-
-std::string GetEncodedStringParameter(const xmlNode* parent, std::string_view key,
-                                      const std::string& default_value) {
-  const auto text = FindParameterText(parent, key);
-  return text ? GoOut(*text) : default_value;
-}
-
-std::int32_t GetIntegerParameter(const xmlNode* parent, std::string_view key,
-                                 std::int32_t default_value) {
-  const auto text = FindParameterText(parent, key);
-  return text ? TryParseInteger(*text).value_or(default_value) : default_value;
-}
-
-bool GetBoolParameter(const xmlNode* parent, std::string_view key, bool default_value) {
-  const auto text = FindParameterText(parent, key);
-  return text ? TryParseBool(*text).value_or(default_value) : default_value;
-}
-
-TDateTime GetDateParameter(const xmlNode* parent, std::string_view key, TDateTime default_value) {
-  const auto text = FindParameterText(parent, key);
-  const auto date = text ? ConfigTextToDate(*text) : std::nullopt;
-  return DateOf(date.value_or(default_value));
-}
-
 xmlNode* AppendParameterNode(xmlDoc* doc, xmlNode* parent, const char* key,
                              const std::string& value) {
   xmlNode* element = xmlNewDocNode(doc, nullptr, X(key), nullptr);

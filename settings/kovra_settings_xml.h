@@ -49,19 +49,6 @@ std::string DateToConfigText(TDateTime date);
 // The whole day of such a text, or nullopt when it is not a valid date.
 std::optional<TDateTime> ConfigTextToDate(std::string_view text);
 
-// The parameter helpers: the value of parent's element named key, or the
-// default when the element is missing or its text does not parse.
-std::string GetStringParameter(const xmlNode* parent, std::string_view key,
-                               const std::string& default_value);
-// Unscrambled; a present but empty element gives empty text.
-std::string GetEncodedStringParameter(const xmlNode* parent, std::string_view key,
-                                      const std::string& default_value);
-std::int32_t GetIntegerParameter(const xmlNode* parent, std::string_view key,
-                                 std::int32_t default_value);
-bool GetBoolParameter(const xmlNode* parent, std::string_view key, bool default_value);
-// Whole days of the parsed date, or whole days of the default.
-TDateTime GetDateParameter(const xmlNode* parent, std::string_view key, TDateTime default_value);
-
 // The text with every byte sequence that XML 1.0 cannot hold (broken UTF-8,
 // control characters other than tab, line feed and carriage return, U+FFFE,
 // U+FFFF) replaced by U+FFFD; the text itself when it holds none.

@@ -508,31 +508,41 @@ TEST_F(ConfigFileTest, DailyCounterRuleOnLoading) {
   }
 }
 
-TEST_F(ConfigFileTest, DailyCounterSteps) {
+// The number handed out and the counter left behind, in memory: a counter
+// of another day starts again at 1 dated today.
+TEST_F(ConfigFileTest, DailyNumbersFollowTheDay) {
   const struct {
     TDateTime counter_date;
     std::int32_t counter;
     TDateTime now;
-    TDateTime expected_date;
-    std::int32_t expected;
+    TDateTime date;  // of the number and of the counter left
+    std::int32_t number;
   } cases[] = {
-      {kToday, 5, kToday + 0.9, kToday, 6},
+      {kToday, 5, kToday + 0.9, kToday, 5},
       {kToday - 1, 5, kToday + 0.1, kToday, 1},
-      {kToday + 0.3, 5, kToday + 0.99, kToday + 0.3, 6},  // same day, other time
-      {kToday, 5, kToday + 1.001, kToday + 1, 1},         // past midnight
-      {0, 0, kToday, kToday, 1},                          // a new author
-      {kToday, 2147483647, kToday, kToday, 2147483647},   // no overflow
+      {kToday + 0.3, 5, kToday + 0.99, kToday, 5},  // same day, other time
+      {kToday, 5, kToday + 1.001, kToday + 1, 1},   // past midnight
+      {0, 0, kToday, kToday, 1},                    // a new author
   };
   for (const auto& c : cases) {
     SetClock(c.now);
     TKovraAuthorSettings a;
     a.CounterDate = c.counter_date;
     a.DailyCounter = c.counter;
-    StepUpDailyCounter(a);
-    EXPECT_EQ(a.DailyCounter, c.expected) << c.counter_date << " " << c.now;
-    EXPECT_EQ(a.CounterDate, c.expected_date);
+    const TDailyNumber number = NextDailyNumber(a);
+    EXPECT_EQ(number.Number, c.number) << c.counter_date << " " << c.now;
+    EXPECT_EQ(number.Date, c.date);
+    EXPECT_EQ(a.DailyCounter, c.number + 1);
+    EXPECT_EQ(a.CounterDate, c.date);
   }
+  // At its largest value the counter would give the same number again.
   SetClock(kToday + 0.5);
+  TKovraAuthorSettings full;
+  full.CounterDate = kToday;
+  full.DailyCounter = 2147483647;
+  EXPECT_THROW(NextDailyNumber(full), EKovraError);
+  EXPECT_EQ(full.DailyCounter, 2147483647);
+
   TKovraAuthorSettings a;
   InitDailyCounter(a, kToday + 0.7, 9);
   EXPECT_EQ(a.CounterDate, kToday);

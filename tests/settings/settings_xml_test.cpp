@@ -4,12 +4,26 @@
 
 #include "base/kovra_process.h"
 #include "settings/kovra_coder.h"
+#include "settings/kovra_settings_description.h"
 
 namespace kovra {
 namespace {
 
 TXmlDoc Parse(std::string_view text) {
   return ParseXml(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// A parameter's text, or "d" when there is no such element.
+std::string Text(const xmlNode* parent, std::string_view key) {
+  return FindParameterText(parent, key).value_or("d");
+}
+
+// A parameter read as the file reads a setting of that row; nullopt when it
+// is missing or does not parse.
+std::optional<TSettingValue> Stored(const xmlNode* parent, std::string_view key,
+                                    const TSettingDescription& row) {
+  const auto text = FindParameterText(parent, key);
+  return text ? ParseStoredText(row, *text) : std::nullopt;
 }
 
 TEST(ConfigEncodings, Booleans) {
@@ -112,19 +126,21 @@ TEST(ConfigParameters, LookupTakesTheFirstElementOfTheKey) {
       "<key>lower</key></r>");
   ASSERT_TRUE(doc);
   const xmlNode* root = xmlDocGetRootElement(doc.get());
-  EXPECT_EQ(GetStringParameter(root, "Key", "d"), "first");
-  EXPECT_EQ(GetStringParameter(root, "Empty", "d"), "");
-  EXPECT_EQ(GetStringParameter(root, "Missing", "d"), "d");
-  EXPECT_EQ(GetStringParameter(root, "Mixed", "d"), "ab<c>");
-  EXPECT_EQ(GetIntegerParameter(root, "Num", 1), 12);
-  EXPECT_EQ(GetIntegerParameter(root, "Bad", 1), 1);
-  EXPECT_EQ(GetIntegerParameter(root, "Missing", 1), 1);
-  EXPECT_TRUE(GetBoolParameter(root, "Flag", false));
-  EXPECT_TRUE(GetBoolParameter(root, "Bad", true));
-  EXPECT_EQ(GetStringParameter(root, "KEY", "d"), "d");  // names are case-sensitive
+  EXPECT_EQ(Text(root, "Key"), "first");
+  EXPECT_EQ(Text(root, "Empty"), "");
+  EXPECT_EQ(Text(root, "Missing"), "d");
+  EXPECT_EQ(Text(root, "Mixed"), "ab<c>");
+  EXPECT_EQ(Text(root, "KEY"), "d");  // names are case-sensitive
+  const TSettingDescription& integer = Describe(TSettingId::ColCount);
+  const TSettingDescription& boolean = Describe(TSettingId::SaveThumb);
+  EXPECT_EQ(Stored(root, "Num", integer), TSettingValue(12));
+  EXPECT_EQ(Stored(root, "Bad", integer), std::nullopt);
+  EXPECT_EQ(Stored(root, "Missing", integer), std::nullopt);
+  EXPECT_EQ(Stored(root, "Flag", boolean), TSettingValue(true));
+  EXPECT_EQ(Stored(root, "Bad", boolean), std::nullopt);
 }
 
-TEST(ConfigParameters, EncodedAndDateParameters) {
+TEST(ConfigParameters, ScrambledAndDateValues) {
   const std::string doc_text = "<r><Url>" + GoIn("ftp.example.org") +
                                "</Url><Empty></Empty><Plain>secret</Plain>"
                                "<Day>15.12.2026</Day><BadDay>31.11.2026</BadDay></r>";
@@ -132,14 +148,15 @@ TEST(ConfigParameters, EncodedAndDateParameters) {
   const auto doc = Parse(doc_text);
   ASSERT_TRUE(doc);
   const xmlNode* root = xmlDocGetRootElement(doc.get());
-  EXPECT_EQ(GetEncodedStringParameter(root, "Url", "d"), "ftp.example.org");
-  EXPECT_EQ(GetEncodedStringParameter(root, "Empty", "d"), "");
-  EXPECT_EQ(GetEncodedStringParameter(root, "Plain", "d"), "");  // never scrambled: lost
-  EXPECT_EQ(GetEncodedStringParameter(root, "Missing", "d"), "d");
-  const TDateTime fallback = EncodeDate(2020, 1, 2) + 0.5;
-  EXPECT_EQ(GetDateParameter(root, "Day", fallback), EncodeDate(2026, 12, 15));
-  EXPECT_EQ(GetDateParameter(root, "BadDay", fallback), EncodeDate(2020, 1, 2));
-  EXPECT_EQ(GetDateParameter(root, "Missing", fallback), EncodeDate(2020, 1, 2));
+  const TSettingDescription& scrambled = TargetFields()[3].setting;  // UploadUrl
+  ASSERT_EQ(scrambled.stored, TStoredAs::Scrambled);
+  EXPECT_EQ(Stored(root, "Url", scrambled), TSettingValue(std::string("ftp.example.org")));
+  EXPECT_EQ(Stored(root, "Empty", scrambled), TSettingValue(std::string()));
+  // Never scrambled: lost.
+  EXPECT_EQ(Stored(root, "Plain", scrambled), TSettingValue(std::string()));
+  const TSettingDescription& date = AuthorFields()[1].setting;  // CounterDate
+  EXPECT_EQ(Stored(root, "Day", date), TSettingValue(EncodeDate(2026, 12, 15)));
+  EXPECT_EQ(Stored(root, "BadDay", date), std::nullopt);
   process::OverrideShortDateFormat(std::nullopt);
 }
 
@@ -154,7 +171,8 @@ TEST(ConfigParameters, WrittenTextsComeBackByteForByte) {
     const auto back = Parse(SerializeXml(doc.get(), indent));
     ASSERT_TRUE(back);
     for (std::size_t i = 0; i < std::size(values); ++i)
-      EXPECT_EQ(GetStringParameter(xmlDocGetRootElement(back.get()), "K" + std::to_string(i), "?"),
+      EXPECT_EQ(FindParameterText(xmlDocGetRootElement(back.get()), "K" + std::to_string(i))
+                    .value_or("?"),
                 values[i])
           << i;
   }
@@ -188,7 +206,7 @@ TEST(ConfigParameters, TextsXmlCannotHoldComeBackByteForByte) {
     EXPECT_EQ(text.find("encoding=\"base64\"") != std::string::npos, c.safe != c.value) << text;
     const auto back = Parse(text);
     ASSERT_TRUE(back);
-    EXPECT_EQ(GetStringParameter(xmlDocGetRootElement(back.get()), "K", "?"), c.value);
+    EXPECT_EQ(FindParameterText(xmlDocGetRootElement(back.get()), "K").value_or("?"), c.value);
   }
 }
 
@@ -198,11 +216,10 @@ TEST(ConfigParameters, Base64MarkedTexts) {
       "<C encoding=\"other\">YQF6</C><D encoding=\"base64\"/></r>");
   ASSERT_TRUE(doc);
   const xmlNode* root = xmlDocGetRootElement(doc.get());
-  EXPECT_EQ(GetStringParameter(root, "A", "d"), "a\x01z");
-  EXPECT_EQ(GetStringParameter(root, "B", "d"), "d")
-      << "text that does not decode leaves the default";
-  EXPECT_EQ(GetStringParameter(root, "C", "d"), "YQF6") << "only the Base64 mark is decoded";
-  EXPECT_EQ(GetStringParameter(root, "D", "d"), "");
+  EXPECT_EQ(Text(root, "A"), "a\x01z");
+  EXPECT_EQ(Text(root, "B"), "d") << "text that does not decode leaves the default";
+  EXPECT_EQ(Text(root, "C"), "YQF6") << "only the Base64 mark is decoded";
+  EXPECT_EQ(Text(root, "D"), "");
 }
 
 TEST(ConfigParameters, EntitiesAreNeitherExpandedNorFetched) {
@@ -212,9 +229,9 @@ TEST(ConfigParameters, EntitiesAreNeitherExpandedNorFetched) {
       "<r><K>x&ext;y</K><L>&b;</L><M>&amp;&#65;</M></r>");
   ASSERT_TRUE(doc);
   const xmlNode* root = xmlDocGetRootElement(doc.get());
-  EXPECT_EQ(GetStringParameter(root, "K", "d"), "xy");
-  EXPECT_EQ(GetStringParameter(root, "L", "d"), "");
-  EXPECT_EQ(GetStringParameter(root, "M", "d"), "&A");  // built-in and character references
+  EXPECT_EQ(Text(root, "K"), "xy");
+  EXPECT_EQ(Text(root, "L"), "");
+  EXPECT_EQ(Text(root, "M"), "&A");  // built-in and character references
 }
 
 TEST(ConfigParameters, MalformedDocumentsGiveNull) {
