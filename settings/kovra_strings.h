@@ -135,6 +135,46 @@ inline constexpr TResString FailServiceUpload{"upload failed"};
 inline constexpr TResString FailLocalCopy{"sent, but the local copy was not saved"};
 inline constexpr TResString FailCounterNotSaved{"sent, but the daily counter could not be saved"};
 inline constexpr TResString FailError{"error"};
+inline constexpr TResString FailIncomplete{"the server holds %s of %s bytes"};
+inline constexpr TResString FailNotTriedStalled{
+    "not tried: the target stopped taking data earlier in this run"};
+inline constexpr TResString FailNotSaved{"not sent: the photo could not be saved"};
+// Upload: the report's first line when not every transfer arrived (photos
+// that reached every chosen target, ticked photos, photos that reached only
+// some).
+inline constexpr TResString UploadResultPartial{
+    "Not everything arrived: %d of %d image(s) reached every chosen target, %d only some of "
+    "them."};
+// Upload: what a transfer is doing (target; photo and target with the share
+// the server took; target).
+inline constexpr TResString UploadConnecting{"Connecting to %s..."};
+inline constexpr TResString UploadSending{"Sending %s to %s: %d%%"};
+inline constexpr TResString UploadConfirming{"Waiting for %s to confirm..."};
+// Upload: why the local copy of an agency file was not written.
+inline constexpr TResString LocalCopyFolderRefused{
+    "the folder for local copies must be one sub-folder name, not \"%s\""};
+inline constexpr TResString LocalCopyFolderIsLink{
+    "\"%s\" is a symbolic link; local copies are not written through it"};
+// Upload: saving the photos before an upload.
+inline constexpr TResString UnsavedPhotosTitle{"Some photos could not be saved"};
+inline constexpr TResString UnsavedPhotos{
+    "These photos could not be saved; those among them that are ticked are not sent:"};
+// Upload: what went wrong with a service request (the HTTP status and the
+// server's own message; a missing member's name).
+inline constexpr TResString ServiceAnswered{"The service answered %s: %s"};
+inline constexpr TResString ServiceAnsweredNoMessage{"The service answered %s without a message"};
+inline constexpr TResString ServiceAnswerUnreadable{"The service's answer cannot be read"};
+inline constexpr TResString ServiceAnswerLacks{"The service's answer lacks \"%s\""};
+inline constexpr TResString ServiceBadAddress{
+    "The service address is not an http or https address"};
+inline constexpr TResString ServiceNotReachable{"The service cannot be reached"};
+inline constexpr TResString ServiceTimedOut{"The service did not answer in time"};
+inline constexpr TResString ServiceCertificate{"The service's certificate is not trusted"};
+inline constexpr TResString ServiceSecureFailed{"The secure connection to the service failed"};
+inline constexpr TResString ServiceBrokeOff{"The connection to the service broke off"};
+inline constexpr TResString ServiceAnswerTooLarge{
+    "The service's answer is longer than 64 KiB; the request was ended"};
+inline constexpr TResString ServiceHeaderLineBreak{"A header line holds a line break"};
 }  // namespace rs
 
 }  // namespace kovra
