@@ -50,6 +50,9 @@ inline constexpr const char* kFtpLoginLineBreak =
 inline constexpr const char* kLocalCopyIsALoadedPhoto = "a loaded photo has that name";
 inline constexpr const char* kAnswerTooLarge =
     "The answer is longer than 64 KiB; the request was ended";
+// Code replacements.
+inline constexpr const char* kCodeDelimiterNotValid =
+    "The code delimiter must be one ASCII punctuation character other than \"#\"";
 }  // namespace msg
 
 class EKovraError : public std::runtime_error {
@@ -161,6 +164,12 @@ class EXMLParseError : public EKovraError {
  private:
   int line_;
   int column_;
+};
+
+// A code delimiter that codes could not be told apart from text with.
+class ECodeDelimiterNotValid : public EKovraError {
+ public:
+  ECodeDelimiterNotValid() : EKovraError(msg::kCodeDelimiterNotValid) {}
 };
 
 // Formats a fixed message holding one "%d" with the number that broke the rule.
