@@ -14,8 +14,7 @@ std::vector<TCodeLeft> FindCodesLeft(std::span<const TPhoto* const> photos,
     for (const TPhotoField& field : PhotoFields()) {
       if (field.Kind != TFieldKind::Text && field.Kind != TFieldKind::Keywords)
         continue;
-      const TTextLanguage language =
-          field.English ? TTextLanguage::English : TTextLanguage::National;
+      const TTextLanguage language = LanguageOf(field);
       const std::string text = field.GetText(*photo);
       for (const TCodeAt& at : FindCodes(text, table.Delimiter()))
         left.push_back({photo, &field, text.substr(at.start, at.end - at.start),

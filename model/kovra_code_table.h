@@ -13,12 +13,9 @@
 #include <vector>
 
 #include "model/kovra_code_file.h"
+#include "model/kovra_text_language.h"
 
 namespace kovra {
-
-// The language of a text field: English fields take a code's English text,
-// national fields its national text.
-enum class TTextLanguage { English, National };
 
 // What the settings hold for code replacements.
 struct TCodeOptions {
