@@ -6,6 +6,7 @@
 
 #include "base/kovra_ascii.h"
 #include "base/kovra_errors.h"
+#include "base/kovra_file.h"
 
 namespace kovra {
 
@@ -14,6 +15,7 @@ namespace {
 using TJson = nlohmann::ordered_json;
 
 constexpr int kFormatVersion = 1;
+constexpr std::int64_t kMaxTemplateFileBytes = 1024 * 1024;
 
 // A member of an object, refusing members this format does not have (a
 // misspelt "Feilds" would otherwise leave a template without fields).
@@ -108,6 +110,21 @@ TTemplate TemplateFromJson(std::span<const std::uint8_t> bytes, const std::strin
   if (std::string fault = TemplateFault(tmpl); !fault.empty())
     throw ETemplateNotValid(source, fault);
   return tmpl;
+}
+
+std::vector<std::uint8_t> ReadTemplateFileBytes(const std::filesystem::path& path) {
+  TFileReader reader(path);
+  const auto refuse = [&] {
+    throw ETemplateNotValid(path.string(), "larger than 1 MiB, so no template file");
+  };
+  if (reader.Size() > kMaxTemplateFileBytes)
+    refuse();
+  std::vector<std::uint8_t> bytes;
+  // The size may grow while the file is read; the limit holds anyway.
+  while (reader.ReadAppend(bytes, 64 * 1024) > 0)
+    if (bytes.size() > static_cast<std::size_t>(kMaxTemplateFileBytes))
+      refuse();
+  return bytes;
 }
 
 }  // namespace kovra

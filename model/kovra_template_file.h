@@ -18,8 +18,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "model/kovra_template.h"
 
@@ -34,5 +36,10 @@ std::string TemplateToJson(const TTemplate& tmpl);
 // version, a missing or unknown member, a field twice, what CheckTemplate
 // refuses).
 TTemplate TemplateFromJson(std::span<const std::uint8_t> bytes, const std::string& source);
+
+// The bytes of a template file. Raises EFileError when it cannot be read and
+// ETemplateNotValid when it is larger than 1 MiB, far more than seventeen
+// fields hold.
+std::vector<std::uint8_t> ReadTemplateFileBytes(const std::filesystem::path& path);
 
 }  // namespace kovra

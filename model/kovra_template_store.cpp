@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Far more than seventeen fields hold; a larger file is no template.
-constexpr std::int64_t kMaxTemplateFileBytes = 1024 * 1024;
 constexpr std::string_view kExtension = ".json";
 constexpr const char* kLockFileName = ".lock";
 
@@ -70,23 +68,11 @@ bool Exists(const fs::path& path) {
   return fs::symlink_status(path, error).type() != fs::file_type::not_found;
 }
 
-std::vector<std::uint8_t> ReadTemplateFile(const fs::path& path) {
-  TFileReader reader(path);
-  if (reader.Size() > kMaxTemplateFileBytes)
-    throw ETemplateNotValid(path.string(), "larger than 1 MiB, so no template file");
-  std::vector<std::uint8_t> bytes;
-  while (reader.ReadAppend(bytes, 64 * 1024) > 0) {
-    if (bytes.size() > static_cast<std::size_t>(kMaxTemplateFileBytes))
-      throw ETemplateNotValid(path.string(), "larger than 1 MiB, so no template file");
-  }
-  return bytes;
-}
-
 // The file's bytes, or nothing when there is no file.
 std::optional<std::vector<std::uint8_t>> ReadIfExists(const fs::path& path) {
   if (!Exists(path))
     return std::nullopt;
-  return ReadTemplateFile(path);
+  return ReadTemplateFileBytes(path);
 }
 
 // The template of a file that must hold the one named by its file name.
@@ -148,7 +134,7 @@ TTemplateListing TTemplateStore::List() const {
     if (path.extension() != kExtension)
       continue;
     try {
-      listing.names.push_back(TemplateOfFile(path, ReadTemplateFile(path)).name);
+      listing.names.push_back(TemplateOfFile(path, ReadTemplateFileBytes(path)).name);
     } catch (const EKovraError& e) {
       listing.problems.push_back({path, e.what()});
     }
