@@ -175,6 +175,50 @@ inline constexpr TResString ServiceBrokeOff{"The connection to the service broke
 inline constexpr TResString ServiceAnswerTooLarge{
     "The service's answer is longer than 64 KiB; the request was ended"};
 inline constexpr TResString ServiceHeaderLineBreak{"A header line holds a line break"};
+
+// The editor's field captions, as the checks name fields ("%s" is one of them).
+inline constexpr TResString FieldHeadline{"Headline"};
+inline constexpr TResString FieldCaption{"Caption"};
+inline constexpr TResString FieldKeywords{"Keywords"};
+inline constexpr TResString FieldState{"State"};
+inline constexpr TResString FieldCity{"City"};
+inline constexpr TResString FieldInstructions{"Instructions"};
+inline constexpr TResString FieldCopyright{"Copyright"};
+inline constexpr TResString FieldCountry{"Country"};
+inline constexpr TResString FieldDateCreated{"Date created"};
+inline constexpr TResString FieldCategory{"Category"};
+inline constexpr TResString FieldInEnglish{"%s in English"};
+inline constexpr TResString FieldInNational{"%s in the national language"};
+// Field lengths: the use beside a field (bytes used, limit), and one line per
+// value over its IPTC limit (photo, field, [keyword,] bytes, dataset, limit).
+inline constexpr TResString FieldUseBytes{"%s of %s bytes"};
+inline constexpr TResString OverLimitField{"%s, %s: %s bytes, %s keeps %s"};
+inline constexpr TResString OverLimitKeyword{"%s, %s: the keyword \"%s\" is %s bytes, %s keeps %s"};
+inline constexpr TResString OverLimitByline{"By-line \"%s\": %s bytes, %s keeps %s"};
+// Code files: what is wrong where (file, line, code, ...).
+inline constexpr TResString CodeFileUnreadable{"%s: the code file cannot be read: %s"};
+inline constexpr TResString CodeLineNotUTF8{"%s, line %s: the line is not UTF-8 text"};
+inline constexpr TResString CodeHeaderNoLanguage{
+    "%s, line %s: the header names no language after #code"};
+inline constexpr TResString CodeEmpty{"%s, line %s: the line has no code before its first tab"};
+inline constexpr TResString CodeNoText{"%s, line %s: the code \"%s\" has no text"};
+inline constexpr TResString CodeTooManyTexts{
+    "%s, line %s: the code \"%s\" has %s texts, but the header names %s languages (is there a "
+    "tab inside a text?); the line is not used"};
+inline constexpr TResString CodeTooFewTexts{
+    "%s, line %s: the code \"%s\" has %s texts, but the header names %s languages; it has no "
+    "text in the others"};
+inline constexpr TResString CodeBadCharacter{
+    "%s, line %s: the code \"%s\" holds a blank, \"#\", \"№\" or the delimiter, so it "
+    "cannot be typed"};
+inline constexpr TResString CodeTooLong{"%s, line %s: the code \"%s\" is longer than %s bytes"};
+inline constexpr TResString CodeDuplicate{
+    "%s, line %s: the code \"%s\" is defined before, in %s, line %s, which is used"};
+inline constexpr TResString CodeDelimiterInText{
+    "%s, line %s: the text of the code \"%s\" holds the delimiter \"%s\""};
+// Codes left in a photo's fields (photo, field, the code as written).
+inline constexpr TResString CodeUnknown{"%s, %s: \"%s\" is not a known code"};
+inline constexpr TResString CodeNotExpanded{"%s, %s: the code \"%s\" was not replaced"};
 }  // namespace rs
 
 }  // namespace kovra
