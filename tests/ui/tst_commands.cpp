@@ -55,7 +55,7 @@ struct TPaintSpy : QObject {
 std::set<int> Ticked(TRig& rig) {
   std::set<int> ticked;
   for (int i = 0; i < rig.photos->Count(); ++i)
-    if (rig.photos->IsChecked(i))
+    if (rig.photos->Facts(i).IsChecked)
       ticked.insert(i);
   return ticked;
 }

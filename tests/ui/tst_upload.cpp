@@ -391,7 +391,7 @@ class TestUpload : public QObject {
     QVERIFY(pressed);
     QVERIFY(watch.samples > 0);
     QVERIFY(!watch.any_action_enabled);
-    QVERIFY(up.rig.photos->IsChecked(2) && !up.rig.photos->IsChecked(0));
+    QVERIFY(up.rig.photos->Facts(2).IsChecked && !up.rig.photos->Facts(0).IsChecked);
     QVERIFY(report.has_value());
     QCOMPARE(*report, QString("1 image(s) of 3 uploaded successfully.\n\n"
                               "02.jpg, Agency: cancelled\n03.jpg, Agency: cancelled"));
