@@ -355,8 +355,7 @@ class TestCommands : public QObject {
   }
 
   void captionTwoPhotosSaveAndReadBackWithExiftool() {
-    if (!kovra::test::HaveTool("exiftool"))
-      QSKIP("exiftool is not installed");
+    KOVRA_QT_NEED_PEER("exiftool");
     TRig rig(4);
     struct TCaption {
       int index;

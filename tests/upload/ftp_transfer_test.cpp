@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ftp_server.h"
+#include "tests/support/kovra_test_peers.h"
 #include "upload/kovra_web_mac.h"
 #include "upload_test_util.h"
 
@@ -47,6 +48,7 @@ std::string BinaryPayload(std::size_t size) {
 class FtpTransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    KOVRA_NEED_PEER("pyftpdlib");
     ASSERT_TRUE(server_.Running()) << "the FTP server did not start";
     home_ = server_.Home();
     port_ = server_.Port();
