@@ -5,7 +5,6 @@
 // fixed rows leave.
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
