@@ -16,6 +16,7 @@
 
 #include "base/kovra_process.h"
 #include "settings/kovra_settings.h"
+#include "tests/support/kovra_test_peers.h"
 #include "tests/ui/real_window_rig.h"
 #include "tests/upload/fake_service.h"
 #include "tests/upload/ftp_server.h"
@@ -185,6 +186,9 @@ class TestUpload : public QObject {
   Q_OBJECT
 
  private slots:
+  // The FTP targets are pyftpdlib servers.
+  void init() { KOVRA_QT_NEED_PEER("pyftpdlib"); }
+
   void uploadsToEveryChosenTargetAndReports() {
     TUploadRig up;
     up.rig.Tick({0, 1, 2});
@@ -392,7 +396,7 @@ class TestUpload : public QObject {
     QVERIFY(pressed);
     QVERIFY(watch.samples > 0);
     QVERIFY(!watch.any_action_enabled);
-    QVERIFY(up.rig.photos->IsChecked(2) && !up.rig.photos->IsChecked(0));
+    QVERIFY(up.rig.photos->Facts(2).IsChecked && !up.rig.photos->Facts(0).IsChecked);
     QVERIFY(report.has_value());
     QCOMPARE(*report, QString("0 image(s) of 3 uploaded successfully.\n\n"
                               "01.jpg, Agency: cancelled\n02.jpg, Agency: cancelled\n"

@@ -31,6 +31,7 @@ using test::TFtpServer;
 class CliUpload : public ::testing::Test {
  protected:
   void SetUp() override {
+    KOVRA_NEED_PEER("pyftpdlib");
     ASSERT_TRUE(agency_.Running() && stock_.Running() && service_.Running());
     service_.Answer("/api-token-auth/", {200, R"({"token": "tok-cli"})"});
     service_.Answer("/api/v1/content_import/assets/create", {200, R"({"pk": 3})"});

@@ -21,6 +21,7 @@
 
 #include "fake_proxy.h"
 #include "ftp_server.h"
+#include "tests/support/kovra_test_peers.h"
 #include "upload/kovra_web_mac.h"
 #include "upload_test_util.h"
 
@@ -50,6 +51,7 @@ std::string BinaryPayload(std::size_t size) {
 class FtpTransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    KOVRA_NEED_PEER("pyftpdlib");
     ASSERT_TRUE(server_.Running()) << "the FTP server did not start";
     home_ = server_.Home();
     port_ = server_.Port();

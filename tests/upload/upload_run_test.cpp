@@ -48,6 +48,7 @@ TDateTime At(int year, int month, int day, int hour, int minute) {
 class UploadRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    KOVRA_NEED_PEER("pyftpdlib");
     ASSERT_TRUE(agency_.Running() && other_.Running() && service_.Running());
     now_ = At(2026, 12, 14, 18, 30);
     process::OverrideClock([this] { return now_.load(); });
@@ -192,7 +193,7 @@ TEST_F(UploadRunTest, EveryPhotoReachesEveryTargetUnderItsName) {
                                       "20261214_hlv_ABC_009.jpg"}));
   EXPECT_EQ(other_.Files(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
 
-  const bool exiftool = test::HaveTool("exiftool");
+  const bool exiftool = test::UsePeer("exiftool");
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const fs::path sent = agency_.Home() / ("20261214_hlv_ABC_00" + std::to_string(7 + i) + ".jpg");
