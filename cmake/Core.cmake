@@ -25,7 +25,8 @@ endfunction()
 
 # Errors, byte streams, files, dates, text case, process facts, XML.
 kovra_layer(kovra_base base)
-target_link_libraries(kovra_base PUBLIC LibXml2::LibXml2)  # base/kovra_xml.h hands out libxml2 types
+target_link_libraries(kovra_base PUBLIC LibXml2::LibXml2  # base/kovra_xml.h hands out libxml2 types
+  PRIVATE OpenSSL::Crypto)
 
 kovra_layer(kovra_metadata metadata)
 target_link_libraries(kovra_metadata PUBLIC kovra_base PRIVATE JPEG::JPEG OpenSSL::Crypto)

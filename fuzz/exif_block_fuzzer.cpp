@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const TDateTime date = exif.GetDetailsDateTime(exiftag::kDateTimeOriginal);
-  Check(date == date);  // years before 1899 give negative day numbers, never NaN
+  FUZZ_CHECK(date == date);  // years before 1899 give negative day numbers, never NaN
   const TJpegImage& thumb = exif.GetThumbnail();
-  Check(thumb.Empty() || (thumb.Data()[0] == 0xFF && thumb.Data()[1] == 0xD8));
+  FUZZ_CHECK(thumb.Empty() || (thumb.Data()[0] == 0xFF && thumb.Data()[1] == 0xD8));
   try {
     exif.XMPPacket();
   } catch (const EKovraError&) {
@@ -53,13 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     exif.WriteToStream(in, out);
   } catch (const EJPEGSegmentTooLarge&) {
-    Check(out.Size() == 0);
+    FUZZ_CHECK(out.Size() == 0);
     return 0;
   } catch (const EReadError&) {
     return 0;  // a stream cut inside its header segments
   }
   const auto rebuilt = out.TakeBytes();
-  Check(ImageData(rebuilt) == ImageData(input));
+  FUZZ_CHECK(ImageData(rebuilt) == ImageData(input));
 
   TExifData again;
   TByteStream back(rebuilt);
@@ -68,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const EInvalidTIFFData&) {
     // An empty block writes no Exif segment, so a later, broken one that the
     // first load passed over becomes the first.
-    Check(exif.Empty());
+    FUZZ_CHECK(exif.Empty());
     return 0;
   }
-  Check(again.ByteOrder() == exif.ByteOrder() || exif.Empty());
+  FUZZ_CHECK(again.ByteOrder() == exif.ByteOrder() || exif.Empty());
   if (!thumb.Empty() && thumb.Data().size() <= kMaxThumbnailBytes)
-    Check(std::ranges::equal(again.GetThumbnail().Data(), thumb.Data()));
+    FUZZ_CHECK(std::ranges::equal(again.GetThumbnail().Data(), thumb.Data()));
   return 0;
 }

@@ -41,7 +41,7 @@ void Block(std::span<const std::uint8_t> bytes) {
   saved.Seek(0);
   kovra::TIPTCData again;
   again.LoadFromStream(saved);
-  Check(SameDatasets(data, again));
+  FUZZ_CHECK(SameDatasets(data, again));
 }
 
 // Offset of the start of scan, or the size when there is none.
@@ -62,7 +62,7 @@ void Jpeg(std::span<const std::uint8_t> bytes) {
   kovra::TIPTCData back;
   out.Seek(0);
   back.LoadFromJPEG(out);
-  Check(SameDatasets(data, back));
+  FUZZ_CHECK(SameDatasets(data, back));
   std::size_t in_scan = 0, out_scan = 0;
   try {
     in_scan = ScanStart(in);
@@ -73,7 +73,7 @@ void Jpeg(std::span<const std::uint8_t> bytes) {
   if (in_scan < in.Size()) {
     const auto a = in.Bytes().subspan(in_scan);
     const auto b = out.Bytes().subspan(out_scan);
-    Check(a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin()));
+    FUZZ_CHECK(a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin()));
   }
 }
 

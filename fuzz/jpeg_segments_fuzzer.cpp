@@ -18,8 +18,8 @@ void WalkSegments(std::span<const std::uint8_t> bytes) {
   auto parser = kovra::JPEGHeader(stream, kovra::TJPEGMarkers::All());
   while (parser.MoveNext()) {
     const auto& s = parser.Current();
-    Check(s.Offset + s.TotalSize <= bytes.size());
-    Check(bytes[s.Offset] == 0xFF && bytes[s.Offset + 1] == s.MarkerNum);
+    FUZZ_CHECK(s.Offset + s.TotalSize <= bytes.size());
+    FUZZ_CHECK(bytes[s.Offset] == 0xFF && bytes[s.Offset + 1] == s.MarkerNum);
     if (!kovra::IsAdobeApp13(s))
       continue;
     kovra::TAdobeBlockEnumerator blocks(s);
@@ -30,8 +30,8 @@ void WalkSegments(std::span<const std::uint8_t> bytes) {
       saved.Seek(0);
       kovra::TAdobeBlock again;
       again.LoadFromStream(saved);
-      Check(again.Data == blocks.Current().Data && again.Name == blocks.Current().Name &&
-            again.TypeID == blocks.Current().TypeID);
+      FUZZ_CHECK(again.Data == blocks.Current().Data && again.Name == blocks.Current().Name &&
+                 again.TypeID == blocks.Current().TypeID);
     }
   }
 }
@@ -40,7 +40,7 @@ void PartialCopy(std::span<const std::uint8_t> bytes) {
   kovra::TByteStream source(bytes);
   kovra::TByteStream dest;
   if (kovra::LoadJpegPartially(source, dest))
-    Check(dest.Size() <= bytes.size());
+    FUZZ_CHECK(dest.Size() <= bytes.size());
 }
 
 }  // namespace

@@ -65,21 +65,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint16_t w = 0, h = 0;
   GetJpgSize(bytes, w, h);
   const TJpegHeadScan scan = ScanJpegHead(bytes);
-  Check(!scan.complete || scan.length <= size + kJpegHeadSlack);
+  FUZZ_CHECK(!scan.complete || scan.length <= size + kJpegHeadSlack);
 
   TPhoto a(Settings()), b(Settings());
   if (!LoadInto(a, bytes) || !LoadInto(b, bytes))
     return 0;
   for (const auto& k : a.KeywordsEng())
-    Check(CheckEngOnly(k) && k != kMainPhotoMarker && k != kMainPhotoMarkerAlt);
+    FUZZ_CHECK(CheckEngOnly(k) && k != kMainPhotoMarker && k != kMainPhotoMarkerAlt);
   for (const auto& k : a.KeywordsNat())
-    Check(!CheckEngOnly(k));
+    FUZZ_CHECK(!CheckEngOnly(k));
 
   std::vector<std::uint8_t> from_head, from_whole;
   const std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
   const std::string head_error = Rewrite(a, copy, false, from_head);
   const std::string whole_error = Rewrite(b, copy, true, from_whole);
-  Check(head_error == whole_error);
-  Check(from_head == from_whole);
+  FUZZ_CHECK(head_error == whole_error);
+  FUZZ_CHECK(from_head == from_whole);
   return 0;
 }

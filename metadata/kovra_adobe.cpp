@@ -196,42 +196,62 @@ std::vector<TUserJPEGSegment> CreateAdobeApp13Segments(std::span<const TAdobeBlo
   return segments;
 }
 
-std::vector<TAdobeResources> FindAdobeResources(TByteStream& jpeg) {
-  std::vector<TFoundJPEGSegment> app13;
-  auto walk = JPEGHeader(jpeg, {jm::kAPP13});
-  while (walk.MoveNext()) {
-    if (IsAdobeApp13(walk.Current()))
-      app13.push_back(std::move(walk.Current()));
-  }
-  const auto payload = [](const TFoundJPEGSegment& s) {
-    return std::span<const std::uint8_t>(s.Data).subspan(AdobeApp13HeaderSize(s.MarkerNum, s.Data));
+std::vector<TAdobeResourceRun> FindAdobeResourceRuns(std::span<const TSegmentView> segments) {
+  std::vector<std::size_t> adobe;
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    if (IsAdobeApp13(segments[i].Marker, segments[i].Payload))
+      adobe.push_back(i);
+  const auto payload = [&segments](std::size_t i) {
+    const TSegmentView& s = segments[i];
+    return s.Payload.subspan(AdobeApp13HeaderSize(s.Marker, s.Payload));
   };
-  std::vector<TAdobeResources> found;
-  for (std::size_t i = 0; i < app13.size(); ++i) {
-    TAdobeResources& resources = found.emplace_back();
+  const auto next_adjoins = [&](std::size_t k) {
+    return k + 1 < adobe.size() && adobe[k + 1] == adobe[k] + 1 &&
+           segments[adobe[k + 1]].FollowsDirectly;
+  };
+  std::vector<TAdobeResourceRun> found;
+  for (std::size_t k = 0; k < adobe.size(); ++k) {
+    TAdobeResourceRun& run = found.emplace_back();
     std::size_t from = 0;
-    TParsedBlocks parsed = ParseBlocks(payload(app13[i]), from, resources.Blocks);
+    TParsedBlocks parsed = ParseBlocks(payload(adobe[k]), from, run.Blocks);
     std::vector<std::uint8_t> joined;
-    std::size_t last = i;
-    const auto next_adjoins = [&app13](std::size_t k) {
-      return k + 1 < app13.size() && app13[k + 1].Offset == app13[k].Offset + app13[k].TotalSize;
-    };
+    std::size_t last = k;
     while (parsed.runs_on && next_adjoins(last)) {
       if (joined.empty())
-        joined.assign(payload(app13[i]).begin(), payload(app13[i]).end());
+        joined.assign(payload(adobe[k]).begin(), payload(adobe[k]).end());
       ++last;
-      const auto more = payload(app13[last]);
+      const auto more = payload(adobe[last]);
       joined.insert(joined.end(), more.begin(), more.end());
       // The block that ran on is read again only once it can be whole, so a
       // long run of small segments costs no more than one large segment.
       if (next_adjoins(last) && joined.size() - from < BlockSizeAt(joined, from))
         continue;
-      parsed = ParseBlocks(joined, from, resources.Blocks);
+      parsed = ParseBlocks(joined, from, run.Blocks);
     }
-    resources.Offset = app13[i].Offset;
-    resources.End = app13[last].Offset + app13[last].TotalSize;
-    resources.Cut = parsed.cut;
-    i = last;
+    run.First = adobe[k];
+    run.Last = adobe[last];
+    run.Cut = parsed.cut;
+    k = last;
+  }
+  return found;
+}
+
+std::vector<TAdobeResources> FindAdobeResources(TByteStream& jpeg) {
+  std::vector<TFoundJPEGSegment> app13;
+  auto walk = JPEGHeader(jpeg, {jm::kAPP13});
+  while (walk.MoveNext())
+    app13.push_back(std::move(walk.Current()));
+  std::vector<TSegmentView> views;
+  for (std::size_t i = 0; i < app13.size(); ++i)
+    views.push_back({app13[i].MarkerNum, app13[i].Data,
+                     i > 0 && app13[i].Offset == app13[i - 1].Offset + app13[i - 1].TotalSize});
+  std::vector<TAdobeResources> found;
+  for (TAdobeResourceRun& run : FindAdobeResourceRuns(views)) {
+    TAdobeResources& resources = found.emplace_back();
+    resources.Offset = app13[run.First].Offset;
+    resources.End = app13[run.Last].Offset + app13[run.Last].TotalSize;
+    resources.Blocks = std::move(run.Blocks);
+    resources.Cut = run.Cut;
   }
   return found;
 }

@@ -112,6 +112,33 @@ struct TAdobeResources {
   bool Cut = false;
 };
 
+// A segment as runs of resources are looked for among segments: its marker,
+// its payload, and whether it follows the segment in front of it in the list
+// directly (no fill bytes between them).
+struct TSegmentView {
+  std::uint8_t Marker = 0;
+  std::span<const std::uint8_t> Payload;
+  bool FollowsDirectly = false;
+};
+
+// One stream of resource blocks: the blocks of one Adobe APP13 segment, or of
+// several that follow one another directly when a block runs on from one
+// segment into the next.
+struct TAdobeResourceRun {
+  std::size_t First = 0;  // the index of its first segment in the list
+  std::size_t Last = 0;   // the index of its last segment
+  std::vector<TAdobeBlock> Blocks;
+  // The last block runs past the end of the last segment: Blocks holds the
+  // ones before it.
+  bool Cut = false;
+};
+
+// The runs of resources of the Adobe APP13 segments among segments, in
+// order. A segment whose last block runs past its end is joined with the
+// Adobe APP13 segment right behind it, as often as it takes. Never throws
+// for the payloads' contents.
+std::vector<TAdobeResourceRun> FindAdobeResourceRuns(std::span<const TSegmentView> segments);
+
 // The resource streams of the Adobe APP13 segments of a JPEG stream, read
 // from its position, in file order. A segment whose last block runs past its
 // end is joined with the APP13 segment right behind it, when that is an

@@ -132,13 +132,13 @@ class TExifData {
   // and exif:PixelYDimension follow under its UpdatePolicy.
   void UpdatePixelDimensions(int width, int height);
 
- private:
   // The data of the XMP APP1 segment to write; empty for none.
   std::vector<std::uint8_t> XMPSegmentData();
   // BuildExifPayload, with a generated thumbnail shrunk or dropped (for good)
   // when the block would not fit one segment with it.
   std::vector<std::uint8_t> BuildExifPayloadThatFits();
 
+ private:
   static std::size_t Index(TExifSectionKind kind) { return static_cast<std::size_t>(kind); }
 
   std::array<TExifSection, 6> sections_;
