@@ -206,7 +206,7 @@ void TTempFile::NameUnnamed() {
   Fail(EEXIST);
 }
 
-void TTempFile::Commit() {
+TFileIdentity TTempFile::Commit() {
   if (::fsync(fd_) != 0)
     Fail(errno);
   Step(TReplaceStep::Flushed);
@@ -221,6 +221,14 @@ void TTempFile::Commit() {
     Fail(errno);
   committed_ = true;
   Step(TReplaceStep::Renamed);
+  // Taken after the rename, which changes the inode's change time. Should
+  // it fail (no way is known), the identity matches no file, so the next
+  // write of the file reads it again rather than trusting it.
+  TFileIdentity identity;
+  try {
+    identity = DescriptorIdentity(fd_, target_);
+  } catch (const EFileError&) {
+  }
   // The data is on disk and has its name; what follows makes the rename
   // itself durable, and a failure there no longer risks the data.
   ::close(fd_);
@@ -230,6 +238,7 @@ void TTempFile::Commit() {
     ::fsync(dir);
     ::close(dir);
   }
+  return identity;
 }
 
 }  // namespace kovra

@@ -14,6 +14,8 @@
 #include <span>
 #include <string>
 
+#include "base/kovra_file.h"
+
 namespace kovra {
 
 // Points of a replacement where a test may stop the process, to show that a
@@ -58,9 +60,10 @@ class TTempFile {
   // EFileError naming the target.
   void CopyFrom(int source_fd, std::int64_t offset);
   // Flushes the data to disk, gives the file the target's name (replacing
-  // what had it in one step) and flushes the folder. Raises EFileError naming
-  // the target; the target is then as it was.
-  void Commit();
+  // what had it in one step) and flushes the folder. Returns the identity of
+  // the file under its new name. Raises EFileError naming the target; the
+  // target is then as it was.
+  TFileIdentity Commit();
 
  private:
   [[noreturn]] void Fail(int err) const;

@@ -6,6 +6,7 @@
 
 #include "base/kovra_ascii.h"
 #include "base/kovra_errors.h"
+#include "metadata/kovra_jpeg_head.h"
 
 namespace kovra {
 
@@ -236,29 +237,26 @@ std::vector<TAdobeResourceRun> FindAdobeResourceRuns(std::span<const TSegmentVie
   return found;
 }
 
-std::vector<TAdobeResources> FindAdobeResources(TByteStream& jpeg) {
-  std::vector<TFoundJPEGSegment> app13;
-  auto walk = JPEGHeader(jpeg, {jm::kAPP13});
-  while (walk.MoveNext())
-    app13.push_back(std::move(walk.Current()));
+std::optional<std::vector<std::uint8_t>> FindIPTCResource(const TJpegHead& head) {
+  const auto segments = head.Segments();
   std::vector<TSegmentView> views;
-  for (std::size_t i = 0; i < app13.size(); ++i)
-    views.push_back({app13[i].MarkerNum, app13[i].Data,
-                     i > 0 && app13[i].Offset == app13[i - 1].Offset + app13[i - 1].TotalSize});
-  std::vector<TAdobeResources> found;
-  for (TAdobeResourceRun& run : FindAdobeResourceRuns(views)) {
-    TAdobeResources& resources = found.emplace_back();
-    resources.Offset = app13[run.First].Offset;
-    resources.End = app13[run.Last].Offset + app13[run.Last].TotalSize;
-    resources.Blocks = std::move(run.Blocks);
-    resources.Cut = run.Cut;
+  views.reserve(segments.size());
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    views.push_back({segments[i].Marker, head.Payload(segments[i]),
+                     i > 0 && segments[i].Gap == segments[i].Offset});
+  for (const TAdobeResourceRun& run : FindAdobeResourceRuns(views)) {
+    for (const TAdobeBlock& block : run.Blocks)
+      if (block.HasIPTCData())
+        return block.Data;
+    if (run.Cut)
+      throw EReadError();
   }
-  return found;
+  return std::nullopt;
 }
 
-std::vector<TAdobeBlock> AdobeBlocks(const TFoundJPEGSegment& segment) {
+std::vector<TAdobeBlock> AdobeBlocks(std::uint8_t marker, std::span<const std::uint8_t> data) {
   std::vector<TAdobeBlock> blocks;
-  TAdobeBlockEnumerator blocks_of(segment);
+  TAdobeBlockEnumerator blocks_of(marker, data);
   while (blocks_of.MoveNext())
     blocks.push_back(blocks_of.Current());
   return blocks;

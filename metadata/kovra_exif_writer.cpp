@@ -6,6 +6,7 @@
 
 #include "base/kovra_errors.h"
 #include "metadata/kovra_exif.h"
+#include "metadata/kovra_jpeg_segments.h"
 
 namespace kovra {
 namespace {
@@ -269,6 +270,33 @@ std::vector<std::uint8_t> TExifData::BuildExifPayload() const {
   std::copy(std::begin(kExifHeader), std::end(kExifHeader), payload.begin());
   std::copy(tiff.begin(), tiff.end(), payload.begin() + sizeof kExifHeader);
   return payload;
+}
+
+std::vector<std::uint8_t> TExifData::BuildExifPayloadThatFits() {
+  std::vector<std::uint8_t> payload = BuildExifPayload();
+  if (payload.size() <= kMaxJPEGSegmentData || !thumbnail_.Generated())
+    return payload;
+  // The thumbnail the program generated is its own to give up: a block that
+  // is large by itself must not make every later save of the photo fail.
+  // Smaller versions are tried, then none; a file's own thumbnail is never
+  // touched here.
+  const TPicture picture = thumbnail_.Decode();
+  struct TTry {
+    int divisor, quality;
+  };
+  for (const TTry t : {TTry{1, 50}, TTry{1, 25}, TTry{2, 50}, TTry{2, 25}, TTry{4, 25}}) {
+    const int width = picture.width / t.divisor;
+    const int height = picture.height / t.divisor;
+    if (width < 1 || height < 1)
+      break;
+    thumbnail_ = TJpegImage::FromPicture(
+        t.divisor == 1 ? picture : ResizePicture(picture, width, height), t.quality);
+    payload = BuildExifPayload();
+    if (payload.size() <= kMaxJPEGSegmentData)
+      return payload;
+  }
+  thumbnail_ = TJpegImage();
+  return Empty() ? std::vector<std::uint8_t>() : BuildExifPayload();
 }
 
 }  // namespace kovra

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "metadata/kovra_exif.h"
 #include "metadata/kovra_image.h"
 #include "metadata/kovra_iptc.h"
+#include "metadata/kovra_jpeg_metadata.h"
+#include "metadata/kovra_xmp_block.h"
 #include "model/kovra_keywords.h"
 #include "settings/kovra_settings_items.h"
 
@@ -47,10 +50,14 @@ class TPhoto {
   std::int64_t FileSize() const { return file_size_; }
   std::uint16_t Width() const { return width_; }
   std::uint16_t Height() const { return height_; }
-  TExifData& ExifData() { return exif_data_; }
-  const TExifData& ExifData() const { return exif_data_; }
-  TIPTCData& IPTCData() { return iptc_data_; }
-  const TIPTCData& IPTCData() const { return iptc_data_; }
+  TExifData& ExifData() { return metadata_.Exif; }
+  const TExifData& ExifData() const { return metadata_.Exif; }
+  TIPTCData& IPTCData() { return metadata_.IPTC; }
+  const TIPTCData& IPTCData() const { return metadata_.IPTC; }
+  // The file's XMP: the packet, parsed when first asked for.
+  TXMPBlock& XMP() { return metadata_.XMP; }
+  // The three blocks together, as the file's head is rebuilt with them.
+  TJpegMetadata& Metadata() { return metadata_; }
 
   bool IsModified() const { return is_modified_; }
   bool ThumbnailCreated() const { return thumbnail_created_; }
@@ -159,21 +166,30 @@ class TPhoto {
   // come from IPTC and Exif, and the next save replaces the segment.
   void FillPropertiesFromFileData();
 
-  // Writes the fields into the file: a fresh XMP packet with both languages,
-  // the English values as IPTC datasets, the Exif block with a generated
+  // Writes the fields into the file: the XMP packet with both languages, the
+  // English values as IPTC datasets, the Exif block with a generated
   // thumbnail. target and author default (nullptr) to the first upload
   // target and the first author of the settings; without one, EKovraError is
-  // raised before anything is written. The file is replaced once, crash-safely,
-  // with bytes equal to rewriting it first with the Exif block and XMP packet
-  // and then with the IPTC block; only the head is rebuilt in memory. A file
-  // the user made read-only raises EFileNotWritable. On any error the file is
+  // raised before anything is written. The file's head is read once and
+  // rebuilt with the three blocks (AssembleJpegHead), and the file replaced
+  // once, crash-safely, its image data copied from the old file. A file the
+  // user made read-only raises EFileNotWritable. On any error the file is
   // left as it was and the photo stays modified. On success IsModified and
   // ThumbnailCreated are false.
   void WritePropertiesToFileData(const TKovraSiteSettings* target = nullptr,
                                  const TKovraAuthorSettings* author = nullptr);
 
+  // The Exif and XMP payloads a copy of the photo's file is made with (the
+  // upload copy): the blocks as they are in memory, the Exif pixel
+  // dimensions following the frame size of the file as last read. Raises
+  // EJPEGSegmentTooLarge when a payload does not fit one segment.
+  TJpegPayloads PayloadsForCopy();
+
  private:
   void Load(const std::string& file_name);
+  // Replaces the file by its head rebuilt with the blocks (the Photoshop
+  // resources only with_iptc) and takes the new file's size.
+  void WriteBlocks(bool with_iptc);
   void SetText(std::string& field, std::string_view value);
   void SetKeywords(std::string_view text, TKeywordList& list);
   // The mapping halves, in their own files.
@@ -192,8 +208,11 @@ class TPhoto {
   std::int64_t file_size_ = 0;
   std::uint16_t height_ = 0;
   std::uint16_t width_ = 0;
-  TExifData exif_data_;
-  TIPTCData iptc_data_;
+  TJpegMetadata metadata_;
+  // The frame size of the file's head when it was last read (none for a
+  // head without a usable start-of-frame segment): what the Exif pixel
+  // dimensions follow.
+  std::optional<TImageSize> frame_;
   bool is_modified_ = false;
   bool thumbnail_created_ = false;
   bool is_checked_ = false;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "metadata/kovra_exif.h"
+#include "tests/metadata/jpeg_test_util.h"
 #include "tests/support/kovra_test_jpeg.h"
 #include "tests/support/kovra_test_peers.h"
 
@@ -82,18 +83,19 @@ TEST_F(ExifPeers, RewrittenCameraFilesReadAsBefore) {
     const auto copy = dir / c.fixture;
     test::WriteFile(copy, test::ReadFile(original));
 
-    TExifData exif;
-    exif.LoadFromJPEG(copy);
+    TJpegMetadata blocks;
+    test::LoadBlocks(copy, blocks);
+    const TExifData& exif = blocks.Exif;
     ASSERT_EQ(exif.ByteOrder(), c.order);
     ASSERT_NE(exif.Section(TExifSectionKind::Details).Find(exiftag::kMakerNote), nullptr);
-    exif.XMPPacket();  // parsed, so the packet goes through the serialiser path too
-    exif.SaveToJPEG(copy, true);
+    blocks.XMP.Packet();  // parsed, so the packet goes through the serialiser path too
+    test::SaveBlocks(copy, blocks, test::TRewrite::App1);
 
     const auto rewritten = test::ReadFile(copy);
     EXPECT_EQ(test::ScanData(rewritten), test::ScanData(test::ReadFile(original)));
-    TExifData back;
-    back.LoadFromJPEG(copy);
-    EXPECT_EQ(back.ByteOrder(), c.order) << "the byte order is kept";
+    TJpegMetadata back;
+    test::LoadBlocks(copy, back);
+    EXPECT_EQ(back.Exif.ByteOrder(), c.order) << "the byte order is kept";
 
     auto before = DecodedTags(original);
     auto after = DecodedTags(copy);
@@ -118,11 +120,11 @@ TEST_F(ExifPeers, GeneratedThumbnailInAFileWithoutExif) {
   const auto original = test::MakeTestJpeg(600, 400);
   test::WriteFile(path, original);
 
-  TExifData exif;
-  exif.LoadFromJPEG(path);
-  ASSERT_TRUE(exif.Empty());
-  exif.CreateThumbnail(DecodeJpegForThumbnail(original, 160, 120), 160, 120);
-  exif.SaveToJPEG(path);
+  TJpegMetadata blocks;
+  test::LoadBlocks(path, blocks);
+  ASSERT_TRUE(blocks.Exif.Empty());
+  blocks.Exif.CreateThumbnail(DecodeJpegForThumbnail(original, 160, 120), 160, 120);
+  test::SaveBlocks(path, blocks, test::TRewrite::App1);
 
   const auto thumb_path = dir / "thumb.jpg";
   RunTool("exiftool -b -ThumbnailImage " + ShellQuote(path.string()) + " > " +

@@ -300,9 +300,13 @@ const std::vector<std::pair<std::string, std::string>> kPinned = {
      "copy 1019:2b194fd9b303b2fa; save 3647:addd742f313f2b1e; copy after save "
      "3658:fc26c7ba34513e4d; thumbnail 3070:bbc921d3f84b4f0a; save with thumbnail "
      "5102:23ba4a85cf5321cb"},
+    // The upload copy skips the stray bytes to the next marker, as the
+    // stripped copy always meant to; the copy used to be refused ("Marker
+    // expected") because only the head up to the stray bytes was looked at.
     {"junk between the segments",
-     "copy error Marker expected; save 3738:9cdfe36c1b37f585; copy after save error Marker "
-     "expected; thumbnail 3161:878c40b499aeed97; save with thumbnail 5193:f86c20480f8d19b6"},
+     "copy 1019:32e7ba3a83d35ad2; save 3738:9cdfe36c1b37f585; copy after save "
+     "3676:826d1b21c183b2ac; thumbnail 3161:878c40b499aeed97; save with thumbnail "
+     "5193:f86c20480f8d19b6"},
     {"end of image inside the headers",
      "copy 1079:acd3a9205b36da12; save 3704:e35e0ee35395d187; copy after save "
      "3718:01567ce09dddd3a1"},
