@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/kovra_errors.h"
+#include "base/kovra_stream.h"
 #include "metadata/kovra_exif.h"
 #include "metadata/kovra_makernote.h"
 
@@ -29,7 +30,7 @@ class TTiffReader {
   // entries in a row end the directory.
   std::uint32_t ReadDirectory(std::uint32_t offset, TExifSection& section) const {
     const std::size_t size = tiff_.size();
-    if (offset == 0 || offset > size || size - offset < 2)
+    if (offset == 0 || !FitsIn(size, offset, 2))
       return 0;
     std::size_t count = U16(offset);
     const std::size_t fits = (size - offset - 2) / 12;
@@ -48,7 +49,7 @@ class TTiffReader {
       }
     }
     const std::size_t next = offset + 2 + 12 * count;
-    if (cut || next + 4 > size)
+    if (cut || !FitsIn(size, next, 4))
       return 0;
     return U32(next);
   }
@@ -74,7 +75,7 @@ class TTiffReader {
     std::size_t from = entry + 8;
     if (length > 4) {
       const std::uint32_t at = U32(entry + 8);
-      if (at > tiff_.size() || length > tiff_.size() - at)
+      if (!FitsIn(tiff_.size(), at, length))
         return false;
       from = at;
       tag.loaded_offset = at;
@@ -140,8 +141,8 @@ void TExifData::LoadFromExifPayload(std::span<const std::uint8_t> payload) {
   std::int64_t at = 0;
   if (start && start->count == 1 &&
       (start->type == tiff::kLong || start->type == tiff::kSLong || start->type == tiff::kIFD) &&
-      start->GetInteger(0, order_, at) && at >= 0 && static_cast<std::uint64_t>(at) < tiff.size() &&
-      tiff.size() - static_cast<std::size_t>(at) >= kThumbnailProbe && tiff[at] == 0xFF &&
+      start->GetInteger(0, order_, at) && at >= 0 &&
+      FitsIn(tiff.size(), static_cast<std::uint64_t>(at), kThumbnailProbe) && tiff[at] == 0xFF &&
       tiff[at + 1] == 0xD8) {
     auto rest = tiff.subspan(static_cast<std::size_t>(at));
     // The scan for the end marker stops at the length the block states. A

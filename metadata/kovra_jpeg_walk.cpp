@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/kovra_stream.h"
 #include "metadata/kovra_jpeg_segments.h"
 
 namespace kovra {
@@ -12,7 +13,7 @@ namespace {
 // announces; returns the walk's end when the segment is broken.
 bool ReadLength(std::span<const std::uint8_t> bytes, std::size_t at, TJpegSegment& segment,
                 TJpegWalkEnd& broken, std::uint16_t& bad_length) {
-  if (bytes.size() - at < 2) {
+  if (!FitsIn(bytes.size(), at, 2)) {
     broken = TJpegWalkEnd::Cut;
     return false;
   }
@@ -23,7 +24,7 @@ bool ReadLength(std::span<const std::uint8_t> bytes, std::size_t at, TJpegSegmen
     return false;
   }
   segment.Length = field - 2u;
-  if (bytes.size() - (at + 2) < segment.Length) {
+  if (!FitsIn(bytes.size(), at + 2, segment.Length)) {
     broken = TJpegWalkEnd::Cut;
     return false;
   }
