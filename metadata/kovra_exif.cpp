@@ -101,6 +101,14 @@ void TExifData::CreateThumbnail(const TPicture& source, int max_width, int max_h
   }
   SetThumbnail(TJpegImage::FromPicture(ResizePicture(source, size.width, size.height),
                                        TJpegImage::kGeneratedQuality));
+  // Cameras give their thumbnail a resolution, and validators ask for it:
+  // 72 dots per inch, where the block has none of its own.
+  TExifSection& ifd1 = Section(TExifSectionKind::Thumbnail);
+  for (const std::uint16_t id : {exiftag::kXResolution, exiftag::kYResolution})
+    if (!ifd1.Find(id))
+      ifd1.Set(TExifTag::MakeRational(id, 72, 1, order_));
+  if (!ifd1.Find(exiftag::kResolutionUnit))
+    ifd1.Set(TExifTag::MakeShort(exiftag::kResolutionUnit, 2, order_));
 }
 
 bool TExifData::UpdatePixelDimensions(int width, int height) {

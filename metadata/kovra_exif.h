@@ -68,8 +68,10 @@ class TExifData {
   // The thumbnail; an empty image when there is none.
   const TJpegImage& GetThumbnail() const { return thumbnail_; }
   // Replaces the thumbnail by the picture scaled to fit max_width x
-  // max_height (FitThumbnailSize), encoded at quality 75; an empty picture,
-  // or one that fits to 0 x 0, removes the thumbnail. Marks the data modified.
+  // max_height (FitThumbnailSize), encoded at quality 75, and gives IFD1 the
+  // resolution cameras write (72 dpi: XResolution, YResolution,
+  // ResolutionUnit) where it has none; an empty picture, or one that fits to
+  // 0 x 0, removes the thumbnail. Marks the data modified.
   void CreateThumbnail(const TPicture& source, int max_width, int max_height);
   // Replaces the thumbnail by another image (empty removes it).
   void SetThumbnail(TJpegImage image);

@@ -139,5 +139,45 @@ TEST_F(ExifPeers, GeneratedThumbnailInAFileWithoutExif) {
   EXPECT_EQ(Exiv2Complaints(path), std::set<std::string>{});
 }
 
+// Cameras give their thumbnail a resolution; a generated one gets what they
+// write, 72 dots per inch, or every photo that got one fails validation.
+// A file's own values stay.
+TEST_F(ExifPeers, AGeneratedThumbnailCarriesItsResolution) {
+  struct TCase {
+    const char* name;
+    bool camera_values;  // IFD1 already holds 300 dpi
+    const char* resolution;
+  };
+  const TCase cases[] = {{"no IFD1 before", false, "72"}, {"IFD1 values kept", true, "300"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TTempDir dir;
+    const auto path = dir / "plain.jpg";
+    const auto original = test::MakeTestJpeg(600, 400);
+    test::WriteFile(path, original);
+    TJpegMetadata blocks;
+    test::LoadBlocks(path, blocks);
+    if (c.camera_values) {
+      TExifTag dpi = TExifTag::MakeRational(0x011A, 300, 1, blocks.Exif.ByteOrder());
+      blocks.Exif.Section(TExifSectionKind::Thumbnail).Set(dpi);
+    }
+    blocks.Exif.CreateThumbnail(DecodeJpegForThumbnail(original, 160, 120), 160, 120);
+    test::SaveBlocks(path, blocks, test::TRewrite::App1);
+
+    std::set<std::string> ifd1;
+    for (const std::string& w :
+         Lines(RunTool("exiftool -validate -warning -a -s -s -s " + ShellQuote(path.string()))
+                   .output))
+      if (w.find("IFD1") != std::string::npos)
+        ifd1.insert(w);
+    EXPECT_EQ(ifd1, std::set<std::string>{});
+    EXPECT_EQ(RunTool("exiftool -s -s -s -IFD1:XResolution -IFD1:YResolution "
+                      "-IFD1:ResolutionUnit " +
+                      ShellQuote(path.string()))
+                  .output,
+              std::string(c.resolution) + "\n72\ninches\n");
+  }
+}
+
 }  // namespace
 }  // namespace kovra

@@ -244,7 +244,9 @@ std::vector<TSample> AllSamples() {
   return samples;
 }
 
-// Taken from the program before the JPEG head was read into one model.
+// Taken from the program before the JPEG head was read into one model. Since
+// then, a generated thumbnail brings IFD1 the resolution tags cameras write
+// (52 bytes more where IFD1 had none), and the junk sample's copy is made.
 const std::vector<std::pair<std::string, std::string>> kPinned = {
     {"app13-iptc-between-resources.jpg",
      "copy 18378:7ce8516cf0431639; save 18862:b23b67cc215e3011; copy after save "
@@ -259,20 +261,20 @@ const std::vector<std::pair<std::string, std::string>> kPinned = {
      "12086:713c66eeec721ac9"},
     {"iptc-latin1-trailer.jpg",
      "copy 2878:d9bbd9c6d90aef68; save 5621:509df8ea97db2593; copy after save "
-     "5536:9ebe33d68bf393d0; thumbnail 5257:5dc6ef7e3a74fcc0; save with thumbnail "
-     "7670:f6c0bc831d154f8a"},
+     "5536:9ebe33d68bf393d0; thumbnail 5309:0d28000dbac07003; save with thumbnail "
+     "7722:04e1fb948c12fc63"},
     {"iptc-utf8-xmp.jpg",
      "copy 13558:622f24437c7cf76e; save 14207:379c9a989a287837; copy after save "
-     "14219:dd147c0caa3dd582; thumbnail 15544:6983c0f2b63eb607; save with thumbnail "
-     "15827:3226904fef4948f3"},
+     "14219:dd147c0caa3dd582; thumbnail 15596:1162d5e533371e63; save with thumbnail "
+     "15879:741ad1df6378762f"},
     {"iptc-xmp-mwg.jpg",
      "copy 2274:c5cb59998bfc4fe1; save 3624:a3f6f1560563d540; copy after save "
-     "3642:6d735d0817071fb6; thumbnail 3163:cd2ce1788fb3c099; save with thumbnail "
-     "4429:52b55b49ce483451"},
+     "3642:6d735d0817071fb6; thumbnail 3215:194db1e531fc98a9; save with thumbnail "
+     "4481:d46b1cda27488201"},
     {"iptc-xmp-trailer.jpg",
      "copy 3450:98b0650af1298116; save 4612:2bc782d72024377f; copy after save "
-     "4644:e95ae1cecfdd35f2; thumbnail 4349:6d0430ca5dc58371; save with thumbnail "
-     "5186:7d80864350a0179a"},
+     "4644:e95ae1cecfdd35f2; thumbnail 4401:db53bcf69c85dec8; save with thumbnail "
+     "5238:d898ca0600ef8319"},
     {"nikon-makernote-bigendian.jpg",
      "copy 4139:efcd0f2e9921e48d; save 6963:77b01a14aebdcdff; copy after save "
      "6977:2d49588997588aa0; thumbnail 6591:412cfe72cc5bd1c8; save with thumbnail "
@@ -294,19 +296,19 @@ const std::vector<std::pair<std::string, std::string>> kPinned = {
     {"exif-thumbnail-grows.bin", "load error Cannot decode JPEG image: Premature end of JPEG file"},
     {"plain JFIF",
      "copy 1019:2b194fd9b303b2fa; save 3644:f13f1582c4d0a097; copy after save "
-     "3658:fc26c7ba34513e4d; thumbnail 3067:3b0fc6141e13494d; save with thumbnail "
-     "5099:6e583699e6b7c5bc"},
+     "3658:fc26c7ba34513e4d; thumbnail 3119:353c957d5188c33c; save with thumbnail "
+     "5151:07bae595b352cfc9"},
     {"fill bytes in front of markers",
      "copy 1019:2b194fd9b303b2fa; save 3647:addd742f313f2b1e; copy after save "
-     "3658:fc26c7ba34513e4d; thumbnail 3070:bbc921d3f84b4f0a; save with thumbnail "
-     "5102:23ba4a85cf5321cb"},
+     "3658:fc26c7ba34513e4d; thumbnail 3122:593dcfe47cff41d5; save with thumbnail "
+     "5154:64ea86dc89683c70"},
     // The upload copy skips the stray bytes to the next marker, as the
     // stripped copy always meant to; the copy used to be refused ("Marker
     // expected") because only the head up to the stray bytes was looked at.
     {"junk between the segments",
      "copy 1019:32e7ba3a83d35ad2; save 3738:9cdfe36c1b37f585; copy after save "
-     "3676:826d1b21c183b2ac; thumbnail 3161:878c40b499aeed97; save with thumbnail "
-     "5193:f86c20480f8d19b6"},
+     "3676:826d1b21c183b2ac; thumbnail 3213:7d73ec5e5ffc8736; save with thumbnail "
+     "5245:13b6060f66b96213"},
     {"end of image inside the headers",
      "copy 1079:acd3a9205b36da12; save 3704:e35e0ee35395d187; copy after save "
      "3718:01567ce09dddd3a1"},
@@ -315,16 +317,16 @@ const std::vector<std::pair<std::string, std::string>> kPinned = {
      "3594:61bd5fc6806766e4"},
     {"metadata behind the tables",
      "copy 1012:9500552c7a59ef10; save 3622:47f331bdaaf4ffb8; copy after save "
-     "3641:d9fc873ad7a2643d; thumbnail 2835:5d8e5a5d5ba9df39; save with thumbnail "
-     "4819:0ca76096da5a0354"},
+     "3641:d9fc873ad7a2643d; thumbnail 2887:d7e5f9ab1eb5598e; save with thumbnail "
+     "4871:2a3b0172cfb80b9f"},
     {"APP13 without the Photoshop header and a second Exif",
      "copy 1078:f5d873ae930f8a9a; save 3745:1660b8dbfe7552f7; copy after save "
-     "3717:940f656536a6fbb3; thumbnail 3144:c6f3281c62703b0d; save with thumbnail "
-     "5176:a85c446e51f84ef2"},
+     "3717:940f656536a6fbb3; thumbnail 3196:b8c5b2e6de980fba; save with thumbnail "
+     "5228:ec5c4100f3954e19"},
     {"XMP that is not XML",
      "copy 1071:bb625262316545a4; save 3644:f13f1582c4d0a097; copy after save "
-     "3658:fc26c7ba34513e4d; thumbnail 3119:c785b6f5a3388cd3; save with thumbnail "
-     "5099:6e583699e6b7c5bc"},
+     "3658:fc26c7ba34513e4d; thumbnail 3171:01e69b424244bee2; save with thumbnail "
+     "5151:07bae595b352cfc9"},
     {"ends in front of the scan", "load error Stream read error"},
     {"stuffed bytes after the scan header",
      "copy 705:e1e6365da9dd3632; save 3312:8a02a7db8b12706d; copy after save "
