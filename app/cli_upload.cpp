@@ -1,13 +1,16 @@
 // kovra-cli upload: the same run as the window's Upload command. The check
 // messages are printed instead of shown, the main-photo question is answered
-// "go on" only with --no-main-photo-ok, the targets named on the command line
-// replace the target dialog's choice, and the report is printed at the end.
-// Ctrl+C ends the run after the transfer under way.
+// "go on" only with --no-main-photo-ok (and then not printed), the targets
+// named on the command line replace the target dialog's choice, what each
+// transfer is doing is printed on standard error as it goes, and the report
+// is printed at the end. Whatever came from a server is printed with its
+// control characters escaped. Ctrl+C ends the transfer under way at once.
 #include "app/cli_upload.h"
 
 #include <csignal>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -22,9 +25,11 @@
 #include "model/kovra_photo.h"
 #include "settings/kovra_settings.h"
 #include "settings/kovra_strings.h"
+#include "upload/kovra_printable.h"
 #include "upload/kovra_upload_checks.h"
 #include "upload/kovra_upload_report.h"
 #include "upload/kovra_upload_run.h"
+#include "upload/kovra_upload_save.h"
 
 namespace kovra::cli {
 
@@ -36,8 +41,9 @@ extern "C" void CancelOnInterrupt(int) {
   g_cancel = true;
 }
 
-// The first Ctrl+C asks the run to stop after the current transfer; a second
-// one ends the program at once (the handler is reset after the first).
+// The first Ctrl+C ends the transfer under way and the run after it (the
+// report is still printed); a second one ends the program at once (the
+// handler is reset after the first).
 class TInterruptCancels {
  public:
   TInterruptCancels() {
@@ -94,8 +100,34 @@ TOptions Parse(const std::vector<std::string>& args) {
 }
 
 void PrintMessage(const TUploadMessage& message) {
-  std::cerr << message.title << '\n' << message.text << '\n';
+  std::cerr << PrintableText(message.title) << '\n' << PrintableText(message.text) << '\n';
 }
+
+// What each transfer is doing, one line when its stage changes and, while
+// it sends, at most one line every few seconds: a terminal should show the
+// upload moving, not scroll away under it.
+class TStagePrinter {
+ public:
+  void operator()(const TUploadStage& stage) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool same_transfer =
+        printed_ && stage.Photo == last_.Photo && stage.TargetName == last_.TargetName;
+    if (same_transfer && stage.Stage == last_.Stage &&
+        (stage.Stage != TTransferStage::Sending || stage.Percent == last_.Percent ||
+         now - last_time_ < kSendingInterval))
+      return;
+    std::cerr << PrintableText(UploadStageText(stage), false) << '\n';
+    printed_ = true;
+    last_ = stage;
+    last_time_ = now;
+  }
+
+ private:
+  static constexpr std::chrono::seconds kSendingInterval{3};
+  bool printed_ = false;
+  TUploadStage last_;
+  std::chrono::steady_clock::time_point last_time_;
+};
 
 // The configured targets, active as configured or, when names are given,
 // exactly the targets of those names.
@@ -129,15 +161,20 @@ int RunUploadCommand(const std::vector<std::string>& args) {
                                           ? settings.AuthorSettingsList().Items(0)
                                           : TKovraAuthorSettings{};
 
-  // Every file must load before anything is sent.
+  // Every file must load before anything is sent. A photo is named by its
+  // full path, as the window names it: its folder is where the local copy
+  // goes, and its name is what the service is told.
   std::vector<std::unique_ptr<TPhoto>> photos;
   for (const std::string& file : o.files) {
     try {
       if (!std::filesystem::is_regular_file(file))
         throw EFileError("File not found \"" + file + "\"");
-      photos.push_back(std::make_unique<TPhoto>(file, settings));
+      photos.push_back(
+          std::make_unique<TPhoto>(std::filesystem::absolute(file).lexically_normal(), settings));
     } catch (const EKovraError& e) {
-      throw ECommandError(file + ": " + e.what());
+      throw ECommandError(PrintableText(file + ": " + e.what()));
+    } catch (const std::filesystem::filesystem_error& e) {
+      throw ECommandError(PrintableText(file + ": " + e.what()));
     }
   }
 
@@ -145,10 +182,24 @@ int RunUploadCommand(const std::vector<std::string>& args) {
   for (const auto& photo : photos)
     checked.push_back(CheckedPhotoOf(*photo));
   for (const TUploadCheck& check : FailedUploadChecks(author, checked)) {
+    if (check.stop == TUploadStop::NoMainPhoto && o.no_main_photo_ok)
+      continue;  // answered "go on" on the command line: nothing to ask
     PrintMessage(check.message);
-    if (check.stop != TUploadStop::NoMainPhoto || !o.no_main_photo_ok)
-      return 1;
+    return 1;
   }
+
+  // The photos are loaded as they are on disk, so there are no edits to save
+  // here; the rule is the window's all the same.
+  std::vector<TPhoto*> loaded;
+  for (const auto& photo : photos)
+    loaded.push_back(photo.get());
+  const std::vector<TSaveFailure> unsaved = SaveBeforeUpload(loaded);
+  if (!unsaved.empty())
+    PrintMessage(UnsavedPhotosMessage(unsaved));
+  std::vector<std::size_t> every;
+  for (std::size_t i = 0; i < photos.size(); ++i)
+    every.push_back(i);
+  const TTickedSplit split = SplitUnsaved(every, unsaved);
 
   TUploadJob job;
   job.Author = author;
@@ -159,10 +210,11 @@ int RunUploadCommand(const std::vector<std::string>& args) {
   job.CollectionName = CollectionNameAt(process::Now());
   job.SaveUploadedFile = settings.SaveUploadedFile();
   job.FolderToSaveUploadedFile = settings.FolderToSaveUploadedFile();
-  for (const auto& photo : photos) {
-    job.Photos.push_back(TakeUploadPhoto(*photo));
+  for (const std::size_t index : split.send)
+    job.Photos.push_back(TakeUploadPhoto(*photos[index]));
+  job.NotSaved = split.not_saved;
+  for (const auto& photo : photos)
     job.ProtectedFiles.push_back(photo->FileName());
-  }
 
   const std::filesystem::path config = ConfigPath(o.config);
   int uploaded = 0;
@@ -177,13 +229,17 @@ int RunUploadCommand(const std::vector<std::string>& args) {
     if (outcome.Uploaded)
       std::cerr << Tr(rs::FilesUploaded) << ' ' << ++uploaded << '\n';
   };
+  TStagePrinter print_stage;
+  hooks.Stage = [&print_stage](const TUploadStage& stage) { print_stage(stage); };
   g_cancel = false;
   hooks.Cancel = &g_cancel;
   const TInterruptCancels interrupt;
   const TUploadResult result = RunUpload(std::move(job), hooks);
 
-  std::cout << UploadReportText(result, result.Author) << '\n';
-  const bool complete = result.Failures.empty() && result.UploadedCount == result.CheckedCount;
+  std::cout << PrintableText(UploadReportText(result, result.Author)) << '\n';
+  // A local copy or a counter the settings ask for that was not written is
+  // a failure line too, so the status is not 0 for it either.
+  const bool complete = result.Failures.empty() && result.CompleteCount == result.CheckedCount;
   return complete ? 0 : 1;
 }
 

@@ -1,8 +1,9 @@
 // kovra-cli: the photo model from the command line. It loads files exactly as
 // the program does (with the configuration's defaults), shows their fields as
 // JSON, sets fields through the photo's setters and saves as the Save command
-// does, and stores generated Exif thumbnails. The upload and the settings
-// commands live in cli_upload.cpp and cli_settings.cpp.
+// does, and stores generated Exif thumbnails. The upload, settings and
+// template commands live in cli_upload.cpp, cli_settings.cpp and
+// cli_template.cpp.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -19,6 +20,7 @@
 
 #include "app/cli_common.h"
 #include "app/cli_settings.h"
+#include "app/cli_template.h"
 #include "app/cli_upload.h"
 #include "base/kovra_ascii.h"
 #include "base/kovra_dates.h"
@@ -43,8 +45,10 @@ struct TCommandHelp {
 };
 constexpr TCommandHelp kCommands[] = {
     {"show", "FILE...", "print each photo's fields as one JSON object per line"},
-    {"set", "[--field NAME=VALUE]... [--main-photo on|off] FILE...",
-     "set fields and the main-photo flag, and save the photos that changed"},
+    {"set",
+     "[--template NAME] [--codes FILE]... [--field NAME=VALUE]...\n"
+     "[--main-photo on|off] FILE...",
+     "set fields (a template, codes) and the main-photo flag; save the photos that changed"},
     {"thumbnail", "FILE...", "store an Exif thumbnail in photos that have none"},
     {"upload", "[--target NAME]... [--service] [--no-main-photo-ok] FILE...",
      "send the photos to the upload targets and the Zentaro service"},
@@ -55,6 +59,13 @@ constexpr TCommandHelp kCommands[] = {
      "--name N --source CODE --host H\n[--port P] [--user U] [--password-stdin] [--inactive]",
      "append an upload target"},
     {"settings remove-target", "NAME", "remove the upload target of that name"},
+    {"template list", "", "print the names of the templates"},
+    {"template show", "NAME", "print a template as its file holds it"},
+    {"template save", "NAME --field FIELD=VALUE... [--mode FIELD=MODE]...",
+     "save a template (modes: replace, add, if-empty, clear)"},
+    {"template import", "[--replace] FILE", "add the template a file holds"},
+    {"template export", "[--replace] NAME [FILE]", "write a template to a file or standard output"},
+    {"template delete", "NAME", "delete a template"},
 };
 
 // The options every command takes, and --help and --version.
@@ -223,11 +234,14 @@ TEdit ParseEdit(const std::string& argument) {
   return edit;
 }
 
-int Set(const std::vector<TEdit>& edits, std::optional<bool> main_photo,
-        const std::vector<std::string>& files, const TKovraSettings& settings) {
+// The template first, so that the fields given on the command line win.
+int Set(const TSetAdditions& additions, const std::vector<TEdit>& edits,
+        std::optional<bool> main_photo, const std::vector<std::string>& files,
+        const TKovraSettings& settings) {
   return ForEachPhoto(
       files, settings,
       [&](const std::string& file, TPhoto& photo) {
+        additions.Apply(photo);
         for (const TEdit& edit : edits)
           ApplyEdit(photo, edit);
         if (main_photo)
@@ -263,11 +277,15 @@ int Run(const std::vector<std::string>& args) {
       return RunUploadCommand(args);
     if (*command == "settings")
       return RunSettingsCommand(args);
+    if (*command == "template")
+      return RunTemplateCommand(args);
   }
   std::optional<std::filesystem::path> config;
   std::string command;
   std::vector<TEdit> edits;
   std::optional<bool> main_photo;
+  std::optional<std::string> template_name;
+  std::vector<std::string> code_files;
   std::vector<std::string> files;
   bool only_files = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -295,6 +313,10 @@ int Run(const std::vector<std::string>& args) {
       if (v != "on" && v != "off")
         throw TUsageError{"--main-photo takes on or off"};
       main_photo = v == "on";
+    } else if (a == "--template" && command == "set") {
+      template_name = value();
+    } else if (a == "--codes" && command == "set") {
+      code_files.push_back(value());
     } else {
       throw TUsageError{"unknown option: " + a};
     }
@@ -313,7 +335,10 @@ int Run(const std::vector<std::string>& args) {
     // Saving with the default author and target in place of the unreadable
     // ones would put the wrong by-line into the photos.
     RequireReadableConfiguration(report);
-    return Set(edits, main_photo, files, settings);
+    const TSetAdditions additions(template_name, code_files, ConfigPath(config), settings);
+    for (TEdit& edit : edits)
+      edit.value = additions.Expand(*FindPhotoField(edit.name), edit.value);
+    return Set(additions, edits, main_photo, files, settings);
   }
   return Thumbnail(files, settings);
 }

@@ -50,6 +50,14 @@ inline constexpr const char* kFtpLoginLineBreak =
 inline constexpr const char* kLocalCopyIsALoadedPhoto = "a loaded photo has that name";
 inline constexpr const char* kAnswerTooLarge =
     "The answer is longer than 64 KiB; the request was ended";
+// Templates and code replacements.
+inline constexpr const char* kTemplateNotValid = "Template is not valid";
+inline constexpr const char* kTemplateNotFound = "No template is named";
+inline constexpr const char* kTemplateExists = "A template of that name exists";
+inline constexpr const char* kTemplateChanged =
+    "The template was changed by another program since it was read";
+inline constexpr const char* kCodeDelimiterNotValid =
+    "The code delimiter must be one ASCII punctuation character other than \"#\"";
 }  // namespace msg
 
 class EKovraError : public std::runtime_error {
@@ -161,6 +169,43 @@ class EXMLParseError : public EKovraError {
  private:
   int line_;
   int column_;
+};
+
+// A template (its name, a field, a mode or a value) or a template file that
+// cannot be used: "Template is not valid "NAME-OR-PATH": REASON". Nothing
+// is written or applied.
+class ETemplateNotValid : public EKovraError {
+ public:
+  ETemplateNotValid(const std::string& what, const std::string& reason)
+      : EKovraError(std::string(msg::kTemplateNotValid) + " \"" + what + "\": " + reason) {}
+};
+
+// A template name that no file in the templates folder holds.
+class ETemplateNotFound : public EKovraError {
+ public:
+  explicit ETemplateNotFound(const std::string& name)
+      : EKovraError(std::string(msg::kTemplateNotFound) + " \"" + name + "\"") {}
+};
+
+// Saving a new template under a name another template has.
+class ETemplateExists : public EKovraError {
+ public:
+  explicit ETemplateExists(const std::string& name)
+      : EKovraError(std::string(msg::kTemplateExists) + " \"" + name + "\"") {}
+};
+
+// A template file that another program replaced or removed after it was read
+// for editing: writing the edited copy would undo that change.
+class ETemplateChanged : public EKovraError {
+ public:
+  explicit ETemplateChanged(const std::string& name)
+      : EKovraError(std::string(msg::kTemplateChanged) + " \"" + name + "\"") {}
+};
+
+// A code delimiter that codes could not be told apart from text with.
+class ECodeDelimiterNotValid : public EKovraError {
+ public:
+  ECodeDelimiterNotValid() : EKovraError(msg::kCodeDelimiterNotValid) {}
 };
 
 // Formats a fixed message holding one "%d" with the number that broke the rule.

@@ -107,11 +107,6 @@ void TByteStream::Clear() {
   pos_ = 0;
 }
 
-void TByteStream::SetSize(std::size_t size) {
-  bytes_.resize(size);
-  pos_ = std::min(pos_, size);
-}
-
 namespace {
 void Need(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t count) {
   if (!FitsIn(bytes.size(), offset, count))

@@ -47,7 +47,6 @@ class TByteStream {
   void CopyFrom(TByteStream& source, std::size_t count);
 
   void Clear();
-  void SetSize(std::size_t size);  // truncates or zero-extends; clamps the position
 
   std::span<const std::uint8_t> Bytes() const { return bytes_; }
   std::span<const std::uint8_t> RemainingBytes() const {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -40,7 +41,9 @@ int main(int argc, char** argv) {
 
   kovra::TKovraSettings settings;
   settings.LoadEmptyItemsFromDefaults();
-  kovra::ui::TfrmMain window(settings, std::make_unique<kovra::ui::TPhotosListAdapter>(settings));
+  auto list = std::make_unique<kovra::ui::TPhotosListAdapter>(settings);
+  const kovra::ui::TPhotosListAdapter& photos = *list;
+  kovra::ui::TfrmMain window(settings, std::move(list));
   window.show();
   QCoreApplication::processEvents();
 
@@ -48,8 +51,8 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   window.AddFolder(folder);
   const double add_seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("added %d photos (%zu files, %zu bytes read beforehand) in %.3f s\n",
-              window.Photos().Count(), files.size(), bytes, add_seconds);
+  std::printf("added %d photos (%zu files, %zu bytes read beforehand) in %.3f s\n", photos.Count(),
+              files.size(), bytes, add_seconds);
 
   // Scrolling: every position of the grid painted twice over; the second
   // pass paints from decoded thumbnails only.
@@ -73,7 +76,7 @@ int main(int argc, char** argv) {
     const auto tick_start = Clock::now();
     action->trigger();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - tick_start).count();
-    std::printf("%s over %d photos: %.2f ms\n", name, window.Photos().Count(), ms);
+    std::printf("%s over %d photos: %.2f ms\n", name, photos.Count(), ms);
   }
   if (argc > 2) {
     grid.verticalScrollBar()->setValue(0);

@@ -35,7 +35,8 @@ kovra_layer(kovra_settings settings)
 target_link_libraries(kovra_settings PUBLIC kovra_base PRIVATE OpenSSL::Crypto kovra_build_config)
 
 kovra_layer(kovra_model model)
-target_link_libraries(kovra_model PUBLIC kovra_metadata kovra_settings)
+target_link_libraries(kovra_model PUBLIC kovra_metadata kovra_settings
+  PRIVATE nlohmann_json::nlohmann_json)  # the template files are JSON
 
 kovra_layer(kovra_upload upload)
 target_link_libraries(kovra_upload PUBLIC kovra_model

@@ -25,4 +25,15 @@ bool IsCommandEnabled(TCommand command, const TCommandFacts& facts) {
   }
 }
 
+bool CommitsEditsFirst(TCommand command) {
+  switch (command) {
+    case TCommand::DataCopy:
+    case TCommand::DataCut:
+    case TCommand::DataPaste:
+      return false;
+    default:
+      return true;
+  }
+}
+
 }  // namespace kovra

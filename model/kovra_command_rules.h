@@ -39,4 +39,10 @@ struct TCommandFacts {
 // ticked and Select none when none is. Never throws.
 bool IsCommandEnabled(TCommand command, const TCommandFacts& facts);
 
+// Whether the command first commits the text typed into the focused editor
+// field into the ticked photos. The three text commands (Data Copy, Cut and
+// Paste) work inside that field, on what is being typed, and do not; every
+// other command reads the photos as the editor left them. Never throws.
+bool CommitsEditsFirst(TCommand command);
+
 }  // namespace kovra

@@ -33,7 +33,6 @@ class TPhotosList {
   std::function<void()> OnBusyBegin;
   std::function<void()> OnBusyEnd;
 
-  bool OwnsPhotos() const { return owns_; }
   int Count() const { return static_cast<int>(items_.size()); }
   // index 0..Count()-1; raises std::out_of_range otherwise.
   TPhoto& Items(int index) const;

@@ -1,6 +1,7 @@
 // How a click on a photo of the grid, or a focus move onto it, changes the
 // ticks: a plain click ticks that photo alone, Control (Command on a Mac)
-// toggles it, Shift ticks the range from the photo of the previous click.
+// toggles it, Shift ticks the range from the photo of the previous click. The
+// commands Select all, Select none and Invert selection are steps too.
 #pragma once
 
 namespace kovra {
@@ -10,6 +11,9 @@ struct TTickStep {
     OnlyThis,  // untick all, tick Index
     Toggle,    // invert Index
     Range,     // tick Anchor..Index (either order), untick the rest
+    All,       // tick every photo
+    None,      // untick every photo
+    Invert,    // invert every tick
   };
   TKind Kind = TKind::OnlyThis;
   int Index = 0;
@@ -21,9 +25,20 @@ struct TTickStep {
 // step. Never throws.
 TTickStep TickStepFor(int index, int anchor, bool control, bool shift);
 
+// The steps of the three commands, which name no photo.
+constexpr TTickStep TickAll() {
+  return {TTickStep::TKind::All, 0, 0};
+}
+constexpr TTickStep TickNone() {
+  return {TTickStep::TKind::None, 0, 0};
+}
+constexpr TTickStep TickInverted() {
+  return {TTickStep::TKind::Invert, 0, 0};
+}
+
 // Carries the step out on a list with the photo list's ticking operations
-// (TPhotosList, or the window's view of it). Raises what they raise for an
-// index outside the list.
+// (TPhotosList, or a stand-in with the same operations). Raises what they
+// raise for an index outside the list.
 template <typename TList>
 void ApplyTickStep(TList& list, const TTickStep& step) {
   switch (step.Kind) {
@@ -36,6 +51,15 @@ void ApplyTickStep(TList& list, const TTickStep& step) {
     case TTickStep::TKind::OnlyThis:
       list.SetNoneChecked();
       list.ChangeChecked(step.Index, true);
+      break;
+    case TTickStep::TKind::All:
+      list.SetAllChecked();
+      break;
+    case TTickStep::TKind::None:
+      list.SetNoneChecked();
+      break;
+    case TTickStep::TKind::Invert:
+      list.ToggleAll();
       break;
   }
 }

@@ -90,10 +90,6 @@ std::string GetEngOnly(std::string_view text) {
   return out;
 }
 
-std::string IIF(bool condition, std::string_view if_true, std::string_view if_false) {
-  return std::string(condition ? if_true : if_false);
-}
-
 bool TryXMLStringToDateTime(std::string_view text, TDateTime& value) {
   if (text.size() != 22 && text.size() != 10)
     return false;

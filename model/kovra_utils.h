@@ -22,9 +22,6 @@ bool CheckEngOnly(std::string_view text);
 // order). The result always passes CheckEngOnly. Never throws.
 std::string GetEngOnly(std::string_view text);
 
-// if_true when condition holds, else if_false.
-std::string IIF(bool condition, std::string_view if_true, std::string_view if_false);
-
 // Reads the two date forms found in XMP: "YYYY-MM-DDThh:mm:ss.cc" (22 bytes,
 // hundredths of a second; the bytes between time fields are not checked) and
 // "YYYY-MM-DD" (10 bytes, midnight). Every numeric piece must be decimal

@@ -31,7 +31,6 @@ class TKovraSimpleSetting {
   TKovraSimpleSetting& operator=(const TKovraSimpleSetting&) = delete;
 
   const T& Value() const { return value_; }
-  const T& DefaultValue() const { return default_value_; }
   // True once SetValue or InitValueIfEmpty has run; never returns to false.
   bool HasValue() const { return has_value_; }
 

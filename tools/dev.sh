@@ -37,6 +37,9 @@ install_packages() {
   fi
 }
 
+# The flags of the builds that only run the tests once (see "test").
+check_flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-Og -g1" "-DCMAKE_CXX_FLAGS_DEBUG=-Og -g1")
+
 configure() {  # dir, extra cmake arguments...
   local dir=$1
   shift
@@ -56,16 +59,21 @@ case "${1:-}" in
     ;;
   test)
     install_packages
-    configure "$root/build/test" -DKOVRA_SANITIZE=ON -DKOVRA_WERROR=ON
+    # The sanitizers find what they find at -Og as well as at -O2, and a test
+    # build spends most of its time compiling: -Og with line tables only (-g1,
+    # enough for the sanitizers' stack traces) compiles in about a third of
+    # the time of -O2 -g. Assertions stay on.
+    configure "$root/build/test" -DKOVRA_SANITIZE=ON -DKOVRA_WERROR=ON "${check_flags[@]}"
     cmake --build "$root/build/test" -j "$jobs"
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
     export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs"
     # The libFuzzer builds of the decoders, replayed over their seed corpus.
-    CC=clang CXX=clang++ configure "$root/build/fuzz" -DKOVRA_LIBFUZZER=ON -DKOVRA_WERROR=ON
-    cmake --build "$root/build/fuzz" -j "$jobs"
-    ctest --test-dir "$root/build/fuzz" --output-on-failure -j "$jobs"
+    CC=clang CXX=clang++ configure "$root/build/fuzz-replay" -DKOVRA_LIBFUZZER=ON -DKOVRA_WERROR=ON \
+      "${check_flags[@]}"
+    cmake --build "$root/build/fuzz-replay" -j "$jobs"
+    ctest --test-dir "$root/build/fuzz-replay" --output-on-failure -j "$jobs"
     ;;
   package)
     install_packages

@@ -1,18 +1,23 @@
 // The main window: the grid of photos on the left, the bilingual editor on
-// the right, the commands in the menus and the toolbar. The window's code is
-// split by concern: main_layout.cpp (widgets), main_actions.cpp (commands,
-// enabling, timers, closing), main_grid.cpp (cards and ticking) and
-// main_files.cpp (adding and removing photos).
+// the right, the commands in the menus and the toolbar, the status bar below.
+// It wires parts that each have their own class: the editor panel
+// (main_editor_panel.h), the grid controller (main_grid_controller.h) and the
+// jobs that add, save and store thumbnails while the window shows how far
+// they got (main_*_job.h). The window's own code is split by concern:
+// main.cpp (building and wiring, showing and closing, geometry),
+// main_actions.cpp (the actions, menus and their enabling),
+// main_toolbar.cpp, main_status.cpp (status bar and progress),
+// main_commands.cpp (ticking, clipboard, save and the dialogs),
+// main_files.cpp (adding and removing photos) and main_upload.cpp.
 #pragma once
 
-#include <QImage>
 #include <QMainWindow>
 #include <QTimer>
 
-#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/kovra_command_rules.h"
@@ -21,13 +26,8 @@
 #include "upload/kovra_upload_run.h"
 
 class QAction;
-class QActionGroup;
 class QCheckBox;
-class QKeyEvent;
-class QComboBox;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -35,17 +35,16 @@ class QSlider;
 class QSplitter;
 class QStatusBar;
 class QToolButton;
-class QWidget;
 
 namespace kovra::ui {
 
-class TDateField;
 class TDrawGrid;
+class TEditorPanel;
+class TGridController;
 
-// How a command runs: whether the focused field's typed text is committed into
-// the ticked photos first (not for the commands that edit inside that field),
-// and whether it is a long command that shows the wait cursor and disables
-// every action while it runs.
+// How a command runs: whether the focused field's typed text is committed
+// into the ticked photos first, and whether it is a long command that shows
+// the wait cursor and disables every action while it runs.
 struct TRunStyle {
   bool commit = true;
   bool busy = false;
@@ -59,28 +58,22 @@ class TfrmMain : public QMainWindow {
   TfrmMain(TKovraSettings& settings, std::unique_ptr<IPhotoList> photos, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
-  IPhotoList& Photos() { return *FPhotos; }
-  TDrawGrid& Grid() { return *dgrImages; }
-  bool IsBusy() const { return FBusy; }
-  int RangeAnchor() const { return FRangeAnchor; }
-  bool ControlsEnabled() const { return FControlsEnabled; }
+  TDrawGrid& Grid() { return *dgrImages_; }
+  bool IsBusy() const { return busy_; }
+  int RangeAnchor() const;
+  bool CanPaste() const { return can_paste_; }
+  // The editor holds an edit not yet written into the ticked photos.
+  bool IsSomethingChanged() const;
   QString StatusText(int panel) const;
+  // The caption the card of a photo shows at the grid's present width.
+  QString CardCaption(int index) const;
 
   // Sets every action's enabled state from the list and the ticks; busy
   // disables them all.
   void SetActionsAccess(bool busy);
-  // Records the editor's wanted state and applies it 20 ms later.
-  void SetControlsEnabled(bool enabled);
-  // Gives a text field the Copy/Cut/Paste context menu.
-  void AttachDataMenu(QWidget* text_field);
 
-  // Grid lookups: the list position shown in a cell, or -1 for an empty cell.
-  int GetCellPhotoIndex(int col, int row) const;
-  void ResizeGridCells();
-  // The caption the card of a photo shows at the grid's present width.
-  QString CardCaption(int index) const;
-
-  // Adding and removing (also reachable without the dialogs).
+  // Adding (also reachable without the dialogs): the JPEG files among paths,
+  // as Add file takes them; the JPEG files of a folder, as Add folder does.
   void AddFiles(const QStringList& paths);
   void AddFolder(const QString& folder);
   // Files and folders named from outside the window (the command line, a
@@ -88,123 +81,90 @@ class TfrmMain : public QMainWindow {
   // them, then each folder as Add folder does, as a drop adds them.
   void AddPaths(const QStringList& paths);
 
-  // The editor (main_editor.cpp). Fill shows the property set's OldValues
-  // and which fields hold multiple values; Update shows the NewValues.
-  void FillControls();
-  void FillCurrentControl(QWidget* control);
-  void UpdateControls();
-  // Commits the focused text field's typed text into the property set.
-  void SaveControlsEdits();
-  // Some bound field's NewValue differs from its OldValue.
-  bool IsSomethingChanged() const;
-  int GetMaxLabelWidth() const;
-  bool CanPaste() const { return FCanPaste; }
-
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Layout (main_layout.cpp).
-  void CreateActions();
-  void CreateMenus();
-  void BindShortcuts();
-  void CreateToolbar(QWidget* parent);
-  void FitToolbar();
+  // Building and wiring, geometry, closing (main.cpp).
   void CreateWorkArea(QWidget* parent);
-  void CreateStatusBar();
-  void CreateTimers();
+  void ConnectParts();
   void RestoreGeometry();
   void FormShow();
   void StoreGeometry();
+  bool FormCloseQuery();
 
-  // Commands (main_actions.cpp).
+  // Actions and their enabling (main_actions.cpp).
+  void CreateActions();
+  void CreateMenus();
+  void BindShortcuts();
   // Runs a command's body the one way every command runs: commits, sets the
   // busy state, shows any error in the window's message box once the state is
   // restored. Returns false when the body raised.
   bool RunCommand(const std::function<void()>& body, TRunStyle style = {});
-  void ConnectCommand(QAction* action, void (TfrmMain::*handler)(), TRunStyle style = {});
-  bool FormCloseQuery();
-  // With SaveThumb on, writes every generated thumbnail not yet in its file,
-  // showing the count and a progress bar; failures are reported together.
-  void StoreCreatedThumbnails();
+  void ConnectCommand(QAction* action, TCommand command, void (TfrmMain::*handler)());
+  // Records the editor's wanted state and applies it 20 ms later.
+  void SetControlsEnabled(bool enabled);
   void SetControlsAccess();
-  void DoProgress();
+
+  // Toolbar (main_toolbar.cpp).
+  void CreateToolbar(QWidget* parent);
+  void FitToolbar();
+
+  // Status bar and progress (main_status.cpp).
+  void CreateStatusBar();
   void SetStatusText(int panel, const QString& text);
   void ShowCheckedCount();
   void ShowFocusedPhoto(bool with_size);
+  // The progress bar for a long command of count steps (hidden again by
+  // HideProgress); with cancel, the Cancel button beside it.
+  void ShowProgress(int count, bool cancel);
+  void StepProgress(int done);
+  void HideProgress();
+  // The one place where a command that works on this thread lets the window
+  // paint and take input (the Cancel button) between two photos: the jobs
+  // report each photo, and this runs after the report is shown.
+  void LetWindowWork();
+
+  // Commands (main_commands.cpp).
   void actSelectAllExecute();
   void actSelectNoneExecute();
   void actInvertSelectionExecute();
+  void actCopyExecute();
+  void actPasteExecute();
+  void actSaveExecute();
   void actDataCopyExecute();
   void actDataCutExecute();
   void actDataPasteExecute();
   void actSettingsExecute();
   void actAboutExecute();
-  // Rebuilds and shows the property set after the ticks changed.
-  void AfterTicksChanged();
+  void chkMainPhotoChange(bool checked);
+  // A tick command: the step, then the editor shows the new ticks.
+  void TickAndShow(const TTickStep& step);
+  // The grid's click or focus move changed the ticks.
+  void AfterSelection(int focused);
+  // Saves every modified photo with the "Files saved:" count and a progress
+  // bar; raises what the save raises, with the bar hidden again.
+  void SaveModifiedWithProgress();
   // Saves every modified photo after the save question; false when the
   // caller must stop (Cancel, or an error that was reported).
   bool AskAndSaveModified(bool checked_only);
-
-  // Editor (main_editor.cpp).
-  void CreateEditor();
-  void CreateDataTop();
-  void CreateDataClient();
-  void BindFields();
-  void LayOutLabels();
-  void panDataTopResize();
-  void panDataClientResize();
-  void DoEnterControl(QWidget* control);
-  void DoExitControl(QWidget* control);
-  void DoChangeControl(QWidget* control);
-  // Handles a key in a text field; true when the key is used up here.
-  bool DoTextControlKeyPress(QWidget* control, QKeyEvent* event);
-  void DoTextControlKeyUp(QWidget* control, QKeyEvent* event);
-  // Return in the English keyword list: ends the keyword at the cursor.
-  void SeparateKeyword(QPlainTextEdit* memo);
-  // The editor's part of the window's event filter: the text fields' focus,
-  // keys and composed input. True when the event is used up.
-  bool TextFieldEvent(QWidget* control, QEvent* event);
-  void chkMainPhotoChange(bool checked);
-  void CommitEditorEdits();  // SaveControlsEdits, then push when something changed
-  // Takes a text field's typed text into its field of the property set;
-  // false (and nothing changed) for an emptied field of photos that differ.
-  bool CommitTextField(QWidget* control);
-  // The window's focused editor text field (memo or one-line edit), or null.
-  QWidget* FocusedTextField() const;
-  // The seven English fields, whose names end in "Eng".
-  static bool IsEnglishField(const QWidget* control);
-
-  // Commands on the metadata and the files (main_commands.cpp).
-  void actCopyExecute();
-  void actPasteExecute();
-  void actSaveExecute();
-  // SaveModified with the "Files saved:" count and a progress bar; raises
-  // what the save raises, with the bar hidden again.
-  void SaveModifiedWithProgress();
-
-  // Grid (main_grid.cpp).
-  void dgrImagesDrawCell(QPainter& painter, int col, int row, const QRect& rect, bool focused);
-  QString dgrImagesGetCellHint(int col, int row) const;
-  void dgrImagesSelection();
-  void trbColCountChange(int position);
-  void ProcessSelection();
-  const QImage& CachedThumbnail(int index);
-  int FocusedPhotoIndex() const;
-  void SetGridShape();
+  // With SaveThumb on, writes every generated thumbnail not yet in its file,
+  // showing the count and a progress bar; failures are reported together.
+  void StoreCreatedThumbnails();
 
   // Files (main_files.cpp).
   void actAddFromFileExecute();
   void actAddFromFolderExecute();
   void actRemoveExecute();
   void FilesDropped(const QStringList& paths);
-  // Adds the paths in order; on success LastLoadedFolder becomes folder, or
-  // the folder of the last file added when folder is empty.
-  void AddPhotos(const QStringList& paths, bool repaint_cells, bool show_progress,
-                 const QString& folder);
-  void AddOneFile(const QString& path, bool repaint_cell);
+  void AddJpegFiles(const std::vector<std::string>& paths);
+  void AddJpegFolder(const std::string& folder);
+  // Adds the paths in order as one long command; on success LastLoadedFolder
+  // becomes folder, or the folder of the last file added when folder is empty.
+  void AddPhotos(const std::vector<std::string>& paths, bool repaint_cells, bool show_progress,
+                 const std::string& folder);
 
   // Upload (main_upload.cpp).
   void actUploadExecute();
@@ -217,129 +177,69 @@ class TfrmMain : public QMainWindow {
   // Stores the author's counter after an agency file (the whole settings).
   void StoreDailyCounter(const TKovraAuthorSettings& author);
 
-  TKovraSettings& FSettings;
-  std::unique_ptr<IPhotoList> FPhotos;
-  // Decoded thumbnails by list position; a null image not yet decoded.
-  struct TThumbCacheEntry {
-    bool decoded = false;
-    QImage image;
-  };
-  std::vector<TThumbCacheEntry> FThumbCache;
+  TKovraSettings& settings_;
+  std::unique_ptr<IPhotoList> photos_;
+  // Metadata copied by Copy, pasted by Paste.
+  std::unique_ptr<TPhotoProperties> copy_buffer_;
+  bool can_paste_ = false;
+  // The editor's wanted enabled state, applied by tmrSetControlsAccess.
+  bool controls_enabled_ = false;
+  bool busy_ = false;
+  // An upload runs: every action stays disabled, whatever asks for the
+  // actions to be set again meanwhile (ticking in the grid does).
+  bool upload_running_ = false;
+  std::atomic<bool> upload_cancel_{false};
+  // Photos sent so far by the running upload.
+  int uploaded_count_ = 0;
 
-  bool FCanPaste = false;
-  int FRangeAnchor = 0;
-  int FSavedCount = 0;
-  bool FControlsEnabled = false;
-  bool FBusy = false;
-  QImage FIconModified;
-  QImage FIconUploaded;
-  QImage FIconError;
-  QImage FIconMainPhoto;
-  // The field each editor control edits, by the control's tag 1..17 (0 unused).
-  struct TFieldRef {
-    TStringProperty* text = nullptr;
-    TDateProperty* date = nullptr;
-    bool multi() const {
-      return text ? text->IsNull && text->IsMulti : date->IsNull && date->IsMulti;
-    }
-  };
-  std::array<TFieldRef, 18> FFieldRefs{};
-  // The tagged controls of panDataTop, then of panDataClient, in child order.
-  std::vector<QWidget*> FBoundControls;
-  std::vector<QLabel*> FFieldLabels;  // the ten labels of the label column
-  std::unique_ptr<TPhotoProperties> FCopyBuffer;
-
-  QAction* actAddFromFolder = nullptr;
-  QAction* actAddFromFile = nullptr;
-  QAction* actRemove = nullptr;
-  QAction* actSelectAll = nullptr;
-  QAction* actSelectNone = nullptr;
-  QAction* actInvertSelection = nullptr;
-  QAction* actExit = nullptr;
-  QAction* actCopy = nullptr;
-  QAction* actPaste = nullptr;
-  QAction* actSave = nullptr;
-  QAction* actUpload = nullptr;
-  QAction* actSettings = nullptr;
-  QAction* actAbout = nullptr;
-  QAction* actDataCopy = nullptr;
-  QAction* actDataCut = nullptr;
-  QAction* actDataPaste = nullptr;
-  // Every action with the command whose enabling rule it follows.
+  // Every action with the command whose rules it follows.
   struct TActionEntry {
     QAction* action;
     TCommand command;
   };
-  std::vector<TActionEntry> alsMain;
-  QMenu* pumData = nullptr;
+  std::vector<TActionEntry> alsMain_;
+  QAction* actAddFromFolder_ = nullptr;
+  QAction* actAddFromFile_ = nullptr;
+  QAction* actRemove_ = nullptr;
+  QAction* actSelectAll_ = nullptr;
+  QAction* actSelectNone_ = nullptr;
+  QAction* actInvertSelection_ = nullptr;
+  QAction* actExit_ = nullptr;
+  QAction* actCopy_ = nullptr;
+  QAction* actPaste_ = nullptr;
+  QAction* actSave_ = nullptr;
+  QAction* actUpload_ = nullptr;
+  QAction* actSettings_ = nullptr;
+  QAction* actAbout_ = nullptr;
+  QAction* actDataCopy_ = nullptr;
+  QAction* actDataCut_ = nullptr;
+  QAction* actDataPaste_ = nullptr;
+  QMenu* pumData_ = nullptr;
 
-  QWidget* panToolbar = nullptr;
-  std::vector<QToolButton*> FToolButtons;
-  QWidget* panMain = nullptr;
-  QSplitter* splMain = nullptr;
-  QWidget* panImages = nullptr;
-  TDrawGrid* dgrImages = nullptr;
-  QWidget* panImgTools = nullptr;
-  QSlider* trbColCount = nullptr;
-  QCheckBox* chkMainPhoto = nullptr;
-  QWidget* panData = nullptr;
-  QWidget* panDataTop = nullptr;
-  QSplitter* splData = nullptr;
-  QWidget* panDataClient = nullptr;
-  QLabel* lblInEng = nullptr;
-  QLabel* lblInNat = nullptr;
-  QLabel* lblHeadLine = nullptr;
-  QLabel* lblCaption = nullptr;
-  QLabel* lblKeywords = nullptr;
-  QLabel* lblState = nullptr;
-  QLabel* lblCity = nullptr;
-  QLabel* lblInstructions = nullptr;
-  QLabel* lblCopyright = nullptr;
-  QLabel* lblCountry = nullptr;
-  QLabel* lblDateCreated = nullptr;
-  QLabel* lblCategory = nullptr;
-  QLabel* lblCountryMulti = nullptr;
-  QLabel* lblDateCreatedMulti = nullptr;
-  QLabel* lblCategoryMulti = nullptr;
-  QPlainTextEdit* memHeadLineEng = nullptr;
-  QPlainTextEdit* memHeadLineNat = nullptr;
-  QPlainTextEdit* memCaptionEng = nullptr;
-  QPlainTextEdit* memCaptionNat = nullptr;
-  QPlainTextEdit* memKeywordsEng = nullptr;
-  QPlainTextEdit* memKeywordsNat = nullptr;
-  QLineEdit* edStateEng = nullptr;
-  QLineEdit* edStateNat = nullptr;
-  QLineEdit* edCityEng = nullptr;
-  QLineEdit* edCityNat = nullptr;
-  QPlainTextEdit* memInstructionsEng = nullptr;
-  QPlainTextEdit* memInstructionsNat = nullptr;
-  QLineEdit* edCopyrightEng = nullptr;
-  QLineEdit* edCopyrightNat = nullptr;
-  QComboBox* cbxCountry = nullptr;
-  TDateField* dtDateCreated = nullptr;
-  QComboBox* cbxCategory = nullptr;
-  QStatusBar* sbrMain = nullptr;
-  QLabel* sbrPanel0 = nullptr;
-  QLabel* sbrPanel1 = nullptr;
-  QProgressBar* pbrAdding = nullptr;
-  QProgressBar* pbrUpload = nullptr;
-  QPushButton* btnUploadCancel = nullptr;
-  std::atomic<bool> FUploadCancel{false};
-  // An upload runs: every action stays disabled, whatever asks for the
-  // actions to be set again meanwhile (ticking in the grid does).
-  bool FUploadRunning = false;
+  QWidget* panToolbar_ = nullptr;
+  std::vector<QToolButton*> tool_buttons_;
+  QWidget* panMain_ = nullptr;
+  QSplitter* splMain_ = nullptr;
+  QWidget* panImages_ = nullptr;
+  TDrawGrid* dgrImages_ = nullptr;
+  QWidget* panImgTools_ = nullptr;
+  QSlider* trbColCount_ = nullptr;
+  QCheckBox* chkMainPhoto_ = nullptr;
+  TEditorPanel* editor_ = nullptr;
+  TGridController* grid_ = nullptr;
 
-  QPushButton* btnCancelAdding = nullptr;
-  // Set by btnCancelAdding; the running add stops before its next file.
-  bool FCancelAdding = false;
+  QStatusBar* sbrMain_ = nullptr;
+  QLabel* sbrPanel0_ = nullptr;
+  QLabel* sbrPanel1_ = nullptr;
+  // The progress of adding, saving and storing thumbnails.
+  QProgressBar* pbrAdding_ = nullptr;
+  // Stops the running add (the jobs' Cancel).
+  QPushButton* btnCancelAdding_ = nullptr;
+  QProgressBar* pbrUpload_ = nullptr;
+  QPushButton* btnUploadCancel_ = nullptr;
 
-  QTimer tmrProcessSelection{this};
-  QTimer tmrSetControlsAccess{this};
-  QTimer tmrInvalidation{this};
-  QTimer tmrStatusBarCleaning{this};
+  QTimer tmrSetControlsAccess_{this};
+  QTimer tmrStatusBarCleaning_{this};
 };
-
-// The image list of the actions: picture index -> 16 x 16 icon.
-QIcon ImageListIcon(int index);
 
 }  // namespace kovra::ui

@@ -1,135 +1,188 @@
-// The commands that copy and paste metadata between photos, that cut, copy
-// and paste text inside an editor field, and that write the changes into the
-// photo files.
-#include <QApplication>
-#include <QClipboard>
-#include <QLineEdit>
-#include <QMimeData>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-
-#include <exception>
+// The commands that change the ticks wholesale, copy and paste metadata
+// between photos, cut, copy and paste text inside an editor field, write the
+// changes into the photo files, and show the dialogs; what a click in the
+// grid leaves the window showing; the main photo check box.
+#include <QCheckBox>
+#include <QSignalBlocker>
 
 #include "base/kovra_scope_exit.h"
-#include "model/kovra_utils.h"
+#include "settings/kovra_settings.h"
+#include "ui/about.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/kovra_toolkit.h"
+#include "ui/kovra_tr.h"
 #include "ui/main.h"
+#include "ui/main_editor_panel.h"
+#include "ui/main_grid_controller.h"
+#include "ui/main_save_job.h"
+#include "ui/main_thumbnail_job.h"
+#include "ui/settings.h"
 
 namespace kovra::ui {
 
-namespace {
-
-QString SelectedText(QWidget* field) {
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(field)) {
-    // The document keeps line ends as paragraph separators.
-    QString text = memo->textCursor().selectedText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
+void TfrmMain::AfterSelection(int focused) {
+  photos_->FillPropertiesFromCheckedPhotos();
+  editor_->FillControls();
+  SetActionsAccess(false);
+  ShowCheckedCount();
+  ShowFocusedPhoto(true);
+  {
+    // Showing the focused photo's flag is not a change of it.
+    const QSignalBlocker blocker(chkMainPhoto_);
+    chkMainPhoto_->setChecked(photos_->Facts(focused).IsZAdvisory);
   }
-  return static_cast<QLineEdit*>(field)->selectedText();
+  SetControlsEnabled(photos_->CheckedCount() > 0);
 }
 
-}  // namespace
+void TfrmMain::TickAndShow(const TTickStep& step) {
+  // The three commands leave the grid's focus and range anchor where they are.
+  photos_->Tick(step);
+  photos_->FillPropertiesFromCheckedPhotos();
+  editor_->FillControls();
+  grid_->Repaint();
+  SetActionsAccess(false);
+  ShowCheckedCount();
+  SetControlsEnabled(photos_->CheckedCount() > 0);
+}
+
+void TfrmMain::actSelectAllExecute() {
+  TickAndShow(TickAll());
+}
+
+void TfrmMain::actSelectNoneExecute() {
+  TickAndShow(TickNone());
+}
+
+void TfrmMain::actInvertSelectionExecute() {
+  TickAndShow(TickInverted());
+}
+
+void TfrmMain::chkMainPhotoChange(bool checked) {
+  const int index = grid_->FocusedPhotoIndex();
+  if (index < 0)
+    return;
+  photos_->SetZAdvisory(index, checked);
+  grid_->Repaint();
+}
 
 void TfrmMain::actDataCopyExecute() {
-  if (QWidget* field = FocusedTextField())
-    QGuiApplication::clipboard()->setText(SelectedText(field));
+  editor_->CopyFieldText();
 }
 
 void TfrmMain::actDataCutExecute() {
-  QWidget* field = FocusedTextField();
-  if (field == nullptr)
-    return;
-  QGuiApplication::clipboard()->setText(SelectedText(field));
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(field)) {
-    QTextCursor cursor = memo->textCursor();
-    cursor.removeSelectedText();
-    memo->setTextCursor(cursor);
-  } else {
-    auto* edit = static_cast<QLineEdit*>(field);
-    if (edit->hasSelectedText())
-      edit->insert(QString());
-  }
+  editor_->CutFieldText();
 }
 
 void TfrmMain::actDataPasteExecute() {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  const QMimeData* mime = clipboard->mimeData();
-  QWidget* field = FocusedTextField();
-  if (mime == nullptr || !mime->hasText() || field == nullptr)
-    return;
-  const auto paste = [field] {
-    if (auto* memo = qobject_cast<QPlainTextEdit*>(field))
-      memo->paste();
-    else
-      static_cast<QLineEdit*>(field)->paste();
-  };
-  if (!IsEnglishField(field)) {
-    paste();
-    return;
-  }
-  // The field pastes its own way (a one-line edit takes one line); only the
-  // characters an English field cannot hold are dropped, and the user's
-  // clipboard is given back unchanged.
-  const QString text = clipboard->text();
-  clipboard->setText(ToQString(GetEngOnly(ToStdString(text))));
-  paste();
-  clipboard->setText(text);
+  editor_->PasteFieldText();
 }
 
 void TfrmMain::actCopyExecute() {
-  if (FPhotos->Count() == 0)
+  if (photos_->Count() == 0)
     return;
-  SaveControlsEdits();
-  if (IsSomethingChanged()) {
-    // The buffer takes committed values, as the photos now hold them.
-    FPhotos->UpdateCheckedPhotosFromProperties();
-    FPhotos->FillPropertiesFromCheckedPhotos();
-    FillControls();
-    dgrImages->Invalidate();
+  // The command has committed the typed text: the buffer takes the values as
+  // the photos now hold them.
+  if (editor_->IsSomethingChanged()) {
+    photos_->UpdateCheckedPhotosFromProperties();
+    photos_->FillPropertiesFromCheckedPhotos();
+    editor_->FillControls();
+    grid_->Repaint();
   }
-  FCopyBuffer->CopyFrom(FPhotos->Properties(), false);
-  FCanPaste = true;
+  copy_buffer_->CopyFrom(photos_->Properties(), false);
+  can_paste_ = true;
   SetActionsAccess(false);
 }
 
 void TfrmMain::actPasteExecute() {
-  if (FPhotos->Count() == 0)
+  if (photos_->Count() == 0)
     return;
   // Pending edits only: the photos change at the next commit.
-  FPhotos->Properties().CopyFrom(*FCopyBuffer, true);
-  UpdateControls();
+  photos_->Properties().CopyFrom(*copy_buffer_, true);
+  editor_->UpdateControls();
 }
 
 void TfrmMain::SaveModifiedWithProgress() {
-  int modified = 0;
-  for (int i = 0; i < FPhotos->Count(); ++i)
-    modified += FPhotos->IsModified(i) ? 1 : 0;
-  if (modified > 1) {
-    pbrAdding->setRange(0, modified);
-    pbrAdding->setValue(0);
-    pbrAdding->show();
-  }
-  const TScopeExit hide_bar([this] { pbrAdding->hide(); });
-  FPhotos->SaveModified([this](int) { DoProgress(); });
+  TSaveJob job(*photos_);
+  connect(&job, &TSaveJob::Started, this, [this](int modified) {
+    if (modified > 1)
+      ShowProgress(modified, false);
+  });
+  connect(&job, &TSaveJob::PhotoSaved, this, [this](int, int saved, int) {
+    SetStatusText(1, TrQ("Files saved:") + " " + QString::number(saved));
+    StepProgress(saved);
+    LetWindowWork();
+  });
+  const TScopeExit hide_bar([this] { HideProgress(); });
+  job.Run();
 }
 
 void TfrmMain::actSaveExecute() {
-  FSavedCount = 0;
-  tmrStatusBarCleaning.stop();
+  tmrStatusBarCleaning_.stop();
   {
     // After a failure the photos written before it are saved and the rest
-    // stay modified; the count and the timer are reset either way.
+    // stay modified; the status text is replaced 5 s later either way.
     const TScopeExit reset([this] {
-      tmrStatusBarCleaning.start();
-      FSavedCount = 0;
-      dgrImages->Invalidate();
+      tmrStatusBarCleaning_.start();
+      grid_->Repaint();
     });
     SaveModifiedWithProgress();
   }
-  FPhotos->FillPropertiesFromCheckedPhotos();
-  FillControls();
+  photos_->FillPropertiesFromCheckedPhotos();
+  editor_->FillControls();
+}
+
+bool TfrmMain::AskAndSaveModified(bool checked_only) {
+  if (!(checked_only ? photos_->IsCheckedModified() : photos_->IsModified()))
+    return true;
+  switch (AskQuestion(this, SaveChangesQuestion())) {
+    case TDialogButton::Cancel:
+      return false;
+    case TDialogButton::Yes:
+      break;
+    default:
+      return true;
+  }
+  return RunCommand([this] {
+    const TScopeExit repaint([this] { grid_->Repaint(); });
+    SaveModifiedWithProgress();
+  });
+}
+
+void TfrmMain::StoreCreatedThumbnails() {
+  if (!settings_.SaveThumb())
+    return;
+  TThumbnailJob job(*photos_);
+  if (job.Pending() == 0)
+    return;
+  connect(&job, &TThumbnailJob::Progress, this, [this](int done, int saved, int) {
+    StepProgress(done);
+    SetStatusText(1, TrQ("Thumbnails saved:") + " " + QString::number(saved));
+    // A second close request meanwhile is refused by the busy state.
+    LetWindowWork();
+  });
+  TRunStyle style;
+  style.commit = false;
+  style.busy = true;
+  RunCommand(
+      [&] {
+        ShowProgress(job.Pending(), false);
+        const TScopeExit hide_bar([this] { HideProgress(); });
+        job.Run();
+      },
+      style);
+  if (!job.Failures().isEmpty())
+    ShowFailures(this, TrQ("These thumbnails could not be saved:"), job.Failures());
+}
+
+void TfrmMain::actSettingsExecute() {
+  TfrmSettings dialog(settings_, KovraConfigFileFullName(), this);
+  if (dialog.ShowIt() == QDialog::Accepted)
+    grid_->Repaint();  // the grid's colours may have changed
+}
+
+void TfrmMain::actAboutExecute() {
+  TfrmAbout dialog(this);
+  dialog.ShowIt();
 }
 
 }  // namespace kovra::ui

@@ -1,20 +1,22 @@
 // Adding photos (chosen files, a whole folder, or dropped onto the grid) and
-// removing the ticked ones.
-#include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QProgressBar>
+// removing the ticked ones. Which files are taken and in what order is the
+// core's rule (model/kovra_add_paths.h); the adding itself is a job whose
+// progress the status bar shows.
 #include <QPushButton>
 
-#include <algorithm>
-#include <exception>
+#include <string>
+#include <vector>
 
 #include "base/kovra_scope_exit.h"
-#include "model/kovra_utils.h"
+#include "model/kovra_add_paths.h"
+#include "model/kovra_grid_shape.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/kovra_toolkit.h"
 #include "ui/kovra_tr.h"
 #include "ui/main.h"
+#include "ui/main_add_job.h"
+#include "ui/main_editor_panel.h"
+#include "ui/main_grid_controller.h"
 
 namespace kovra::ui {
 
@@ -36,45 +38,34 @@ class TSelectionDetached {
   bool attached_;
 };
 
-// The JPEG files directly inside folder, in case-insensitive name order.
-QStringList ListJpegFiles(const QString& folder) {
-  const QDir dir(folder);
-  QStringList names;
-  for (const QFileInfo& entry : dir.entryInfoList(
-           QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort)) {
-    if (IsJpegFile(ToStdString(entry.fileName())))
-      names << entry.fileName();
-  }
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    const int order = a.compare(b, Qt::CaseInsensitive);
-    return order != 0 ? order < 0 : a < b;
-  });
-  QStringList paths;
-  for (const QString& name : names)
-    paths << dir.filePath(name);
-  return paths;
+std::vector<std::string> ToStdStrings(const QStringList& texts) {
+  std::vector<std::string> strings;
+  strings.reserve(static_cast<std::size_t>(texts.size()));
+  for (const QString& text : texts)
+    strings.push_back(ToStdString(text));
+  return strings;
 }
 
 }  // namespace
 
 void TfrmMain::actAddFromFileExecute() {
-  TSelectionDetached detached(*dgrImages);
+  TSelectionDetached detached(*dgrImages_);
   TOpenFileRequest request;
   request.title = TrQ("Open existing file");
   // The dialog takes the patterns from the description's parentheses, where
   // it wants them separated by blanks.
   request.filter = TrQ("JPEG Image File (*.jpg,*.jpeg)").replace(",*", " *");
   request.default_suffix = "jpg";
-  request.folder = ToQString(FSettings.LastLoadedFolder());
+  request.folder = ToQString(settings_.LastLoadedFolder());
   const QStringList paths = ChooseFiles(this, request);
   if (!paths.isEmpty())
     AddFiles(paths);
 }
 
 void TfrmMain::actAddFromFolderExecute() {
-  TSelectionDetached detached(*dgrImages);
+  TSelectionDetached detached(*dgrImages_);
   const QString folder =
-      ChooseFolder(this, TrQ("Select folder"), ToQString(FSettings.LastLoadedFolder()));
+      ChooseFolder(this, TrQ("Select folder"), ToQString(settings_.LastLoadedFolder()));
   if (!folder.isEmpty())
     AddFolder(folder);
 }
@@ -86,124 +77,92 @@ void TfrmMain::AddPaths(const QStringList& paths) {
 }
 
 void TfrmMain::FilesDropped(const QStringList& paths) {
-  if (FBusy)
+  if (busy_)
     return;
-  TSelectionDetached detached(*dgrImages);
-  QStringList files;
-  QStringList folders;
-  for (const QString& path : paths)
-    (QFileInfo(path).isDir() ? folders : files) << path;
-  if (!files.isEmpty())
-    AddFiles(files);
-  for (const QString& folder : folders)
-    AddFolder(folder);
+  TSelectionDetached detached(*dgrImages_);
+  const TPathsToAdd split = SplitPathsToAdd(ToStdStrings(paths));
+  if (!split.Files.empty())
+    AddJpegFiles(split.Files);
+  for (const std::string& folder : split.Folders)
+    AddJpegFolder(folder);
 }
 
 void TfrmMain::AddFiles(const QStringList& paths) {
-  TSelectionDetached detached(*dgrImages);
-  QStringList jpegs;
-  for (const QString& path : paths)
-    if (IsJpegFile(ToStdString(path)))
-      jpegs << path;
-  AddPhotos(jpegs, true, false, QString());
+  AddJpegFiles(ToStdStrings(paths));
 }
 
 void TfrmMain::AddFolder(const QString& folder) {
-  TSelectionDetached detached(*dgrImages);
-  const QString chosen = QDir::cleanPath(folder);
+  AddJpegFolder(ToStdString(folder));
+}
+
+void TfrmMain::AddJpegFiles(const std::vector<std::string>& paths) {
+  TSelectionDetached detached(*dgrImages_);
+  AddPhotos(JpegPathsAmong(paths), true, false, std::string());
+}
+
+void TfrmMain::AddJpegFolder(const std::string& folder) {
+  TSelectionDetached detached(*dgrImages_);
+  const std::string chosen = NormalFolderPath(folder);
   // The listing is part of the long operation: the cursor shows it.
-  QStringList paths;
+  std::vector<std::string> paths;
   {
     TWaitCursor wait;
-    paths = ListJpegFiles(chosen);
+    paths = JpegFilesInFolder(chosen);
   }
   AddPhotos(paths, false, true, chosen);
 }
 
-void TfrmMain::AddOneFile(const QString& path, bool repaint_cell) {
-  const int index =
-      FPhotos->AddFile(ToStdString(path), FSettings.ThumbWidth(), FSettings.ThumbHeight());
-  FThumbCache.resize(static_cast<std::size_t>(FPhotos->Count()));
-  const int cols = dgrImages->ColCount();
-  const int row = index / cols;
-  if (row >= dgrImages->RowCount())
-    dgrImages->SetRowCount(row + 1);
-  else if (repaint_cell)
-    dgrImages->InvalidateCell(index % cols, row);
-  // The grid fills photo by photo and the window stays responsive.
-  QCoreApplication::processEvents();
-}
-
-void TfrmMain::AddPhotos(const QStringList& paths, bool repaint_cells, bool show_progress,
-                         const QString& folder) {
+void TfrmMain::AddPhotos(const std::vector<std::string>& paths, bool repaint_cells,
+                         bool show_progress, const std::string& folder) {
+  TAddJob job(*photos_, settings_.ThumbWidth(), settings_.ThumbHeight());
+  connect(&job, &TAddJob::PhotoAdded, grid_,
+          [this, repaint_cells](int index) { grid_->PhotoAdded(index, repaint_cells); });
+  connect(&job, &TAddJob::Progress, this, [this](int done, int) {
+    StepProgress(done);
+    // The grid fills photo by photo and the window stays responsive.
+    LetWindowWork();
+  });
+  connect(btnCancelAdding_, &QPushButton::clicked, &job, &TAddJob::Cancel);
   TRunStyle style;
   style.commit = false;
   style.busy = true;
-  // A file that cannot be loaded is left out and the others are added; the
-  // user hears of all of them at the end, each with its reason.
-  QStringList failures;
   RunCommand(
       [&] {
-        const bool progress = show_progress || paths.size() > 1;
-        FCancelAdding = false;
-        if (progress) {
-          pbrAdding->setRange(0, static_cast<int>(paths.size()));
-          pbrAdding->setValue(0);
-          pbrAdding->show();
-          btnCancelAdding->show();
-        }
+        if (show_progress || paths.size() > 1)
+          ShowProgress(static_cast<int>(paths.size()), true);
         const TScopeExit finish([this] {
-          pbrAdding->hide();
-          btnCancelAdding->hide();
-          dgrImages->Invalidate();
+          HideProgress();
+          grid_->Repaint();
         });
-        QString last_added;
-        for (const QString& path : paths) {
-          // Cancel keeps what was added before it.
-          if (FCancelAdding)
-            break;
-          try {
-            AddOneFile(path, repaint_cells);
-            last_added = path;
-          } catch (const std::exception& failure) {
-            failures << QDir::toNativeSeparators(path) + ": " + ToQString(failure.what());
-          }
-          if (progress)
-            pbrAdding->setValue(pbrAdding->value() + 1);
-        }
+        job.Run(paths);
         ShowCheckedCount();
-        if (!last_added.isEmpty()) {
-          const QString loaded_from =
-              folder.isEmpty() ? QFileInfo(last_added).absolutePath() : folder;
-          FSettings.SetLastLoadedFolder(ToStdString(loaded_from));
-        }
+        // Nothing added keeps the folder remembered before.
+        const std::string remembered = FolderToRemember(folder, job.LastAdded());
+        if (!remembered.empty())
+          settings_.SetLastLoadedFolder(remembered);
       },
       style);
-  if (!failures.isEmpty())
-    ShowFailures(this, TrQ("These files could not be added:"), failures);
+  // A file that cannot be loaded is left out and the others are added; the
+  // user hears of all of them at the end, each with its reason.
+  if (!job.Failures().isEmpty())
+    ShowFailures(this, TrQ("These files could not be added:"), job.Failures());
 }
 
 void TfrmMain::actRemoveExecute() {
   if (!AskAndSaveModified(true))
     return;
-  int focused = FocusedPhotoIndex();
-  for (int index = FPhotos->Count() - 1; index >= 0; --index) {
-    if (!FPhotos->IsChecked(index))
+  const int focused = grid_->FocusedPhotoIndex();
+  for (int index = photos_->Count() - 1; index >= 0; --index) {
+    if (!photos_->Facts(index).IsChecked)
       continue;
-    FPhotos->Remove(index);
-    FThumbCache.erase(FThumbCache.begin() + index);
+    photos_->Remove(index);
+    grid_->PhotoRemoved(index);
   }
-  SetGridShape();
-  const int remaining = FPhotos->Count();
-  if (focused >= remaining)
-    focused = remaining - 1;
-  if (focused >= 0) {
-    const int cols = dgrImages->ColCount();
-    dgrImages->SetFocusedCell(focused % cols, focused / cols);
-  }
-  dgrImages->Invalidate();
-  FPhotos->Properties().ClearProperties();
-  FillControls();
+  grid_->ShapeForList();
+  grid_->FocusPhoto(FocusAfterRemoval(focused, photos_->Count()));
+  grid_->Repaint();
+  photos_->Properties().ClearProperties();
+  editor_->FillControls();
   SetActionsAccess(false);
   // Nothing is ticked now: nothing typed could reach a photo until the next
   // tick, which enables the editor again.

@@ -3,6 +3,7 @@
 // thread while the window stays alive (status bar progress and a Cancel
 // button), marks the photos that arrived and shows the report.
 #include <QApplication>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -19,6 +20,8 @@
 #include "ui/kovra_toolkit.h"
 #include "ui/kovra_tr.h"
 #include "ui/main.h"
+#include "ui/main_editor_panel.h"
+#include "ui/main_grid_controller.h"
 #include "ui/report.h"
 #include "ui/targets.h"
 #include "upload/kovra_upload_checks.h"
@@ -65,49 +68,47 @@ class TBusyCursor {
 }  // namespace
 
 void TfrmMain::actUploadExecute() {
-  const TKovraAuthorSettings author = FSettings.AuthorSettingsList().Count() > 0
-                                          ? FSettings.AuthorSettingsList().Items(0)
+  const TKovraAuthorSettings author = settings_.AuthorSettingsList().Count() > 0
+                                          ? settings_.AuthorSettingsList().Items(0)
                                           : TKovraAuthorSettings{};
   TKovraSiteSettingsList targets =
-      TKovraSiteSettingsList::CreateWithDefaultsFrom(FSettings.UploadSettingsList());
+      TKovraSiteSettingsList::CreateWithDefaultsFrom(settings_.UploadSettingsList());
   targets.InitValueIfEmpty();
 
   // Nothing else may start until the run is over; the grid and the editor
   // stay usable.
-  FUploadRunning = true;
+  upload_running_ = true;
   SetActionsAccess(true);
   const TScopeExit clean_up([this] {
-    tmrStatusBarCleaning.start();
-    FUploadRunning = false;
+    tmrStatusBarCleaning_.start();
+    upload_running_ = false;
     SetActionsAccess(false);
-    dgrImages->Invalidate();
+    grid_->Repaint();
   });
   SetStatusText(1, TrQ(rs::UploadingStarted));
-  QCoreApplication::processEvents();
+  // Shown before the save and the checks' dialogs.
+  sbrPanel1_->repaint();
 
   // Pending edits reach the files first: the copies are built from them.
-  FSavedCount = 0;
-  if (IsSomethingChanged())
-    FPhotos->UpdateCheckedPhotosFromProperties();
-  tmrStatusBarCleaning.stop();
+  if (editor_->IsSomethingChanged())
+    photos_->UpdateCheckedPhotosFromProperties();
+  tmrStatusBarCleaning_.stop();
   {
-    const TScopeExit reset([this] {
-      tmrStatusBarCleaning.start();
-      FSavedCount = 0;
-    });
+    const TScopeExit reset([this] { tmrStatusBarCleaning_.start(); });
     SaveModifiedWithProgress();
   }
 
   std::vector<int> ticked;
   std::vector<TCheckedPhoto> checked;
-  for (int i = 0; i < FPhotos->Count(); ++i) {
-    if (!FPhotos->IsChecked(i))
+  for (int i = 0; i < photos_->Count(); ++i) {
+    TPhotoFacts facts = photos_->Facts(i);
+    if (!facts.IsChecked)
       continue;
     ticked.push_back(i);
     TCheckedPhoto photo;
-    FPhotos->CheckRequiredData(i, photo.MissingData);
-    photo.IsMainPhoto = FPhotos->IsZAdvisory(i);
-    photo.IsUploaded = FPhotos->IsUploaded(i);
+    photo.MissingData = std::move(facts.MissingData);
+    photo.IsMainPhoto = facts.IsZAdvisory;
+    photo.IsUploaded = facts.IsUploaded;
     checked.push_back(std::move(photo));
   }
   for (const TUploadCheck& check : FailedUploadChecks(author, checked)) {
@@ -117,7 +118,7 @@ void TfrmMain::actUploadExecute() {
   }
 
   bool use_service = false;
-  if (NeedsTargetDialog(FSettings.ConfirmUploading(), Entries(targets), author.ZentaroInUse)) {
+  if (NeedsTargetDialog(settings_.ConfirmUploading(), Entries(targets), author.ZentaroInUse)) {
     TfrmTargets dialog(this);
     if (dialog.ShowIt(targets, author.ZentaroInUse) != QDialog::Accepted)
       return;
@@ -132,17 +133,17 @@ void TfrmMain::actUploadExecute() {
   job.Targets = Entries(targets);
   job.UseService = use_service;
   job.CollectionName = CollectionNameAt(process::Now());
-  job.SaveUploadedFile = FSettings.SaveUploadedFile();
-  job.FolderToSaveUploadedFile = FSettings.FolderToSaveUploadedFile();
+  job.SaveUploadedFile = settings_.SaveUploadedFile();
+  job.FolderToSaveUploadedFile = settings_.FolderToSaveUploadedFile();
   for (int index : ticked)
-    job.Photos.push_back(FPhotos->TakeUploadPhoto(index));
-  for (int i = 0; i < FPhotos->Count(); ++i)
-    job.ProtectedFiles.push_back(FPhotos->FileName(i));
+    job.Photos.push_back(photos_->TakeUploadPhoto(index));
+  for (int i = 0; i < photos_->Count(); ++i)
+    job.ProtectedFiles.push_back(photos_->Facts(i).FileName);
 
-  FSavedCount = 0;
-  tmrStatusBarCleaning.stop();
+  uploaded_count_ = 0;
+  tmrStatusBarCleaning_.stop();
   const TUploadResult result = RunUploadInBackground(std::move(job), std::move(ticked));
-  FSavedCount = 0;
+  uploaded_count_ = 0;
 
   TfrmReport report(this);
   report.ShowIt(UploadResultText(result.UploadedCount, result.CheckedCount), result.Service.get(),
@@ -151,14 +152,14 @@ void TfrmMain::actUploadExecute() {
 
 TUploadResult TfrmMain::RunUploadInBackground(TUploadJob job, std::vector<int> indexes) {
   const TBusyCursor cursor;
-  FUploadCancel = false;
+  upload_cancel_ = false;
   ShowUploadProgress(true);
   const TScopeExit hide([this] { ShowUploadProgress(false); });
 
   // The hooks run on the worker; what they tell reaches the window through
   // its event queue, so only this thread touches the photos and the settings.
   TUploadHooks hooks;
-  hooks.Cancel = &FUploadCancel;
+  hooks.Cancel = &upload_cancel_;
   hooks.PhotoDone = [this, indexes](std::size_t photo, const TPhotoOutcome& outcome) {
     QMetaObject::invokeMethod(
         this, [this, index = indexes.at(photo), outcome] { UploadPhotoDone(index, outcome); },
@@ -167,7 +168,7 @@ TUploadResult TfrmMain::RunUploadInBackground(TUploadJob job, std::vector<int> i
   hooks.Progress = [this](std::uint64_t done, std::uint64_t total) {
     const int share = total == 0 ? 1000 : static_cast<int>(done * 1000 / total);
     QMetaObject::invokeMethod(
-        this, [this, share] { pbrUpload->setValue(share); }, Qt::QueuedConnection);
+        this, [this, share] { pbrUpload_->setValue(share); }, Qt::QueuedConnection);
   };
   // The next agency file must not be named before the counter is stored, so
   // the worker waits for the window to store it.
@@ -210,43 +211,43 @@ TUploadResult TfrmMain::RunUploadInBackground(TUploadJob job, std::vector<int> i
 }
 
 void TfrmMain::ShowUploadProgress(bool shown) {
-  if (pbrUpload == nullptr) {
-    pbrUpload = new QProgressBar(sbrMain);
-    pbrUpload->setObjectName("pbrUpload");
-    pbrUpload->setMaximumWidth(200);
-    pbrUpload->setRange(0, 1000);
-    pbrUpload->setTextVisible(false);
-    btnUploadCancel = new QPushButton(TrQ("Cancel"), sbrMain);
-    btnUploadCancel->setObjectName("btnUploadCancel");
-    connect(btnUploadCancel, &QPushButton::clicked, this, [this] {
-      FUploadCancel = true;
-      btnUploadCancel->setEnabled(false);
+  if (pbrUpload_ == nullptr) {
+    pbrUpload_ = new QProgressBar(sbrMain_);
+    pbrUpload_->setObjectName("pbrUpload");
+    pbrUpload_->setMaximumWidth(200);
+    pbrUpload_->setRange(0, 1000);
+    pbrUpload_->setTextVisible(false);
+    btnUploadCancel_ = new QPushButton(TrQ("Cancel"), sbrMain_);
+    btnUploadCancel_->setObjectName("btnUploadCancel");
+    connect(btnUploadCancel_, &QPushButton::clicked, this, [this] {
+      upload_cancel_ = true;
+      btnUploadCancel_->setEnabled(false);
     });
-    sbrMain->addPermanentWidget(pbrUpload);
-    sbrMain->addPermanentWidget(btnUploadCancel);
+    sbrMain_->addPermanentWidget(pbrUpload_);
+    sbrMain_->addPermanentWidget(btnUploadCancel_);
   }
-  pbrUpload->setValue(0);
-  btnUploadCancel->setEnabled(true);
-  pbrUpload->setVisible(shown);
-  btnUploadCancel->setVisible(shown);
+  pbrUpload_->setValue(0);
+  btnUploadCancel_->setEnabled(true);
+  pbrUpload_->setVisible(shown);
+  btnUploadCancel_->setVisible(shown);
 }
 
 void TfrmMain::UploadPhotoDone(int index, const TPhotoOutcome& outcome) {
-  FPhotos->AfterUpload(index, outcome);
+  photos_->AfterUpload(index, outcome);
   if (!outcome.Uploaded)
     return;
-  ++FSavedCount;
-  SetStatusText(1, TrQ(rs::FilesUploaded) + " " + QString::number(FSavedCount));
-  dgrImages->Invalidate();
+  ++uploaded_count_;
+  SetStatusText(1, TrQ(rs::FilesUploaded) + " " + QString::number(uploaded_count_));
+  grid_->Repaint();
 }
 
 void TfrmMain::StoreDailyCounter(const TKovraAuthorSettings& author) {
-  if (FSettings.AuthorSettingsList().Count() == 0)
+  if (settings_.AuthorSettingsList().Count() == 0)
     return;
-  TKovraAuthorSettings& stored = FSettings.AuthorSettingsList().Items(0);
+  TKovraAuthorSettings& stored = settings_.AuthorSettingsList().Items(0);
   stored.CounterDate = author.CounterDate;
   stored.DailyCounter = author.DailyCounter;
-  SaveSettings(FSettings);
+  SaveSettings(settings_);
 }
 
 }  // namespace kovra::ui

@@ -1,43 +1,32 @@
 #include "ui/photos_list_adapter.h"
 
-#include <memory>
-
-#include "ui/kovra_toolkit.h"
+#include "base/kovra_scope_exit.h"
 
 namespace kovra::ui {
 
-namespace {
+TPhotosListAdapter::TPhotosListAdapter(const TKovraSettings& settings) : list_(true, settings) {}
 
-// Restores a list's progress handler however the save ends.
-class TProgressScope {
- public:
-  TProgressScope(TPhotosList& list, std::function<void(TPhoto&)> handler) : list_(list) {
-    list_.OnSaveProgress = std::move(handler);
-  }
-  ~TProgressScope() { list_.OnSaveProgress = nullptr; }
-  TProgressScope(const TProgressScope&) = delete;
-  TProgressScope& operator=(const TProgressScope&) = delete;
-
- private:
-  TPhotosList& list_;
-};
-
-}  // namespace
-
-TPhotosListAdapter::TPhotosListAdapter(const TKovraSettings& settings) : list_(true, settings) {
-  list_.OnBusyBegin = [] { SetWaitCursor(); };
-  list_.OnBusyEnd = [] { RestoreCursor(); };
+TPhotoFacts TPhotosListAdapter::Facts(int index) const {
+  const TPhoto& photo = list_.Items(index);
+  TPhotoFacts facts;
+  facts.FileName = photo.FileName();
+  facts.FileSize = photo.FileSize();
+  facts.Width = photo.Width();
+  facts.Height = photo.Height();
+  facts.Orientation = photo.ExifData().GetOrientation();
+  facts.IsChecked = photo.IsChecked();
+  facts.IsModified = photo.IsModified();
+  facts.IsUploaded = photo.IsUploaded();
+  facts.IsZAdvisory = photo.IsZAdvisory();
+  facts.HasUnsavedThumbnail = photo.ThumbnailCreated() && !photo.FileName().empty();
+  photo.CheckRequiredData(facts.MissingData);
+  photo.CheckRestrictions(facts.Restrictions);
+  return facts;
 }
 
 std::vector<std::uint8_t> TPhotosListAdapter::Thumbnail(int index) const {
   const std::span<const std::uint8_t> data = list_.Items(index).ExifData().GetThumbnail().Data();
   return std::vector<std::uint8_t>(data.begin(), data.end());
-}
-
-void TPhotosListAdapter::SaveModified(const std::function<void(int index)>& progress) {
-  const TProgressScope scope(list_,
-                             [this, &progress](TPhoto& photo) { progress(list_.IndexOf(photo)); });
-  list_.SaveModified();
 }
 
 void TPhotosListAdapter::SetZAdvisory(int index, bool on) {
@@ -48,8 +37,10 @@ void TPhotosListAdapter::SetZAdvisory(int index, bool on) {
     photo.SetIsZAdvisory(false);
 }
 
-int TPhotosListAdapter::AddFile(const std::string& path, int thumb_width, int thumb_height) {
-  return list_.AddFile(path, thumb_width, thumb_height);
+void TPhotosListAdapter::SaveModified(const std::function<void(int index)>& progress) {
+  list_.OnSaveProgress = [this, &progress](TPhoto& photo) { progress(list_.IndexOf(photo)); };
+  const TScopeExit detach([this] { list_.OnSaveProgress = nullptr; });
+  list_.SaveModified();
 }
 
 TUploadPhoto TPhotosListAdapter::TakeUploadPhoto(int index) {

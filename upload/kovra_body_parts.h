@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <vector>
 
@@ -14,10 +13,6 @@ namespace kovra {
 
 // The buffers must outlive every transfer that reads them.
 using TBodyParts = std::vector<std::span<const std::uint8_t>>;
-
-// Told the bytes of one transfer's body sent so far; called on the thread
-// that runs the transfer.
-using TSendProgress = std::function<void(std::uint64_t sent)>;
 
 // The number of bytes of all parts together.
 std::uint64_t BodySize(const TBodyParts& parts);

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <new>
 
-#include "base/kovra_errors.h"
+#include "upload/kovra_curl_watch.h"
 
 namespace kovra::curl {
 
@@ -50,12 +50,6 @@ int SeekParts(void* userdata, curl_off_t offset, int origin) {
   return CURL_SEEKFUNC_OK;
 }
 
-int TellProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow) {
-  const auto* progress = static_cast<const TSendProgress*>(userdata);
-  (*progress)(static_cast<std::uint64_t>(std::max<curl_off_t>(0, ulnow)));
-  return 0;
-}
-
 }  // namespace
 
 TEasy NewEasy() {
@@ -86,18 +80,19 @@ TWaits WaitsWith(std::chrono::milliseconds both, std::int64_t max_send_speed) {
   if (both.count() > 0) {
     waits.connect = both;
     waits.stall = both;
+    waits.request = both;
   }
   waits.max_send_speed = max_send_speed;
   return waits;
 }
 
+std::chrono::milliseconds RequestLimit(const TWaits& waits, std::uint64_t body_size) {
+  const std::uint64_t line = static_cast<std::uint64_t>(std::max<std::int64_t>(1, waits.slow_line));
+  return waits.request + std::chrono::milliseconds(body_size * 1000 / line);
+}
+
 void SetWaits(CURL* h, const TWaits& waits) {
-  const long stall_seconds =
-      static_cast<long>(std::max<long long>(1, (waits.stall.count() + 999) / 1000));
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(waits.connect.count()));
-  // Fewer than one byte a second over the whole stall time: nothing moves.
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall_seconds);
   if (waits.max_send_speed > 0)
     curl_easy_setopt(h, CURLOPT_MAX_SEND_SPEED_LARGE,
                      static_cast<curl_off_t>(waits.max_send_speed));
@@ -110,20 +105,45 @@ void SetBodyReader(CURL* h, TBodyReader& reader) {
   curl_easy_setopt(h, CURLOPT_SEEKDATA, &reader);
 }
 
-void SetSendProgress(CURL* h, const TSendProgress& progress) {
-  if (!progress)
-    return;
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, TellProgress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+namespace {
+
+THttpFailure FailureOf(CURLcode code, const TTransferWatch& watch, const TAnswerSink& sink) {
+  if (watch.Cancelled())
+    return THttpFailure::Cancelled;
+  if (watch.Stalled())
+    return THttpFailure::TimedOut;
+  if (sink.too_large)
+    return THttpFailure::AnswerTooLarge;
+  switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+      return THttpFailure::BadAddress;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+      return THttpFailure::NotReachable;
+    case CURLE_OPERATION_TIMEDOUT:
+      return THttpFailure::TimedOut;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      return THttpFailure::Certificate;
+    case CURLE_SSL_CONNECT_ERROR:
+      return THttpFailure::SecureFailed;
+    default:
+      return THttpFailure::BrokeOff;
+  }
 }
+
+}  // namespace
 
 THttpAnswer HttpPost(const THttpPost& request) {
   THttpAnswer answer;
   std::vector<std::string> lines;
   for (const THttpHeader& header : request.headers) {
     if (HasLineBreak(header.name) || HasLineBreak(header.value)) {
-      answer.error = msg::kHeaderLineBreak;
+      answer.failure = THttpFailure::HeaderLineBreak;
       return answer;
     }
     lines.push_back(header.name + ": " + header.value);
@@ -133,17 +153,26 @@ THttpAnswer HttpPost(const THttpPost& request) {
   lines.push_back("Expect:");
   TList headers = MakeList(lines);
 
+  const std::uint64_t size = BodySize(request.body);
+  // Declared before the handle, which closes its sockets through the watch
+  // until its cleanup.
+  TTransferWatch watch(request.control, request.waits.stall, size, true);
+  TBodyReader reader{&request.body, 0};
+  TAnswerSink sink;
   TEasy easy = NewEasy();
   if (!easy) {
-    answer.error = curl_easy_strerror(CURLE_FAILED_INIT);
+    answer.failure = THttpFailure::BrokeOff;
     return answer;
   }
   CURL* h = easy.get();
-  char errorBuffer[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  // An empty proxy switches off every proxy, also those the environment
+  // names (http_proxy, https_proxy, all_proxy): the login request carries the
+  // password, and whatever a proxy sent back would pass for the service's
+  // answer. A proxy the user names in the settings would be set here.
+  curl_easy_setopt(h, CURLOPT_PROXY, "");
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!request.caFile.empty()) {
@@ -151,27 +180,25 @@ THttpAnswer HttpPost(const THttpPost& request) {
     curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
   }
   SetWaits(h, request.waits);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                   static_cast<long>(RequestLimit(request.waits, size).count()));
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(h, CURLOPT_POST, 1L);
-  TBodyReader reader{&request.body, 0};
   SetBodyReader(h, reader);
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(BodySize(request.body)));
-  SetSendProgress(h, request.progress);
-  TAnswerSink sink;
+  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+  watch.Attach(h);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
 
   const CURLcode code = curl_easy_perform(h);
   if (code == CURLE_OK) {
     answer.arrived = true;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &answer.status);
     answer.body = std::move(sink.body);
     return answer;
   }
-  if (sink.too_large)
-    answer.error = msg::kAnswerTooLarge;
-  else
-    answer.error = errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(code);
+  answer.failure = FailureOf(code, watch, sink);
   return answer;
 }
 

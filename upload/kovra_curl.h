@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 
 #include "upload/kovra_body_parts.h"
+#include "upload/kovra_transfer_control.h"
 
 namespace kovra::curl {
 
@@ -35,21 +36,33 @@ TList MakeList(const std::vector<std::string>& lines);
 bool HasLineBreak(const std::string& text);
 
 // How long a transfer may wait. A slow link is no failure as long as bytes
-// keep moving: only connecting has a cap on its whole time.
+// keep moving (TTransferWatch); connecting has a cap on its whole time, and
+// so has every service request, whose answers are small.
 struct TWaits {
   // Connecting, and for FTP also the greeting and the login.
   std::chrono::milliseconds connect{30000};
-  // No byte moved in either direction (an answer that does not come counts).
+  // Nothing moved in either direction: no byte left our socket for the
+  // server, no byte or reply came back.
   std::chrono::milliseconds stall{60000};
+  // A whole HTTP request may take this long plus the time its body needs at
+  // slow_line: an answer that trickles in a few bytes a second still ends.
+  std::chrono::milliseconds request{30000};
+  // Bytes a second of a slow but working line (a crowded stadium's mobile
+  // network).
+  std::int64_t slow_line = 16 * 1024;
   // Bytes per second the body is sent at most; 0 for no limit (tests only).
   std::int64_t max_send_speed = 0;
 };
 
-// The standard waits, both replaced by `both` when it is above zero.
+// The standard waits; connect, stall and request all replaced by `both`
+// when it is above zero.
 TWaits WaitsWith(std::chrono::milliseconds both, std::int64_t max_send_speed);
 
-// Sets the waits on a handle. The stall is measured in whole seconds (at
-// least one).
+// The longest an HTTP request with a body of this size may take.
+std::chrono::milliseconds RequestLimit(const TWaits& waits, std::uint64_t body_size);
+
+// Sets the connect wait and the send speed on a handle; the stall is the
+// TTransferWatch's business.
 void SetWaits(CURL* handle, const TWaits& waits);
 
 // Reads a body given in parts, for libcurl's read and seek callbacks, and
@@ -59,10 +72,6 @@ struct TBodyReader {
   std::uint64_t offset = 0;
 };
 void SetBodyReader(CURL* handle, TBodyReader& reader);
-
-// Tells progress the bytes of the body sent so far; an empty one is not called.
-// progress must outlive the transfer.
-void SetSendProgress(CURL* handle, const TSendProgress& progress);
 
 struct THttpHeader {
   std::string name;
@@ -78,19 +87,36 @@ struct THttpPost {
   TBodyParts body;
   TWaits waits;
   std::string caFile;  // empty: the system store
-  TSendProgress progress;
+  TTransferControl control;
+};
+
+// Why no answer arrived.
+enum class THttpFailure {
+  None,
+  BadAddress,       // not an http or https address
+  NotReachable,     // no such host, or nothing answers there
+  TimedOut,         // nothing moved for the stall time, or the request's limit passed
+  Cancelled,        // the caller's Cancel
+  Certificate,      // the server's certificate or host name did not verify
+  SecureFailed,     // the TLS handshake failed otherwise
+  AnswerTooLarge,   // the answer was longer than kMaxAnswerBytes
+  HeaderLineBreak,  // a header line held CR, LF or NUL; nothing was sent
+  BrokeOff,         // anything else: the connection broke
 };
 
 struct THttpAnswer {
-  bool arrived = false;  // any response at all, whatever its status
-  std::string body;      // when arrived
-  std::string error;     // readable reason when nothing arrived
+  bool arrived = false;                       // any response at all, whatever its status
+  long status = 0;                            // its HTTP status, when arrived
+  std::string body;                           // when arrived
+  THttpFailure failure = THttpFailure::None;  // when nothing arrived
 };
 
 // Sends one POST over http or https (no other scheme, no redirects, peer and
-// host name always verified) and collects the answer, at most kMaxAnswerBytes
-// of it: a longer (or endless) answer ends the request with
-// msg::kAnswerTooLarge as the reason. Never throws except std::bad_alloc.
+// host name always verified, never through a proxy, not even one the
+// environment names) and collects the answer, at most kMaxAnswerBytes of it:
+// a longer (or endless) answer ends the request. The request ends when
+// nothing moved for waits.stall, when RequestLimit passed, or when the
+// control's Cancel is set. Never throws except std::bad_alloc.
 THttpAnswer HttpPost(const THttpPost& request);
 
 }  // namespace kovra::curl

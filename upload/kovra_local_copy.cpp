@@ -1,13 +1,15 @@
 #include "upload/kovra_local_copy.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
 #include "base/kovra_errors.h"
+#include "base/kovra_temp_file.h"
+#include "settings/kovra_strings.h"
+#include "settings/kovra_upload_folder.h"
 
 namespace kovra {
 
@@ -19,19 +21,6 @@ std::string Reason(const fs::path& path, int error) {
   return "\"" + path.string() + "\": " + std::strerror(error);
 }
 
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 bool IsProtected(const fs::path& path, const std::vector<fs::path>& protected_files) {
   for (const fs::path& file : protected_files) {
     std::error_code error;
@@ -41,40 +30,71 @@ bool IsProtected(const fs::path& path, const std::vector<fs::path>& protected_fi
   return false;
 }
 
-}  // namespace
-
-fs::path LocalCopyPath(const std::string& photo_file, const std::string& folder,
-                       const std::string& agency_name) {
-  fs::path dir = fs::path(photo_file).parent_path();
-  const std::size_t start = folder.find_first_not_of('/');
-  if (start != std::string::npos)
-    dir /= folder.substr(start);
-  return dir / agency_name;
+fs::path PhotoFolder(const std::string& photo_file) {
+  const fs::path folder = fs::path(photo_file).parent_path();
+  return folder.empty() ? fs::path(".") : folder;
 }
 
-std::string SaveLocalCopy(const fs::path& path, const TBodyParts& body,
+// The permission bits of the photo; owner-only when they cannot be read.
+mode_t PhotoPermissions(const std::string& photo_file) {
+  struct stat st {};
+  if (::stat(photo_file.c_str(), &st) != 0)
+    return 0600;
+  return st.st_mode & 0777;
+}
+
+// Makes the sub-folder when it is missing and checks that it is a real
+// folder, not a link to somewhere else. Returns the reason when it cannot be
+// used.
+std::string UsableSubFolder(const fs::path& folder) {
+  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+    return Reason(folder, errno);
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0)
+    return Reason(folder, errno);
+  if (S_ISLNK(st.st_mode))
+    return Tr(rs::LocalCopyFolderIsLink, {folder.string()});
+  if (!S_ISDIR(st.st_mode))
+    return Reason(folder, ENOTDIR);
+  return {};
+}
+
+}  // namespace
+
+std::optional<fs::path> LocalCopyPath(const std::string& photo_file,
+                                      const std::string& folder_setting,
+                                      const std::string& agency_name) {
+  const std::optional<std::string> name = UploadFolderName(folder_setting);
+  if (!name)
+    return std::nullopt;
+  fs::path folder = PhotoFolder(photo_file);
+  if (!name->empty())
+    folder /= *name;
+  return folder / agency_name;
+}
+
+std::string SaveLocalCopy(const std::string& photo_file, const std::string& folder_setting,
+                          const std::string& agency_name, const TBodyParts& body,
                           const std::vector<fs::path>& protected_files) {
-  std::error_code error;
-  if (IsProtected(path, protected_files))
-    return "\"" + path.string() + "\": " + msg::kLocalCopyIsALoadedPhoto;
-  fs::create_directories(path.parent_path(), error);
-  if (error)
-    return "\"" + path.parent_path().string() + "\": " + error.message();
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    return Reason(path, errno);
-  // O_EXCL: whatever appeared there since the deletion is not overwritten.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0)
-    return Reason(path, errno);
-  bool written = true;
-  for (const auto& part : body)
-    written = written && WriteAll(fd, part);
-  const int write_error = written ? 0 : errno;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed) {
-    const int reason = written ? errno : write_error;
-    ::unlink(path.c_str());
-    return Reason(path, reason);
+  const std::optional<fs::path> path = LocalCopyPath(photo_file, folder_setting, agency_name);
+  if (!path)
+    return Tr(rs::LocalCopyFolderRefused, {folder_setting});
+  if (!UploadFolderName(folder_setting)->empty()) {
+    const std::string refused = UsableSubFolder(path->parent_path());
+    if (!refused.empty())
+      return refused;
+  }
+  if (IsProtected(*path, protected_files))
+    return "\"" + path->string() + "\": " + msg::kLocalCopyIsALoadedPhoto;
+  try {
+    TTempFile file(*path);
+    for (const auto& part : body)
+      file.Write(part);
+    if (::fchmod(file.Descriptor(), PhotoPermissions(photo_file)) != 0)
+      return Reason(*path, errno);
+    file.Commit();
+  } catch (const EKovraError& e) {
+    return e.what();
   }
   return {};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,18 +12,27 @@
 
 namespace kovra {
 
-// The photo's own folder, or its sub-folder `folder` (as typed, leading
-// slashes ignored, so it always lies below the photo's folder), joined with
-// the agency name.
-std::filesystem::path LocalCopyPath(const std::string& photo_file, const std::string& folder,
-                                    const std::string& agency_name);
+// Where the copy goes: the photo's own folder (the current folder for a bare
+// file name), or its one sub-folder that the setting FolderToSaveUploadedFile
+// names (UploadFolderName), joined with the agency name. nullopt when the
+// setting names anything but one plain sub-folder ("..", "../x", "a/b"): a
+// configuration file edited by hand must not scatter copies, and create
+// folders, outside the photo's folder.
+std::optional<std::filesystem::path> LocalCopyPath(const std::string& photo_file,
+                                                   const std::string& folder_setting,
+                                                   const std::string& agency_name);
 
-// Writes the body to path, creating the missing folders. An existing file of
-// that name is deleted first; when it cannot be, or when it is one of the
-// protected files (the photos the user has loaded), nothing is written.
-// Returns the reason when the copy was not written, empty on success. Never
-// throws (apart from running out of memory); a half-written copy is removed.
-std::string SaveLocalCopy(const std::filesystem::path& path, const TBodyParts& body,
+// Writes the body as the local copy (LocalCopyPath). The sub-folder is made
+// when it is missing (one level); one that is a symbolic link is not used.
+// The copy is written through a temporary file that takes the copy's name
+// only once it is complete and on disk, replacing an earlier copy of that
+// name in one step, and it gets the photo's permission bits (a photo only its
+// owner may read gives a copy only its owner may read). Nothing is written
+// over one of the protected files (the photos the user has loaded). Returns
+// the reason, in the interface language, when the copy was not written; empty
+// on success. Never throws (apart from running out of memory).
+std::string SaveLocalCopy(const std::string& photo_file, const std::string& folder_setting,
+                          const std::string& agency_name, const TBodyParts& body,
                           const std::vector<std::filesystem::path>& protected_files);
 
 }  // namespace kovra

@@ -27,6 +27,8 @@ const TResString& ReasonOf(TUploadFailureKind kind) {
       return rs::FailTimedOut;
     case K::BrokeOff:
       return rs::FailBrokeOff;
+    case K::Incomplete:
+      return rs::FailIncomplete;
     case K::BadName:
       return rs::FailBadName;
     case K::Cancelled:
@@ -35,6 +37,10 @@ const TResString& ReasonOf(TUploadFailureKind kind) {
       return rs::FailNotTriedNotReachable;
     case K::NotTriedLoginRefused:
       return rs::FailNotTriedLoginRefused;
+    case K::NotTriedStalled:
+      return rs::FailNotTriedStalled;
+    case K::NotSaved:
+      return rs::FailNotSaved;
     case K::AgencyNameRefused:
       return rs::FailAgencyName;
     case K::ServiceDenied:
@@ -57,6 +63,27 @@ const TResString& ReasonOf(TUploadFailureKind kind) {
 
 std::string UploadResultText(int uploaded, int checked) {
   return Tr(rs::UploadResult, {std::to_string(uploaded), std::to_string(checked)});
+}
+
+std::string UploadResultText(const TUploadResult& result) {
+  if (result.CompleteCount == result.CheckedCount)
+    return UploadResultText(result.UploadedCount, result.CheckedCount);
+  return Tr(rs::UploadResultPartial,
+            {std::to_string(result.CompleteCount), std::to_string(result.CheckedCount),
+             std::to_string(result.UploadedCount - result.CompleteCount)});
+}
+
+std::string UploadStageText(const TUploadStage& stage) {
+  switch (stage.Stage) {
+    case TTransferStage::Connecting:
+      return Tr(rs::UploadConnecting, {stage.TargetName});
+    case TTransferStage::Sending:
+      return Tr(rs::UploadSending,
+                {stage.FileName, stage.TargetName, std::to_string(stage.Percent)});
+    case TTransferStage::Confirming:
+      break;
+  }
+  return Tr(rs::UploadConfirming, {stage.TargetName});
 }
 
 std::vector<std::string> ReportLines(const std::string& result_text,
@@ -94,7 +121,10 @@ std::vector<std::string> ReportLines(const std::string& result_text,
 std::vector<std::string> FailureLines(const std::vector<TUploadFailure>& failures) {
   std::vector<std::string> lines;
   for (const TUploadFailure& failure : failures) {
-    std::string reason = Tr(ReasonOf(failure.Kind));
+    std::string reason =
+        failure.Kind == TUploadFailureKind::Incomplete
+            ? Tr(rs::FailIncomplete, {std::to_string(failure.Held), std::to_string(failure.Size)})
+            : Tr(ReasonOf(failure.Kind));
     if (!failure.Detail.empty())
       reason += ": " + failure.Detail;
     if (failure.TargetName.empty())
@@ -119,9 +149,8 @@ std::vector<std::string> ReportLinesWithFailures(const std::string& result_text,
 }
 
 std::string UploadReportText(const TUploadResult& result, const TKovraAuthorSettings& author) {
-  const std::vector<std::string> lines =
-      ReportLinesWithFailures(UploadResultText(result.UploadedCount, result.CheckedCount),
-                              result.Service.get(), author, FailureLines(result.Failures));
+  const std::vector<std::string> lines = ReportLinesWithFailures(
+      UploadResultText(result), result.Service.get(), author, FailureLines(result.Failures));
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0)

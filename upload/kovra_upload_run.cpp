@@ -54,6 +54,10 @@ TUploadFailureKind KindOf(TFtpFailure failure) {
       return TUploadFailureKind::TimedOut;
     case TFtpFailure::BrokeOff:
       return TUploadFailureKind::BrokeOff;
+    case TFtpFailure::Incomplete:
+      return TUploadFailureKind::Incomplete;
+    case TFtpFailure::Cancelled:
+      return TUploadFailureKind::Cancelled;
     case TFtpFailure::BadName:
       return TUploadFailureKind::BadName;
     case TFtpFailure::None:
@@ -101,6 +105,33 @@ class TProgressMeter {
   bool told_ = false;
 };
 
+// Tells the Stage hook about one transfer, only when its stage or its
+// percentage changed.
+class TStageTeller {
+ public:
+  TStageTeller(const TUploadHooks& hooks, std::size_t photo, std::string file_name,
+               std::string target_name)
+      : hook_(hooks.Stage) {
+    stage_.Photo = photo;
+    stage_.FileName = std::move(file_name);
+    stage_.TargetName = std::move(target_name);
+    if (hook_)
+      hook_(stage_);
+  }
+  void Tell(TTransferStage stage, std::uint64_t taken, std::uint64_t total) {
+    const int percent = total == 0 ? 100 : static_cast<int>(std::min(taken, total) * 100 / total);
+    if (!hook_ || (stage == stage_.Stage && percent == stage_.Percent))
+      return;
+    stage_.Stage = stage;
+    stage_.Percent = percent;
+    hook_(stage_);
+  }
+
+ private:
+  const std::function<void(const TUploadStage&)>& hook_;
+  TUploadStage stage_;
+};
+
 class TRun {
  public:
   TRun(TUploadJob& job, const TUploadHooks& hooks, TUploadResult& result)
@@ -111,11 +142,22 @@ class TRun {
         given_up_(job.Targets.size()) {}
 
   void Execute() {
+    // Photos that could not be saved were ticked too; they come first in the
+    // report, since nothing was tried for them.
+    for (const TUnsentPhoto& photo : job_.NotSaved) {
+      ++result_.CheckedCount;
+      TUploadFailure failure;
+      failure.Photo = TUploadFailure::kNotInJob;
+      failure.PhotoName = FileNameOnly(photo.FileName);
+      failure.Kind = TUploadFailureKind::NotSaved;
+      failure.Detail = OneLine(photo.Reason);
+      result_.Failures.push_back(std::move(failure));
+    }
     const TZentaroAuthorFields service_author = ZentaroAuthorFieldsOf(author_);
     if (job_.UseService) {
       result_.Service = std::make_unique<TKovraZentaroUpload>();
       result_.Service->CollectionName = job_.CollectionName;
-      logged_in_ = ZentaroLogin(*result_.Service, service_author, job_.Web);
+      logged_in_ = ZentaroLogin(*result_.Service, service_author, CancelOnly(), job_.Web);
     }
     TProgressMeter meter(hooks_, TotalBytes());
     meter_ = &meter;
@@ -124,6 +166,8 @@ class TRun {
       const TPhotoOutcome outcome = SendPhoto(i, service_author);
       if (outcome.Uploaded)
         ++result_.UploadedCount;
+      if (outcome.Complete)
+        ++result_.CompleteCount;
       if (hooks_.PhotoDone)
         hooks_.PhotoDone(i, outcome);
     }
@@ -131,7 +175,7 @@ class TRun {
     if (logged_in_ && author_.ZentaroEmbedIntoCollection &&
         std::any_of(result_.Service->Assets.begin(), result_.Service->Assets.end(),
                     [](const auto& asset) { return asset->Uploaded; }))
-      ZentaroEmbedIntoCollection(*result_.Service, service_author, job_.Web);
+      ZentaroEmbedIntoCollection(*result_.Service, service_author, CancelOnly(), job_.Web);
   }
 
  private:
@@ -139,6 +183,24 @@ class TRun {
     if (hooks_.Cancel != nullptr && hooks_.Cancel->load())
       result_.Cancelled = true;
     return result_.Cancelled;
+  }
+
+  TTransferControl CancelOnly() const {
+    TTransferControl control;
+    control.Cancel = hooks_.Cancel;
+    return control;
+  }
+
+  // The control of one transfer: the run's Cancel, progress into the meter
+  // and the stage to its teller.
+  TTransferControl ControlFor(std::uint64_t budget, TStageTeller& teller) const {
+    TTransferControl control = CancelOnly();
+    control.Progress = [this, budget, &teller](TTransferStage stage, std::uint64_t taken,
+                                               std::uint64_t total) {
+      meter_->During(taken, budget);
+      teller.Tell(stage, taken, total);
+    };
+    return control;
   }
 
   std::size_t TransfersPerPhoto() const {
@@ -161,8 +223,8 @@ class TRun {
     return total;
   }
 
-  void Fail(std::size_t photo, std::string target, TUploadFailureKind kind,
-            const std::string& detail = {}) {
+  TUploadFailure& Fail(std::size_t photo, std::string target, TUploadFailureKind kind,
+                       const std::string& detail = {}) {
     TUploadFailure failure;
     failure.Photo = photo;
     failure.PhotoName = FileNameOnly(job_.Photos[photo].FileName);
@@ -170,6 +232,7 @@ class TRun {
     failure.Kind = kind;
     failure.Detail = OneLine(RedactSecrets(detail, Secrets()));
     result_.Failures.push_back(std::move(failure));
+    return result_.Failures.back();
   }
 
   std::vector<std::string> Secrets() const {
@@ -206,21 +269,22 @@ class TRun {
       }
       const TBodyParts body = copy.Parts();
       std::size_t left = transfers;
-      const auto progress = [this, budget](std::uint64_t sent) { meter_->During(sent, budget); };
-      const auto finished = [&] {
+      std::size_t reached = 0;
+      const auto finished = [&](bool arrived) {
         meter_->Finished(budget);
         --left;
+        if (arrived) {
+          ++reached;
+          outcome.Uploaded = true;
+        }
       };
       try {
-        if (job_.UseService) {
-          SendToService(i, service_author, body, progress, outcome);
-          finished();
-        }
+        if (job_.UseService)
+          finished(SendToService(i, service_author, body, budget));
         for (std::size_t t = 0; t < job_.Targets.size(); ++t) {
           if (!job_.Targets[t].UploadActive)
             continue;
-          SendToTarget(i, t, body, progress, outcome);
-          finished();
+          finished(SendToTarget(i, t, body, budget));
         }
       } catch (const std::bad_alloc&) {
         throw;
@@ -228,6 +292,7 @@ class TRun {
         Fail(i, {}, TUploadFailureKind::Error, e.what());
         meter_->Finished(budget * left);
       }
+      outcome.Complete = transfers > 0 && reached == transfers;
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& e) {
@@ -236,37 +301,41 @@ class TRun {
     return outcome;
   }
 
-  void SendToService(std::size_t i, const TZentaroAuthorFields& service_author,
-                     const TBodyParts& body, const TSendProgress& progress,
-                     TPhotoOutcome& outcome) {
+  // True when the service took the file.
+  bool SendToService(std::size_t i, const TZentaroAuthorFields& service_author,
+                     const TBodyParts& body, std::uint64_t budget) {
     if (!logged_in_) {
       Fail(i, ServiceName(), TUploadFailureKind::ServiceDenied);
-      return;
+      return false;
     }
     if (Cancelled()) {
       Fail(i, ServiceName(), TUploadFailureKind::Cancelled);
-      return;
+      return false;
     }
     TUploadPhoto& photo = job_.Photos[i];
-    if (ZentaroPutFile(*result_.Service, service_author, photo.Service, body, progress, job_.Web)) {
-      outcome.Uploaded = true;
-      return;
-    }
+    TStageTeller teller(hooks_, i, FileNameOnly(photo.FileName), ServiceName());
+    if (ZentaroPutFile(*result_.Service, service_author, photo.Service, body,
+                       ControlFor(budget, teller), job_.Web))
+      return true;
     const TKovraZentaroAsset& asset = *result_.Service->Assets.back();
-    Fail(i, ServiceName(),
-         asset.Created ? TUploadFailureKind::ServiceUpload : TUploadFailureKind::AssetNotCreated);
+    if (Cancelled())
+      Fail(i, ServiceName(), TUploadFailureKind::Cancelled);
+    else
+      Fail(i, ServiceName(),
+           asset.Created ? TUploadFailureKind::ServiceUpload : TUploadFailureKind::AssetNotCreated);
+    return false;
   }
 
-  void SendToTarget(std::size_t i, std::size_t t, const TBodyParts& body,
-                    const TSendProgress& progress, TPhotoOutcome& outcome) {
+  // True when the target took the file.
+  bool SendToTarget(std::size_t i, std::size_t t, const TBodyParts& body, std::uint64_t budget) {
     const TKovraSiteSettings& target = job_.Targets[t];
     if (Cancelled()) {
       Fail(i, target.UploadName, TUploadFailureKind::Cancelled);
-      return;
+      return false;
     }
     if (given_up_[t]) {
       Fail(i, target.UploadName, *given_up_[t]);
-      return;
+      return false;
     }
     const TUploadPhoto& photo = job_.Photos[i];
     const bool agency = IsAgencySource(target.UploadSource);
@@ -274,31 +343,36 @@ class TRun {
     if (agency) {
       if (!IsSafeAgencyNamePart(target.UploadSource) || !IsSafeAgencyNamePart(author_.Photocode)) {
         Fail(i, target.UploadName, TUploadFailureKind::AgencyNameRefused);
-        return;
+        return false;
       }
       remote = AgencyName(author_.CounterDate, target.UploadSource, author_.Photocode,
                           author_.DailyCounter);
     }
+    TStageTeller teller(hooks_, i, remote, target.UploadName);
     const TFtpOutcome ftp =
         FtpPutFile(body, target.UploadUrl, target.UploadPort, remote, target.UploadUser,
-                   target.UploadPassword, progress, job_.Web);
+                   target.UploadPassword, ControlFor(budget, teller), job_.Web);
     if (!ftp.Stored) {
-      Fail(i, target.UploadName, KindOf(ftp.Failure), ftp.Detail);
-      // Waiting for a dead server or a wrong password again for every photo
-      // would only cost the photographer time.
+      if (ftp.Failure == TFtpFailure::Cancelled)
+        result_.Cancelled = true;
+      TUploadFailure& failure = Fail(i, target.UploadName, KindOf(ftp.Failure), ftp.Detail);
+      failure.Held = ftp.Held;
+      failure.Size = ftp.Size;
+      // Waiting for a dead or jammed server or a wrong password again for
+      // every photo would only cost the photographer time.
       if (ftp.Failure == TFtpFailure::NotReachable)
         given_up_[t] = TUploadFailureKind::NotTriedNotReachable;
       else if (ftp.Failure == TFtpFailure::LoginRefused)
         given_up_[t] = TUploadFailureKind::NotTriedLoginRefused;
-      return;
+      else if (ftp.Failure == TFtpFailure::TimedOut)
+        given_up_[t] = TUploadFailureKind::NotTriedStalled;
+      return false;
     }
-    outcome.Uploaded = true;
     if (!agency)
-      return;
+      return true;
     if (job_.SaveUploadedFile) {
-      const std::string error =
-          SaveLocalCopy(LocalCopyPath(photo.FileName, job_.FolderToSaveUploadedFile, remote), body,
-                        job_.ProtectedFiles);
+      const std::string error = SaveLocalCopy(photo.FileName, job_.FolderToSaveUploadedFile, remote,
+                                              body, job_.ProtectedFiles);
       if (!error.empty())
         Fail(i, target.UploadName, TUploadFailureKind::LocalCopyNotSaved, error);
     }
@@ -311,6 +385,7 @@ class TRun {
         Fail(i, target.UploadName, TUploadFailureKind::CounterNotSaved, e.what());
       }
     }
+    return true;
   }
 
   TUploadJob& job_;

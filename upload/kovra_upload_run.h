@@ -4,9 +4,9 @@
 // of every photo and target is recorded for the report.
 //
 // The run owns copies of everything it reads (TUploadJob), so it can run on a
-// worker thread while the window goes on; it tells its progress through
-// hooks called on the thread that runs it, and checks a cancel flag between
-// transfers.
+// worker thread while the window goes on; it tells its progress and what
+// each transfer is doing through hooks called on the thread that runs it, and
+// its cancel flag reaches the transfer under way.
 #pragma once
 
 #include <atomic>
@@ -19,11 +19,19 @@
 #include <vector>
 
 #include "settings/kovra_settings_items.h"
+#include "upload/kovra_transfer_control.h"
 #include "upload/kovra_upload_copy.h"
 #include "upload/kovra_web_mac.h"
 #include "upload/kovra_zentaro.h"
 
 namespace kovra {
+
+// A ticked photo that is not sent, and why (it could not be saved before
+// the upload).
+struct TUnsentPhoto {
+  std::string FileName;  // full path
+  std::string Reason;
+};
 
 struct TUploadJob {
   // The first author; its counter moves with every agency file.
@@ -38,6 +46,9 @@ struct TUploadJob {
   std::string FolderToSaveUploadedFile;
   // The ticked photos in list order.
   std::vector<TUploadPhoto> Photos;
+  // Ticked photos left out because they could not be saved (see
+  // kovra_upload_save.h): counted among the ticked photos and reported.
+  std::vector<TUnsentPhoto> NotSaved;
   // Every photo file the user has loaded: a local copy never replaces one.
   std::vector<std::filesystem::path> ProtectedFiles;
   TWebTestOptions Web;
@@ -51,10 +62,13 @@ enum class TUploadFailureKind {
   ServerReply,           // the FTP target refused the store
   TimedOut,              // nothing moved for too long
   BrokeOff,              // the connection broke during the store
+  Incomplete,            // the server confirmed a file that is not whole
   BadName,               // the file name cannot travel in an FTP command
-  Cancelled,             // the user cancelled the run before this transfer
+  Cancelled,             // the user cancelled the run before or during this transfer
   NotTriedNotReachable,  // the target could not be reached earlier in the run
   NotTriedLoginRefused,  // the target refused the login earlier in the run
+  NotTriedStalled,       // the target stopped taking data earlier in the run
+  NotSaved,              // the photo could not be saved before the upload
   AgencyNameRefused,     // the source or photocode holds "/", "\" or a control character
   ServiceDenied,         // the service refused the login: nothing went there
   AssetNotCreated,       // the service did not create the asset
@@ -65,11 +79,16 @@ enum class TUploadFailureKind {
 };
 
 struct TUploadFailure {
-  std::size_t Photo = 0;   // index into TUploadJob::Photos
+  // Index into TUploadJob::Photos; kNotInJob for a photo of NotSaved.
+  static constexpr std::size_t kNotInJob = static_cast<std::size_t>(-1);
+  std::size_t Photo = 0;
   std::string PhotoName;   // its file name without the folder
   std::string TargetName;  // the target's name, the service's name, or empty
   TUploadFailureKind Kind = TUploadFailureKind::Error;
   std::string Detail;  // one line, never a secret; may be empty
+  // For Incomplete: the bytes the server holds and the bytes sent.
+  std::uint64_t Held = 0;
+  std::uint64_t Size = 0;
 };
 
 // What became of one photo.
@@ -79,25 +98,42 @@ struct TPhotoOutcome {
   bool Stamped = false;
   // The photo reached at least one target.
   bool Uploaded = false;
+  // The photo reached every chosen target (the service included).
+  bool Complete = false;
+};
+
+// What one transfer is doing, for the status bar and kovra-cli.
+struct TUploadStage {
+  TTransferStage Stage = TTransferStage::Connecting;
+  std::size_t Photo = 0;   // index into TUploadJob::Photos
+  std::string FileName;    // the name it is sent under (the agency name, or the photo's own)
+  std::string TargetName;  // the target's name, or the service's
+  int Percent = 0;         // share of the body the server took, 0 to 100
 };
 
 struct TUploadHooks {
   // After each photo, with its index in the job.
   std::function<void(std::size_t photo, const TPhotoOutcome& outcome)> PhotoDone;
   // Bytes handled so far and in all (estimated from the files' sizes), told
-  // when the share grows by a thousandth or more.
+  // when the share grows by a thousandth or more. Bytes count as handled
+  // once the server took them, not when they went into our socket.
   std::function<void(std::uint64_t done, std::uint64_t total)> Progress;
+  // When a transfer starts, changes its stage, or its percentage changes.
+  std::function<void(const TUploadStage& stage)> Stage;
   // After each step of the daily counter: must store it (the whole settings)
   // before the next agency file is named. A raised error is reported and the
   // run goes on.
   std::function<void(const TKovraAuthorSettings& author)> CounterStepped;
-  // Set from another thread to end the run after the current transfer.
+  // Set from another thread to end the run: the transfer under way ends
+  // within about a second (a partial file on the server is deleted), and no
+  // other transfer starts.
   const std::atomic<bool>* Cancel = nullptr;
 };
 
 struct TUploadResult {
-  int CheckedCount = 0;   // every photo of the job
+  int CheckedCount = 0;   // every photo of the job, those left out as not saved included
   int UploadedCount = 0;  // photos that reached at least one target
+  int CompleteCount = 0;  // photos that reached every chosen target
   bool Cancelled = false;
   // The service state, when the service was chosen.
   std::unique_ptr<TKovraZentaroUpload> Service;

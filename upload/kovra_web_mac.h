@@ -5,9 +5,15 @@
 // record their error text in the run's TKovraZentaroUpload.
 //
 // Waits: connecting (for FTP also the greeting and the login) gives up after
-// 30 s; after that a transfer fails only when no byte moved for 60 s, however
-// long a slow link takes. Secrets (passwords, the service token) are never
-// written into an error text, in any form.
+// 30 s; after that a transfer fails only when nothing moved for 60 s (bytes
+// still leaving our socket for the server count as moving), however long a
+// slow link takes. A service request also ends after 30 s plus the time its
+// body needs at a slow but working line, so that an answer trickling in a
+// few bytes a second cannot hold the run for hours. Every transfer takes a
+// TTransferControl: its Cancel ends the transfer under way within about a
+// second, and its Progress is told the stage and the bytes the server took.
+// Secrets (passwords, the service token) are never written into an error
+// text, in any form.
 #pragma once
 
 #include <chrono>
@@ -16,6 +22,7 @@
 
 #include "base/kovra_stream.h"
 #include "upload/kovra_body_parts.h"
+#include "upload/kovra_transfer_control.h"
 #include "upload/kovra_zentaro.h"
 
 namespace kovra {
@@ -25,8 +32,8 @@ namespace kovra {
 struct TWebTestOptions {
   // PEM file of CA certificates trusted instead of the system store (HTTPS only).
   std::string CaFile;
-  // Replaces both waits (30 s to connect, 60 s without a byte moving) when
-  // above zero; the second one counts in whole seconds.
+  // Replaces the waits (30 s to connect, 60 s without anything moving, 30 s
+  // of a service request besides its body's time) when above zero.
   std::chrono::milliseconds Timeout{0};
   // Sends bodies at most this many bytes a second when above zero, so that a
   // test can make a transfer outlast the waits while bytes keep moving.
@@ -41,22 +48,33 @@ enum class TFtpFailure {
   NotReachable,
   // The server refused the user name or the password.
   LoginRefused,
-  // The server refused a command or the stored file; Detail holds its reply.
+  // The server refused a command or the stored file, also with a reply that
+  // came after it had confirmed the store; Detail holds its reply.
   ServerReply,
-  // No byte moved for the whole stall time.
+  // Nothing moved for the whole stall time.
   TimedOut,
-  // The connection broke off during the store.
+  // The connection broke off during the store, or the server reset the data
+  // connection before it had taken every byte.
   BrokeOff,
+  // The server confirmed the store but holds fewer (or more) bytes than were
+  // sent (Held and Size).
+  Incomplete,
+  // The caller's Cancel ended the store.
+  Cancelled,
   // The remote name is empty or holds CR, LF or NUL; nothing was sent.
   BadName,
 };
 
 struct TFtpOutcome {
-  // The server accepted the store, received every byte and confirmed it.
+  // The server accepted the store, received every byte and confirmed it,
+  // and, where it answers SIZE, holds exactly that many bytes.
   bool Stored = false;
   TFtpFailure Failure = TFtpFailure::None;
   // The server's last reply or the client's reason, one line, secrets removed.
   std::string Detail;
+  // For Incomplete: what the server holds and what was sent.
+  std::uint64_t Held = 0;
+  std::uint64_t Size = 0;
 };
 
 // Stores the body as fileName in the folder the server puts the user in
@@ -65,14 +83,22 @@ struct TFtpOutcome {
 // logs in as "anonymous" with the password "anonymous@" + this host's name.
 // host is a bare host name or address and port its decimal number (empty:
 // 21), both used as given: a host with a scheme, user part or path does not
-// connect. When the server accepted the store and it then failed, "DELE
-// fileName" removes the partial file; a store refused up front deletes
-// nothing, so an earlier good copy of that name stays. Nothing is sent for an
-// empty file name or a file name, user or password holding CR, LF or NUL
-// (they would smuggle in FTP commands). progress is told the bytes sent.
+// connect.
+//
+// The file counts as stored only on the server's word: it took the store,
+// every byte reached it, it confirmed the store, no error reply followed, and
+// asked for the file's size (SIZE) afterwards it tells the size sent. A
+// server that does not answer SIZE (500, 501, 502, 504, or 550 for a file
+// that was taken away at once) is trusted on its confirmation.
+//
+// When the server accepted the store and it then failed (also when cancelled
+// or incomplete), "DELE fileName" removes the partial file; a store refused
+// up front deletes nothing, so an earlier good copy of that name stays.
+// Nothing is sent for an empty file name or a file name, user or password
+// holding CR, LF or NUL (they would smuggle in FTP commands).
 TFtpOutcome FtpPutFile(const TBodyParts& body, const std::string& host, const std::string& port,
                        const std::string& fileName, const std::string& user,
-                       const std::string& password, const TSendProgress& progress = {},
+                       const std::string& password, const TTransferControl& control = {},
                        const TWebTestOptions& options = {});
 
 // FtpPutFile for the whole stream (from its first byte, whatever its
@@ -86,23 +112,36 @@ bool FtpPutFileFromStream(const TByteStream& stream, const std::string& host,
 // (IPv6 in brackets), without scheme, user part, port, path or blanks.
 bool IsBareFtpHost(const std::string& host);
 
+// How the service requests read an answer. No answer: the reason in words
+// ("The service cannot be reached", "The service did not answer in time",
+// ...). An answer starting with "<" is an HTML page: the page itself, after
+// "The service answered N: " when its status is not 2xx. Otherwise the
+// answer is read as JSON and the expected members are taken from it, whatever
+// the status; when they are not there, the error text is the answer, a line
+// feed and what went wrong in words ("The service answered 500: Internal
+// failure in login" with the server's own message for a status that is not
+// 2xx, "The service's answer lacks "pk"" otherwise); the login gives the words
+// alone. The words are in the interface language; no library's own message
+// ever reaches them.
+
 // Logs in with the author's account: clears the token, and on success stores
 // the new one and sets LoggedIn. Returns LoggedIn; a failure fills LoginError.
 bool ZentaroLogin(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
-                  const TWebTestOptions& options = {});
+                  const TTransferControl& control = {}, const TWebTestOptions& options = {});
 
 // Creates the asset of one photo and appends it to state.Assets, successful or
 // not (Created, or CreateError). Returns the appended asset, owned by state.
 TKovraZentaroAsset& ZentaroCreateAsset(TKovraZentaroUpload& state,
                                        const TZentaroAuthorFields& author,
                                        const TZentaroAssetFields& photo,
+                                       const TTransferControl& control = {},
                                        const TWebTestOptions& options = {});
 
 // Uploads the body into a created asset. Returns Uploaded; a failure fills
-// UploadError. progress is told the bytes sent.
+// UploadError.
 bool ZentaroUploadFile(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
                        TKovraZentaroAsset& asset, const TBodyParts& body,
-                       const TSendProgress& progress = {}, const TWebTestOptions& options = {});
+                       const TTransferControl& control = {}, const TWebTestOptions& options = {});
 // The same for the whole stream (from its first byte).
 bool ZentaroUploadFileFromStream(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
                                  TKovraZentaroAsset& asset, const TByteStream& stream,
@@ -112,7 +151,7 @@ bool ZentaroUploadFileFromStream(TKovraZentaroUpload& state, const TZentaroAutho
 // into it. Returns whether the file was uploaded.
 bool ZentaroPutFile(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
                     const TZentaroAssetFields& photo, const TBodyParts& body,
-                    const TSendProgress& progress = {}, const TWebTestOptions& options = {});
+                    const TTransferControl& control = {}, const TWebTestOptions& options = {});
 bool ZentaroPutFileFromStream(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
                               const TZentaroAssetFields& photo, const TByteStream& stream,
                               const TWebTestOptions& options = {});
@@ -121,6 +160,7 @@ bool ZentaroPutFileFromStream(TKovraZentaroUpload& state, const TZentaroAuthorFi
 // state.CollectionName. The outcome is recorded in state (Embedded and the
 // counts, or CollectionError).
 void ZentaroEmbedIntoCollection(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
+                                const TTransferControl& control = {},
                                 const TWebTestOptions& options = {});
 
 }  // namespace kovra

@@ -2,12 +2,15 @@
 // "TYPE I", the passive data connection and "QUIT"; this file adds what the
 // transfer asks for beyond that: the anonymous password, "STRU F" and
 // "MODE S", the file name sent verbatim without any "CWD", the check that the
-// server itself confirmed the whole file, and the "DELE" of a partial file
-// when a store the server had accepted fails.
+// server itself confirmed the whole file (its replies, and "SIZE" after the
+// store), and the "DELE" of a partial file when a store the server had
+// accepted fails. TTransferWatch keeps the stall rule and the Cancel.
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -15,6 +18,7 @@
 
 #include "base/kovra_errors.h"
 #include "upload/kovra_curl.h"
+#include "upload/kovra_curl_watch.h"
 #include "upload/kovra_redact.h"
 #include "upload/kovra_web_mac.h"
 
@@ -90,11 +94,16 @@ std::optional<std::string> FtpUrl(const std::string& host, const std::string& po
 // replies are kept; of the lines sent only the command word "STOR" is looked
 // at, because the others carry the password.
 struct TSession {
+  curl::TTransferWatch* watch = nullptr;
+  bool greeted = false;         // the first reply came
   bool logged_in = false;       // a 230 reply came
   bool stor_sent = false;       // "STOR" went out
   bool store_accepted = false;  // and the server answered it with a 1xx reply
   int final_reply = 0;          // the first later reply that is not 1xx
-  std::string last_reply;       // the last reply line, without its line end
+  // Replies after the final one: the answer to "SIZE", or an error the
+  // server sent after it had confirmed the store.
+  std::vector<std::string> later_replies;
+  std::string last_reply;  // the last reply line, without its line end
 };
 
 int ReplyCode(const std::string& line) {
@@ -116,6 +125,12 @@ int WatchSession(CURL*, curl_infotype type, char* data, size_t size, void* userd
   }
   if (type != CURLINFO_HEADER_IN)
     return 0;
+  if (session->watch != nullptr) {
+    session->watch->Moved();
+    if (!session->greeted)
+      session->watch->ControlConnected();
+  }
+  session->greeted = true;
   std::string line(data, size);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
     line.pop_back();
@@ -129,6 +144,8 @@ int WatchSession(CURL*, curl_infotype type, char* data, size_t size, void* userd
     session->store_accepted = true;
   else if (session->store_accepted && session->final_reply == 0 && code / 100 != 1)
     session->final_reply = code;
+  else if (session->final_reply != 0)
+    session->later_replies.push_back(line);
   return 0;
 }
 
@@ -146,24 +163,35 @@ void SetConnection(CURL* h, const std::string& url, const std::string& user,
   curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
   curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
   curl::SetWaits(h, waits);
-  // Every later reply may take as long as a transfer may stall.
+  // The watch ends a session in which nothing moved for the stall time; this
+  // is only the backstop for a reply that never comes, a little later.
   const long seconds =
-      static_cast<long>(std::max<long long>(1, (waits.stall.count() + 999) / 1000));
+      static_cast<long>(std::max<long long>(1, (waits.stall.count() + 999) / 1000)) + 5;
   curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
   curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, WatchSession);
   curl_easy_setopt(h, CURLOPT_DEBUGDATA, session);
   curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
 }
 
+// How long the DELE of a partial file may take: a server that answered a
+// moment ago answers at once, and after a Cancel the user is waiting.
+constexpr std::chrono::seconds kDeleteLimit{10};
+constexpr std::chrono::seconds kDeleteLimitAfterCancel{1};
+
 // Best effort: the outcome is ignored. libcurl reuses the control connection
 // when it is still open and logs in again otherwise.
-void DeletePartialFile(CURL* h, const std::string& directoryUrl, const std::string& fileName) {
+void DeletePartialFile(CURL* h, curl::TTransferWatch& watch, const std::string& directoryUrl,
+                       const std::string& fileName) {
+  watch.Quiet(h);
   curl::TList commands = curl::MakeList({"*DELE " + fileName});
   curl_easy_setopt(h, CURLOPT_URL, directoryUrl.c_str());
   curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
   curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
   curl_easy_setopt(h, CURLOPT_QUOTE, commands.get());
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L);
+  const auto limit = watch.Cancelled() ? kDeleteLimitAfterCancel : kDeleteLimit;
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                   static_cast<long>(std::chrono::milliseconds(limit).count()));
   curl_easy_perform(h);
   curl_easy_setopt(h, CURLOPT_QUOTE, nullptr);
 }
@@ -175,21 +203,52 @@ TFtpOutcome Failed(TFtpFailure failure, std::string detail) {
   return outcome;
 }
 
+// What the replies after the confirmed store say. An error reply there (the
+// server found out late that the file is not whole) is a failure; so is a
+// SIZE answer that differs from what was sent. A server that does not answer
+// SIZE is trusted on its confirmation.
+std::optional<TFtpOutcome> CheckAfterStore(const TSession& session, std::uint64_t size) {
+  for (const std::string& reply : session.later_replies) {
+    const int code = ReplyCode(reply);
+    if (code == 213) {
+      std::uint64_t held = 0;
+      const char* first = reply.data() + 4;
+      const char* last = reply.data() + reply.size();
+      const auto [end, error] = std::from_chars(first, last, held);
+      if (reply.size() <= 4 || error != std::errc() || end != last)
+        continue;  // not a plain number: nothing to compare
+      if (held == size)
+        return std::nullopt;
+      TFtpOutcome outcome = Failed(TFtpFailure::Incomplete, {});
+      outcome.Held = held;
+      outcome.Size = size;
+      return outcome;
+    }
+    const bool no_size = code == 500 || code == 501 || code == 502 || code == 504 || code == 550;
+    if (code / 100 == 4 || (code / 100 == 5 && !no_size))
+      return Failed(TFtpFailure::ServerReply, reply);
+  }
+  return std::nullopt;
+}
+
 // Why the store failed, from the session and libcurl's result.
-TFtpOutcome Classify(const TSession& session, CURLcode code, const char* reason) {
+TFtpOutcome Classify(const TSession& session, const curl::TTransferWatch& watch, CURLcode code,
+                     const char* reason) {
+  if (watch.Cancelled())
+    return Failed(TFtpFailure::Cancelled, {});
   const std::string why = reason[0] != '\0' ? std::string(reason) : curl_easy_strerror(code);
   if (!session.logged_in) {
     if (code == CURLE_LOGIN_DENIED)
       return Failed(TFtpFailure::LoginRefused, session.last_reply);
     return Failed(TFtpFailure::NotReachable, why);
   }
-  if (code == CURLE_OPERATION_TIMEDOUT)
-    return Failed(TFtpFailure::TimedOut, why);
+  if (watch.Stalled() || code == CURLE_OPERATION_TIMEDOUT)
+    return Failed(TFtpFailure::TimedOut, {});
   const int last = ReplyCode(session.last_reply);
   if (last / 100 == 4 || last / 100 == 5 ||
       (session.final_reply != 0 && session.final_reply / 100 != 2))
     return Failed(TFtpFailure::ServerReply, session.last_reply);
-  return Failed(TFtpFailure::BrokeOff, why);
+  return Failed(TFtpFailure::BrokeOff, watch.BodyBroken() ? std::string() : why);
 }
 
 }  // namespace
@@ -208,7 +267,7 @@ bool IsBareFtpHost(const std::string& host) {
 
 TFtpOutcome FtpPutFile(const TBodyParts& body, const std::string& host, const std::string& port,
                        const std::string& fileName, const std::string& user,
-                       const std::string& password, const TSendProgress& progress,
+                       const std::string& password, const TTransferControl& control,
                        const TWebTestOptions& options) {
   if (fileName.empty() || curl::HasLineBreak(fileName)) {
     return Failed(TFtpFailure::BadName, {});
@@ -222,45 +281,58 @@ TFtpOutcome FtpPutFile(const TBodyParts& body, const std::string& host, const st
     if (!url || !directoryUrl) {
       return Failed(TFtpFailure::NotReachable, msg::kFtpBadAddress);
     }
+    const curl::TWaits waits = curl::WaitsWith(options.Timeout, options.MaxSendSpeed);
+    const std::uint64_t size = BodySize(body);
+    const bool anonymous = user.empty();
+    const std::string login = anonymous ? "anonymous" : user;
+    const std::string secret = anonymous ? "anonymous@" + LocalHostName() : password;
+    // Everything libcurl calls back into or writes to is declared before the
+    // handle: its cleanup still closes sockets through the watch, reads the
+    // reply to QUIT into the session and may write the error buffer.
+    curl::TTransferWatch watch(control, waits.stall, size, false);
+    TSession session;
+    session.watch = &watch;
+    char reason[CURL_ERROR_SIZE] = {};
+    curl::TBodyReader reader{&body, 0};
+    // The server's answers to these are not examined by libcurl ("*"); the
+    // answer to SIZE is read from the session.
+    const curl::TList settings = curl::MakeList({"*STRU F", "*MODE S"});
+    const curl::TList check = curl::MakeList({"*SIZE " + fileName});
     curl::TEasy easy = curl::NewEasy();
     if (!easy) {
       return Failed(TFtpFailure::BrokeOff, curl_easy_strerror(CURLE_FAILED_INIT));
     }
     CURL* h = easy.get();
-    const bool anonymous = user.empty();
-    const std::string login = anonymous ? "anonymous" : user;
-    const std::string secret = anonymous ? "anonymous@" + LocalHostName() : password;
-    TSession session;
-    SetConnection(h, *url, login, secret, curl::WaitsWith(options.Timeout, options.MaxSendSpeed),
-                  &session);
-    char reason[CURL_ERROR_SIZE] = {};
+    SetConnection(h, *url, login, secret, waits, &session);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, reason);
-
-    // The server's answers to these are not examined ("*").
-    curl::TList settings = curl::MakeList({"*STRU F", "*MODE S"});
     curl_easy_setopt(h, CURLOPT_PREQUOTE, settings.get());
-    const std::uint64_t size = BodySize(body);
-    curl::TBodyReader reader{&body, 0};
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, check.get());
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl::SetBodyReader(h, reader);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
-    curl::SetSendProgress(h, progress);
+    watch.Attach(h);
 
     const CURLcode code = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_PREQUOTE, nullptr);
+    curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
     curl_off_t sent = 0;
     curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &sent);
     // Stored only on the server's word: it took the store, then confirmed it
-    // after every byte had gone out.
+    // after every byte had reached it, and said nothing against it later. A
+    // Cancel that came after the confirmation leaves the file stored.
+    std::optional<TFtpOutcome> failed;
     if (session.store_accepted && session.final_reply / 100 == 2 &&
-        static_cast<std::uint64_t>(sent) == size) {
-      TFtpOutcome stored;
-      stored.Stored = true;
-      return stored;
+        static_cast<std::uint64_t>(sent) == size && !watch.BodyBroken()) {
+      failed = CheckAfterStore(session, size);
+      if (!failed) {
+        TFtpOutcome stored;
+        stored.Stored = true;
+        return stored;
+      }
     }
-    TFtpOutcome outcome = Classify(session, code, reason);
+    TFtpOutcome outcome = failed ? *failed : Classify(session, watch, code, reason);
     if (session.store_accepted) {
-      DeletePartialFile(h, *directoryUrl, fileName);
+      DeletePartialFile(h, watch, *directoryUrl, fileName);
     }
     outcome.Detail = RedactSecrets(outcome.Detail, {password});
     return outcome;

@@ -1,6 +1,8 @@
 // The Zentaro REST requests. Each one is a POST with a fixed set of header
 // lines; the answer is read by one rule (see ReadAnswer) and the outcome is
-// recorded in the run's state, never raised.
+// recorded in the run's state, never raised. What went wrong is told in the
+// photographer's words: the HTTP status and the server's own message, never
+// a library's exception text or an errno.
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -13,6 +15,7 @@
 
 #include "base/kovra_errors.h"
 #include "base/kovra_process.h"
+#include "settings/kovra_strings.h"
 #include "upload/kovra_curl.h"
 #include "upload/kovra_redact.h"
 #include "upload/kovra_web_mac.h"
@@ -58,44 +61,150 @@ curl::THttpHeader AuthorizationHeader(const TKovraZentaroUpload& state) {
 
 curl::THttpAnswer Post(const TZentaroAuthorFields& author, const std::string& path,
                        std::vector<curl::THttpHeader> headers, TBodyParts body,
-                       const TWebTestOptions& options, const TSendProgress& progress = {}) {
+                       const TTransferControl& control, const TWebTestOptions& options) {
   curl::THttpPost request;
   request.url = ZentaroCorrectServiceAddress(author.ZentaroAddress) + path;
   request.headers = std::move(headers);
   request.body = std::move(body);
   request.waits = curl::WaitsWith(options.Timeout, options.MaxSendSpeed);
   request.caFile = options.CaFile;
-  request.progress = progress;
+  request.control = control;
   return curl::HttpPost(request);
+}
+
+// Why no answer arrived, in words.
+std::string NoAnswerText(curl::THttpFailure failure) {
+  using F = curl::THttpFailure;
+  switch (failure) {
+    case F::BadAddress:
+      return Tr(rs::ServiceBadAddress);
+    case F::NotReachable:
+      return Tr(rs::ServiceNotReachable);
+    case F::TimedOut:
+      return Tr(rs::ServiceTimedOut);
+    case F::Cancelled:
+      return Tr(rs::FailCancelled);
+    case F::Certificate:
+      return Tr(rs::ServiceCertificate);
+    case F::SecureFailed:
+      return Tr(rs::ServiceSecureFailed);
+    case F::AnswerTooLarge:
+      return Tr(rs::ServiceAnswerTooLarge);
+    case F::HeaderLineBreak:
+      return Tr(rs::ServiceHeaderLineBreak);
+    case F::None:
+    case F::BrokeOff:
+      break;
+  }
+  return Tr(rs::ServiceBrokeOff);
+}
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos)
+    return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The server's own message in an error answer: the usual members of a JSON
+// error ("detail", "message", "error", ..., or the list a form check gives),
+// else the answer's text as it is.
+std::string ServerMessage(const std::string& body) {
+  const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
+  if (json.is_object()) {
+    for (const char* name :
+         {"detail", "message", "error_description", "error", "msg", "non_field_errors"}) {
+      const auto found = json.find(name);
+      if (found == json.end())
+        continue;
+      if (found->is_string())
+        return found->get<std::string>();
+      if (found->is_array()) {
+        std::string joined;
+        for (const auto& item : *found) {
+          if (!item.is_string())
+            continue;
+          joined += (joined.empty() ? "" : "; ") + item.get<std::string>();
+        }
+        if (!joined.empty())
+          return joined;
+      }
+    }
+  }
+  return Trimmed(body);
+}
+
+// "The service answered 500: Internal failure in login".
+std::string StatusText(long status, const std::string& message) {
+  const std::string code = std::to_string(status);
+  if (message.empty())
+    return Tr(rs::ServiceAnsweredNoMessage, {code});
+  return Tr(rs::ServiceAnswered, {code, message});
+}
+
+bool IsSuccess(long status) {
+  return status >= 200 && status < 300;
+}
+
+// A member the answer must hold, of the kind the request needs.
+class EMissingMember : public std::runtime_error {
+ public:
+  explicit EMissingMember(const char* name) : std::runtime_error(name) {}
+};
+
+const nlohmann::json& Member(const nlohmann::json& answer, const char* name) {
+  if (!answer.is_object())
+    throw EMissingMember(name);
+  const auto found = answer.find(name);
+  if (found == answer.end())
+    throw EMissingMember(name);
+  return *found;
 }
 
 enum class EJsonErrorForm { kBodyAndMessage, kMessageOnly };
 
-// The one rule for every answer: no answer gives the client's reason; an
-// answer starting with "<" is an HTML page and is the reason as a whole;
-// otherwise it is JSON and take() pulls the expected members out of it, its
-// exceptions giving the reason. Returns the reason, or nothing on success.
+// The one rule for every answer: no answer gives the reason in words; an
+// answer starting with "<" is an HTML page and is the reason as a whole
+// (after the status when that is not a success); otherwise it is JSON and
+// take() pulls the expected members out of it, raising EMissingMember for
+// one that is missing or of the wrong kind. Returns the reason, or nothing on
+// success.
 std::optional<std::string> ReadAnswer(const curl::THttpAnswer& answer, EJsonErrorForm form,
                                       const std::function<void(const nlohmann::json&)>& take) {
   if (!answer.arrived) {
-    return answer.error;
+    return NoAnswerText(answer.failure);
   }
   if (!answer.body.empty() && answer.body.front() == '<') {
-    return answer.body;
+    return IsSuccess(answer.status) ? answer.body : StatusText(answer.status, answer.body);
   }
-  try {
-    take(nlohmann::json::parse(answer.body));
-    return std::nullopt;
-  } catch (const std::exception& e) {
-    if (form == EJsonErrorForm::kMessageOnly) {
-      return std::string(e.what());
+  std::string words;
+  const nlohmann::json json = nlohmann::json::parse(answer.body, nullptr, false);
+  if (!json.is_discarded()) {
+    try {
+      take(json);
+      return std::nullopt;
+    } catch (const EMissingMember& missing) {
+      words = Tr(rs::ServiceAnswerLacks, {missing.what()});
     }
-    return answer.body + "\n" + e.what();
+  } else {
+    words = Tr(rs::ServiceAnswerUnreadable);
   }
+  if (!IsSuccess(answer.status))
+    words = StatusText(answer.status, ServerMessage(answer.body));
+  if (form == EJsonErrorForm::kMessageOnly)
+    return words;
+  return answer.body + "\n" + words;
+}
+
+std::string MemberString(const nlohmann::json& answer, const char* name) {
+  const nlohmann::json& value = Member(answer, name);
+  if (!value.is_string())
+    throw EMissingMember(name);
+  return value.get<std::string>();
 }
 
 std::int32_t MemberInt32(const nlohmann::json& answer, const char* name) {
-  const nlohmann::json& value = answer.at(name);
+  const nlohmann::json& value = Member(answer, name);
   if (value.is_number_unsigned()) {
     const auto number = value.get<std::uint64_t>();
     if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -108,7 +217,7 @@ std::int32_t MemberInt32(const nlohmann::json& answer, const char* name) {
       return static_cast<std::int32_t>(number);
     }
   }
-  throw std::runtime_error(std::string(msg::kNotInt32) + name);
+  throw EMissingMember(name);
 }
 
 std::string FileNameOnly(const std::string& path) {
@@ -194,7 +303,7 @@ std::string QuotedParameter(const std::string& text) {
 }  // namespace
 
 bool ZentaroLogin(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
-                  const TWebTestOptions& options) {
+                  const TTransferControl& control, const TWebTestOptions& options) {
   state.Token.clear();
   state.LoggedIn = false;
   state.LoginError.clear();
@@ -204,11 +313,11 @@ bool ZentaroLogin(TKovraZentaroUpload& state, const TZentaroAuthorFields& author
     body["password"] = author.ZentaroPassword;
     const std::string text = BodyText(body);
     const curl::THttpAnswer answer =
-        Post(author, kLoginPath, CommonHeaders(), {AsBytes(text)}, options);
+        Post(author, kLoginPath, CommonHeaders(), {AsBytes(text)}, control, options);
     std::string token;
-    const auto error = ReadAnswer(
-        answer, EJsonErrorForm::kMessageOnly,
-        [&](const nlohmann::json& json) { token = json.at("token").get<std::string>(); });
+    const auto error =
+        ReadAnswer(answer, EJsonErrorForm::kMessageOnly,
+                   [&](const nlohmann::json& json) { token = MemberString(json, "token"); });
     if (error) {
       state.LoginError = SafeError(*error, state, author);
       return false;
@@ -225,6 +334,7 @@ bool ZentaroLogin(TKovraZentaroUpload& state, const TZentaroAuthorFields& author
 TKovraZentaroAsset& ZentaroCreateAsset(TKovraZentaroUpload& state,
                                        const TZentaroAuthorFields& author,
                                        const TZentaroAssetFields& photo,
+                                       const TTransferControl& control,
                                        const TWebTestOptions& options) {
   TKovraZentaroAsset& asset = *state.Assets.emplace_back(std::make_unique<TKovraZentaroAsset>());
   asset.PhotoFileName = photo.FileName;
@@ -233,7 +343,8 @@ TKovraZentaroAsset& ZentaroCreateAsset(TKovraZentaroUpload& state,
     const std::string text = BodyText(CreateAssetBody(asset, author, photo));
     std::vector<curl::THttpHeader> headers = CommonHeaders();
     headers.push_back(AuthorizationHeader(state));
-    const curl::THttpAnswer answer = Post(author, kCreatePath, headers, {AsBytes(text)}, options);
+    const curl::THttpAnswer answer =
+        Post(author, kCreatePath, headers, {AsBytes(text)}, control, options);
     std::int32_t id = 0;
     const auto error =
         ReadAnswer(answer, EJsonErrorForm::kBodyAndMessage,
@@ -252,7 +363,7 @@ TKovraZentaroAsset& ZentaroCreateAsset(TKovraZentaroUpload& state,
 
 bool ZentaroUploadFile(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
                        TKovraZentaroAsset& asset, const TBodyParts& body,
-                       const TSendProgress& progress, const TWebTestOptions& options) {
+                       const TTransferControl& control, const TWebTestOptions& options) {
   try {
     std::vector<curl::THttpHeader> headers = CommonHeaders();
     headers.push_back(
@@ -260,7 +371,7 @@ bool ZentaroUploadFile(TKovraZentaroUpload& state, const TZentaroAuthorFields& a
          "attachment; filename=" + QuotedParameter(FileNameOnly(asset.PhotoFileName))});
     headers.push_back(AuthorizationHeader(state));
     const curl::THttpAnswer answer =
-        Post(author, kUploadPath + std::to_string(asset.Id), headers, body, options, progress);
+        Post(author, kUploadPath + std::to_string(asset.Id), headers, body, control, options);
     std::int32_t id = 0;
     const auto error =
         ReadAnswer(answer, EJsonErrorForm::kBodyAndMessage,
@@ -286,12 +397,15 @@ bool ZentaroUploadFileFromStream(TKovraZentaroUpload& state, const TZentaroAutho
 
 bool ZentaroPutFile(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
                     const TZentaroAssetFields& photo, const TBodyParts& body,
-                    const TSendProgress& progress, const TWebTestOptions& options) {
-  TKovraZentaroAsset& asset = ZentaroCreateAsset(state, author, photo, options);
+                    const TTransferControl& control, const TWebTestOptions& options) {
+  // The small requests before the body are no part of its progress.
+  TTransferControl quiet;
+  quiet.Cancel = control.Cancel;
+  TKovraZentaroAsset& asset = ZentaroCreateAsset(state, author, photo, quiet, options);
   if (!asset.Created) {
     return false;
   }
-  return ZentaroUploadFile(state, author, asset, body, progress, options);
+  return ZentaroUploadFile(state, author, asset, body, control, options);
 }
 
 bool ZentaroPutFileFromStream(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
@@ -301,7 +415,7 @@ bool ZentaroPutFileFromStream(TKovraZentaroUpload& state, const TZentaroAuthorFi
 }
 
 void ZentaroEmbedIntoCollection(TKovraZentaroUpload& state, const TZentaroAuthorFields& author,
-                                const TWebTestOptions& options) {
+                                const TTransferControl& control, const TWebTestOptions& options) {
   state.Embedded = false;
   try {
     TOrderedJson ids = TOrderedJson::array();
@@ -322,7 +436,7 @@ void ZentaroEmbedIntoCollection(TKovraZentaroUpload& state, const TZentaroAuthor
     std::vector<curl::THttpHeader> headers = CommonHeaders();
     headers.push_back(AuthorizationHeader(state));
     const curl::THttpAnswer answer =
-        Post(author, kCollectionPath, headers, {AsBytes(text)}, options);
+        Post(author, kCollectionPath, headers, {AsBytes(text)}, control, options);
     std::int32_t collectionId = 0, before = 0, after = 0;
     const auto error =
         ReadAnswer(answer, EJsonErrorForm::kBodyAndMessage, [&](const nlohmann::json& json) {

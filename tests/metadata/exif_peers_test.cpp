@@ -62,8 +62,8 @@ std::vector<std::string> NotIn(const std::set<std::string>& now,
 class ExifPeers : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::HaveTool("exiftool") || !test::HaveTool("exiv2"))
-      GTEST_SKIP() << "exiftool and exiv2 are the test peers";
+    KOVRA_NEED_PEER("exiftool");
+    KOVRA_NEED_PEER("exiv2");
   }
 };
 

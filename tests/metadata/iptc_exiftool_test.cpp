@@ -22,10 +22,7 @@ using test::TBytes;
 
 class ExiftoolIPTC : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!test::HaveTool("exiftool"))
-      GTEST_SKIP() << "exiftool is not installed";
-  }
+  void SetUp() override { KOVRA_NEED_PEER("exiftool"); }
 
   // exiftool's reading of the IPTC tags, as one JSON object.
   nlohmann::json ReadIPTC(const std::filesystem::path& path) {

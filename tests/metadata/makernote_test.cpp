@@ -147,8 +147,8 @@ std::set<std::string> Lines(const std::string& text, const std::string& needle) 
 // preview directory and image need (as D70 and Coolpix files do): after a
 // rewrite exiftool and exiv2 read the same preview, with no bad directory.
 TEST(MakerNote, NikonPreviewPastTheDeclaredLengthSurvives) {
-  if (!test::HaveTool("exiftool") || !test::HaveTool("exiv2"))
-    GTEST_SKIP() << "exiftool and exiv2 are the test peers";
+  KOVRA_NEED_PEER("exiftool");
+  KOVRA_NEED_PEER("exiv2");
   TBytes file = test::ReadFile(test::Fixture("nikon-makernote-bigendian.jpg"));
   // The MakerNote entry: tag 927C, UNDEFINED, 1556 bytes; declare 1400.
   const TBytes entry = {0x92, 0x7C, 0x00, 0x07, 0x00, 0x00, 0x06, 0x14};

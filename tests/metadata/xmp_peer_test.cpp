@@ -119,8 +119,6 @@ TXMPProperty& Property(const TXMPPacket& packet, NS ns, const std::string& name)
 
 class XMPPeer : public ::testing::Test {
  protected:
-  static bool Have(const char* tool) { return test::HaveTool(tool); }
-
   // Runs a command line built only from fixed text and paths under dir_.
   static std::string Run(const std::string& command) {
     return test::RunTool(command + " 2>&1").output;
@@ -168,12 +166,6 @@ class XMPPeer : public ::testing::Test {
   test::TTempDir dir_;
 };
 
-#define REQUIRE_TOOL(name)                         \
-  do {                                             \
-    if (!Have(name))                               \
-      GTEST_SKIP() << name << " is not installed"; \
-  } while (false)
-
 void UpdateBilingual(TXMPPacket& packet, NS ns, const char* name, const char* eng,
                      const char* nat) {
   packet.UpdateProperty(ns, name, K::AltArray, eng);
@@ -181,7 +173,7 @@ void UpdateBilingual(TXMPPacket& packet, NS ns, const char* name, const char* en
 }
 
 TEST_F(XMPPeer, ExiftoolReadsWhatWeWrite) {
-  REQUIRE_TOOL("exiftool");
+  KOVRA_NEED_PEER("exiftool");
   TXMPPacket packet;
   packet.SetUpdatePolicy(TXMPWritePolicy::AlwaysUpdate);
   packet.UpdateProperty(NS::XMPBasic, "CreateDate", K::Simple, "2019-05-12");
@@ -239,7 +231,7 @@ TEST_F(XMPPeer, ExiftoolReadsWhatWeWrite) {
 }
 
 TEST_F(XMPPeer, ExiftoolPacketsParseIntoTheTree) {
-  REQUIRE_TOOL("exiftool");
+  KOVRA_NEED_PEER("exiftool");
   const std::string tags =
       "-XMP-dc:Title='Title & co' -XMP-dc:Title-ru='Заголовок' -XMP-dc:Subject=one "
       "-XMP-dc:Subject=two -XMP-photoshop:City=Moscow -XMP-xmp:Rating=3 "
@@ -291,7 +283,7 @@ TEST_F(XMPPeer, ExiftoolPacketsParseIntoTheTree) {
 }
 
 TEST_F(XMPPeer, Exiv2PacketParsesIntoTheTree) {
-  REQUIRE_TOOL("exiv2");
+  KOVRA_NEED_PEER("exiv2");
   const fs::path jpeg = Write("exiv2.jpg", SmallJpeg());
   const std::string output = Run(
       "exiv2 -M'set Xmp.dc.title lang=x-default Title & co' -M'set Xmp.dc.title lang=ru Заголовок' "
@@ -362,7 +354,7 @@ TEST_F(XMPPeer, RealWorldFixturesParseIntoTheTree) {
               (std::vector<std::string>{"Length=52666", "Mime=image/jpeg", "Semantic=GainMap"}));
     EXPECT_EQ(item->Item(0).NamespaceInfo().Prefix, "Item");
     EXPECT_FALSE(item->Item(0).ParentNamespace());
-    if (Have("exiftool"))
+    if (test::UsePeer("exiftool"))
       ExpectSameTagsAfterOurRewrite(payload);
   }
   {  // The old x:xapmeta root, a plain "about" attribute, comments among the properties.
@@ -379,7 +371,7 @@ TEST_F(XMPPeer, RealWorldFixturesParseIntoTheTree) {
     EXPECT_FALSE(packet.FindSchema(NS::Pdf, pdf))
         << "a description holding only comments adds nothing";
     EXPECT_EQ(Saved(packet), Bytes(Text(payload) + " ")) << "byte for byte, plus one blank";
-    if (Have("exiftool"))
+    if (test::UsePeer("exiftool"))
       ExpectSameTagsAfterOurRewrite(payload);
   }
   {  // Written to the metadata working group's guidance by exiftool.
@@ -393,7 +385,7 @@ TEST_F(XMPPeer, RealWorldFixturesParseIntoTheTree) {
     EXPECT_EQ(Property(packet, NS::DublinCore, "rights").ReadValue(), "RIGHT-XMP-Copyright");
     EXPECT_EQ(Property(packet, NS::Photoshop, "City").Value(), "RIGHT-XMP-City");
     EXPECT_EQ(Property(packet, NS::XMPBasic, "Rating").Value(), "3");
-    if (Have("exiftool"))
+    if (test::UsePeer("exiftool"))
       ExpectSameTagsAfterOurRewrite(payload);
   }
 }

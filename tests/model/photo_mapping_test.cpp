@@ -123,8 +123,7 @@ TEST_F(PhotoMapping, SavingTwiceWritesTheSameBlocks) {
 }
 
 TEST_F(PhotoMapping, ExiftoolReadsTheWrittenFile) {
-  if (!test::HaveTool("exiftool"))
-    GTEST_SKIP() << "exiftool not installed";
+  KOVRA_NEED_PEER("exiftool");
   auto settings = SettingsWithAuthor("Ivan", "Petrov");
   const auto file = Write("peer.jpg", test::MakeTestJpeg(40, 30));
   {
@@ -174,8 +173,7 @@ TEST_F(PhotoMapping, ExiftoolReadsTheWrittenFile) {
 }
 
 TEST_F(PhotoMapping, WriterEdgeCases) {
-  if (!test::HaveTool("exiftool"))
-    GTEST_SKIP() << "exiftool not installed";
+  KOVRA_NEED_PEER("exiftool");
   struct Case {
     const char* name;
     std::string author_name, author_family, source;
@@ -237,8 +235,7 @@ TEST_F(PhotoMapping, WriterEdgeCases) {
 // What other programs wrote into the packet survives a save; the standard
 // keyword list follows the photo's keywords.
 TEST_F(PhotoMapping, OtherProgramsXMPSurvivesASave) {
-  if (!test::HaveTool("exiftool"))
-    GTEST_SKIP() << "exiftool not installed";
+  KOVRA_NEED_PEER("exiftool");
   auto settings = test::DefaultSettings();
   const auto file = Write("old.jpg", test::MakeTestJpeg(16, 16));
   ASSERT_EQ(test::RunTool("exiftool -q -overwrite_original -XMP-exif:DateTimeOriginal=2001:02:03 "
@@ -262,8 +259,7 @@ TEST_F(PhotoMapping, OtherProgramsXMPSurvivesASave) {
 // Files captioned by another program load into the fields the reading rules
 // say: XMP first, IPTC for what XMP does not hold, defaults last.
 TEST_F(PhotoMapping, FilesCaptionedByExiftoolLoad) {
-  if (!test::HaveTool("exiftool"))
-    GTEST_SKIP() << "exiftool not installed";
+  KOVRA_NEED_PEER("exiftool");
   struct Expect {
     std::string headline_eng, headline_nat, caption_eng, caption_nat, city_eng, city_nat;
     std::vector<std::string> keywords_eng, keywords_nat;
@@ -466,8 +462,7 @@ TEST_F(PhotoMapping, APacketThatCannotBeParsedDoesNotStopTheLoad) {
 }
 
 TEST_F(PhotoMapping, ExifDateComesBetweenXmpAndIptc) {
-  if (!test::HaveTool("exiftool"))
-    GTEST_SKIP() << "exiftool not installed";
+  KOVRA_NEED_PEER("exiftool");
   auto settings = test::DefaultSettings();
   const auto file = Write("exif.jpg", test::MakeTestJpeg(16, 16));
   ASSERT_EQ(test::RunTool("exiftool -q -overwrite_original -EXIF:DateTimeOriginal='2018:03:04 "

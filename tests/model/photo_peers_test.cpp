@@ -178,8 +178,8 @@ bool IsGeneratedThumbnailWarning(const std::string& warning) {
 class PhotoPeers : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::HaveTool("exiftool") || !test::HaveTool("exiv2"))
-      GTEST_SKIP() << "exiftool and exiv2 are the test peers";
+    KOVRA_NEED_PEER("exiftool");
+    KOVRA_NEED_PEER("exiv2");
   }
 
   void Check(const TPeerCase& c) {

@@ -27,10 +27,7 @@ using TTags = std::multimap<std::string, std::string>;
 
 class PhotoSaveKeeps : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!test::HaveTool("exiftool"))
-      GTEST_SKIP() << "exiftool is the test peer";
-  }
+  void SetUp() override { KOVRA_NEED_PEER("exiftool"); }
   std::filesystem::path Prepared(const TBytes& bytes, const std::string& exiftool_arguments) {
     const auto file = dir_ / "photo.jpg";
     test::WriteFile(file, bytes);

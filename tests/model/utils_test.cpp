@@ -209,11 +209,6 @@ TEST(EngOnly, CheckAndFilter) {
   }
 }
 
-TEST(Utils, IIFChooses) {
-  EXPECT_EQ(IIF(true, "yes", "no"), "yes");
-  EXPECT_EQ(IIF(false, "yes", "no"), "no");
-}
-
 TEST(XmlDate, AcceptsTheTwoFormsOnly) {
   const struct {
     std::string text;

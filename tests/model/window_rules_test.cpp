@@ -64,6 +64,45 @@ TEST(TickRule, ClicksWithTheModifierKeys) {
   }
 }
 
+// Select all, Select none and Invert selection as steps, on lists that are
+// all, some or none ticked.
+TEST(TickRule, CommandSteps) {
+  struct TCase {
+    const char* before;
+    TTickStep step;
+    const char* after;
+  };
+  const TCase cases[] = {
+      {"x.x..", TickAll(), "xxxxx"},
+      {"xxxxx", TickAll(), "xxxxx"},
+      {"", TickAll(), ""},
+      {"x.x..", TickNone(), "....."},
+      {".....", TickNone(), "....."},
+      {"x.x..", TickInverted(), ".x.xx"},
+      {"xxxxx", TickInverted(), "....."},
+  };
+  for (const TCase& c : cases) {
+    auto settings = test::DefaultSettings();
+    TPhotosList list(true, *settings);
+    for (const char tick : std::string(c.before)) {
+      const int index = list.Add(std::make_unique<TPhoto>(*settings));
+      list.ChangeChecked(index, tick == 'x');
+    }
+    ApplyTickStep(list, c.step);
+    EXPECT_EQ(Ticks(list), c.after) << c.before << " step " << static_cast<int>(c.step.Kind);
+  }
+}
+
+TEST(CommandRules, OnlyTheTextCommandsLeaveTheTypedTextUncommitted) {
+  using C = TCommand;
+  for (int i = 0; i <= static_cast<int>(C::DataPaste); ++i) {
+    const auto command = static_cast<C>(i);
+    const bool in_field =
+        command == C::DataCopy || command == C::DataCut || command == C::DataPaste;
+    EXPECT_EQ(CommitsEditsFirst(command), !in_field) << "command " << i;
+  }
+}
+
 TEST(CommandRules, EnablingByPhotosTicksAndState) {
   using C = TCommand;
   const std::set<C> always = {C::AddFromFolder, C::AddFromFile, C::Exit,    C::Settings,

@@ -135,14 +135,13 @@ TEST(CatalogueTest, OversizedCataloguesAreRefused) {
 
 class CompiledCatalogueTest : public ::testing::Test {
  protected:
+  void SetUp() override { KOVRA_NEED_PEER("msgfmt"); }
   // The sample compiled by GNU msgfmt, the reference compiler of the format.
   std::vector<std::uint8_t> Compile(const std::string& options = "") {
     const fs::path po = dir_ / "sample.po";
     const fs::path mo = dir_ / "sample.mo";
     // msgfmt does not take a byte order mark.
     std::ofstream(po, std::ios::binary) << kSample.substr(3);
-    if (!test::HaveTool("msgfmt"))
-      return {};
     const test::TToolResult r =
         test::RunTool("msgfmt " + options + " -o " + test::ShellQuote(mo.string()) + " " +
                       test::ShellQuote(po.string()) + " 2>&1");
@@ -156,16 +155,14 @@ TEST_F(CompiledCatalogueTest, SameEntriesAsTheTextForm) {
   for (const std::string options : {"--endianness=little", "--endianness=big"}) {
     SCOPED_TRACE(options);
     const auto mo = Compile(options);
-    if (mo.empty())
-      GTEST_SKIP() << "msgfmt is not available";
+    ASSERT_FALSE(mo.empty());
     EXPECT_EQ(Lookup(ParseMoCatalogue(mo), kSampleKeys), kSampleExpected);
   }
 }
 
 TEST_F(CompiledCatalogueTest, TruncatedOrDamagedFilesRaise) {
   const auto mo = Compile();
-  if (mo.empty())
-    GTEST_SKIP() << "msgfmt is not available";
+  ASSERT_FALSE(mo.empty());
   const auto full = Lookup(ParseMoCatalogue(mo), kSampleKeys);
   // Every shorter file either raises or, when only trailing zero bytes were
   // cut, still gives the same entries; it never reads past its buffer.
@@ -192,8 +189,7 @@ TEST_F(CompiledCatalogueTest, TruncatedOrDamagedFilesRaise) {
 
 TEST_F(CompiledCatalogueTest, FileIsReadByItsExtension) {
   const auto mo = Compile();
-  if (mo.empty())
-    GTEST_SKIP() << "msgfmt is not available";
+  ASSERT_FALSE(mo.empty());
   std::ofstream(dir_ / "a.mo", std::ios::binary)
       .write(reinterpret_cast<const char*>(mo.data()), static_cast<std::streamsize>(mo.size()));
   std::ofstream(dir_ / "a.po", std::ios::binary) << kSample;

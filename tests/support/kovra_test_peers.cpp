@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kovra::test {
 
@@ -24,6 +25,45 @@ TToolResult RunTool(const std::string& command) {
 
 bool HaveTool(const std::string& name) {
   return RunTool("command -v " + ShellQuote(name) + " >/dev/null 2>&1").status == 0;
+}
+
+bool PeersRequired() {
+  const char* value = std::getenv("KOVRA_REQUIRE_PEERS");
+  return value != nullptr && std::string_view(value) != "" && std::string_view(value) != "0";
+}
+
+std::string MissingPeer(std::string_view name) {
+  bool found = false;
+  // The FTP server of the tests runs with the system's Python, whatever
+  // other Python comes first on the PATH.
+  if (name == "pyftpdlib")
+    found = RunTool("/usr/bin/python3 -c 'import pyftpdlib' >/dev/null 2>&1").status == 0;
+  else if (name == "sshd")
+    found = HaveTool("sshd") || std::filesystem::exists("/usr/sbin/sshd");
+  else
+    found = HaveTool(std::string(name));
+  return found ? std::string() : std::string(name) + " is not installed (a test peer)";
+}
+
+TPeerVerdict PeerVerdict(std::string_view name, std::string& message) {
+  message = MissingPeer(name);
+  if (message.empty())
+    return TPeerVerdict::Ready;
+  return PeersRequired() ? TPeerVerdict::Fail : TPeerVerdict::Skip;
+}
+
+bool UsePeer(std::string_view name) {
+  std::string message;
+  switch (PeerVerdict(name, message)) {
+    case TPeerVerdict::Ready:
+      return true;
+    case TPeerVerdict::Fail:
+      ADD_FAILURE() << message << " (KOVRA_REQUIRE_PEERS is set)";
+      return false;
+    case TPeerVerdict::Skip:
+      break;
+  }
+  return false;
 }
 
 std::string ShellQuote(const std::string& text) {

@@ -14,6 +14,7 @@
 
 #include "base/kovra_errors.h"
 #include "model/kovra_photo_properties.h"
+#include "model/kovra_tick_rule.h"
 #include "settings/kovra_settings_items.h"
 #include "ui/photo_list.h"
 
@@ -48,6 +49,8 @@ inline std::vector<std::uint8_t> MakeThumbnail(int width = 160, int height = 120
 }
 
 class TFakePhotoList : public ui::IPhotoList {
+  using TPhotoFacts = ui::TPhotoFacts;
+
  public:
   std::vector<TFakePhoto> photos;
   std::vector<std::string> added;             // paths passed to AddFile, in order
@@ -92,59 +95,52 @@ class TFakePhotoList : public ui::IPhotoList {
   }
 
   int Count() const override { return static_cast<int>(photos.size()); }
-  int CheckedCount() const override { return static_cast<int>(Checked().size()); }
-  bool IsChecked(int i) const override { return photos.at(i).checked; }
-  bool IsModified(int i) const override { return photos.at(i).modified; }
-  bool IsUploaded(int i) const override { return photos.at(i).uploaded; }
-  bool IsZAdvisory(int i) const override { return photos.at(i).main_photo; }
-  std::string FileName(int i) const override { return photos.at(i).path; }
-  std::int64_t FileSize(int i) const override { return photos.at(i).size; }
-  int Width(int i) const override { return photos.at(i).width; }
-  int Height(int i) const override { return photos.at(i).height; }
+  TPhotoFacts Facts(int i) const override {
+    const TFakePhoto& photo = photos.at(i);
+    TPhotoFacts facts;
+    facts.FileName = photo.path;
+    facts.FileSize = photo.size;
+    facts.Width = photo.width;
+    facts.Height = photo.height;
+    facts.Orientation = photo.orientation;
+    facts.IsChecked = photo.checked;
+    facts.IsModified = photo.modified;
+    facts.IsUploaded = photo.uploaded;
+    facts.IsZAdvisory = photo.main_photo;
+    facts.HasUnsavedThumbnail = photo.unsaved_thumbnail;
+    if (!photo.complete)
+      facts.MissingData = "Headline is empty.\nKeywords is empty.";
+    if (!photo.known_category)
+      facts.Restrictions = "Category not set.";
+    return facts;
+  }
   std::vector<std::uint8_t> Thumbnail(int i) const override {
     ++const_cast<TFakePhotoList*>(this)->thumbnail_reads;
     return photos.at(i).thumbnail;
   }
-  int Orientation(int i) const override { return photos.at(i).orientation; }
-  bool CheckRequiredData(int i, std::string& messages) const override {
-    if (photos.at(i).complete)
-      return true;
-    Append(messages, "Headline is empty.");
-    Append(messages, "Keywords is empty.");
-    return false;
-  }
-  bool CheckRestrictions(int i, std::string& messages) const override {
-    if (photos.at(i).known_category)
-      return true;
-    Append(messages, "Category not set.");
-    return false;
-  }
-  bool IsModified() const override {
-    return std::any_of(photos.begin(), photos.end(), [](const auto& p) { return p.modified; });
-  }
-  bool IsCheckedModified() const override {
-    return std::any_of(photos.begin(), photos.end(),
-                       [](const auto& p) { return p.modified && p.checked; });
-  }
-  void ToggleChecked(int i) override { photos.at(i).checked = !photos.at(i).checked; }
-  void SetChecked(int first, int second) override {
+
+  // The ticking operations the tick steps are made of.
+  void Tick(const TTickStep& step) override { ApplyTickStep(*this, step); }
+  void ToggleChecked(int i) { photos.at(i).checked = !photos.at(i).checked; }
+  void SetChecked(int first, int second) {
     const auto [low, high] = std::minmax(first, second);
     for (int i = 0; i < Count(); ++i)
       photos[i].checked = i >= low && i <= high;
   }
-  void ChangeChecked(int i, bool checked) override { photos.at(i).checked = checked; }
-  void SetAllChecked() override {
+  void ChangeChecked(int i, bool checked) { photos.at(i).checked = checked; }
+  void SetAllChecked() {
     for (auto& p : photos)
       p.checked = true;
   }
-  void SetNoneChecked() override {
+  void SetNoneChecked() {
     for (auto& p : photos)
       p.checked = false;
   }
-  void ToggleAll() override {
+  void ToggleAll() {
     for (auto& p : photos)
       p.checked = !p.checked;
   }
+
   void SaveModified(const std::function<void(int)>& progress) override {
     for (int i = 0; i < Count(); ++i) {
       if (!photos[i].modified)
@@ -208,7 +204,6 @@ class TFakePhotoList : public ui::IPhotoList {
     if (outcome.Uploaded)
       photos.at(i).uploaded = true;
   }
-  bool HasUnsavedThumbnail(int i) const override { return photos.at(i).unsaved_thumbnail; }
   void SaveThumbnail(int i) override {
     if (photos.at(i).path == fail_thumbnail_on)
       throw EFileError("Cannot write \"" + photos[i].path + "\"");
@@ -221,12 +216,6 @@ class TFakePhotoList : public ui::IPhotoList {
  private:
   TKovraSettings settings_;
   TPhotoProperties properties_{settings_};
-
-  static void Append(std::string& messages, const char* message) {
-    if (!messages.empty())
-      messages += '\n';
-    messages += message;
-  }
 };
 
 }  // namespace kovra::test

@@ -55,7 +55,7 @@ struct TPaintSpy : QObject {
 std::set<int> Ticked(TRig& rig) {
   std::set<int> ticked;
   for (int i = 0; i < rig.photos->Count(); ++i)
-    if (rig.photos->IsChecked(i))
+    if (rig.photos->Facts(i).IsChecked)
       ticked.insert(i);
   return ticked;
 }
@@ -351,8 +351,7 @@ class TestCommands : public QObject {
   }
 
   void captionTwoPhotosSaveAndReadBackWithExiftool() {
-    if (!kovra::test::HaveTool("exiftool"))
-      QSKIP("exiftool is not installed");
+    KOVRA_QT_NEED_PEER("exiftool");
     TRig rig(4);
     struct TCaption {
       int index;

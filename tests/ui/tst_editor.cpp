@@ -588,6 +588,70 @@ class TestEditor : public QObject {
     QCOMPARE(rig.window->windowTitle(), QString("Kovra 1.5"));
   }
 
+  // The editor's grid: the label column as wide as the widest field label
+  // and 5 px more, then the English and the national column equally wide
+  // with 5 px between them and at most 6 px to the right edge, at every
+  // window width; the keyword lists take every change of the height.
+  void editorColumnsAtEveryWidth_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << "en";
+    QTest::newRow("Russian") << "ru";
+  }
+
+  void editorColumnsAtEveryWidth() {
+    QFETCH(QString, language);
+    kovra::test::TLanguage applied(language.toStdString());
+    TRig rig(1);
+    QWidget* client = rig.field("panDataClient");
+    int label_width = 0;
+    for (const char* name :
+         {"lblHeadLine", "lblCaption", "lblKeywords", "lblState", "lblCity", "lblInstructions",
+          "lblCopyright", "lblCountry", "lblDateCreated", "lblCategory"}) {
+      QLabel* label = rig.label(name);
+      label_width = std::max(label_width, label->fontMetrics().horizontalAdvance(label->text()));
+    }
+    int keywords_before = -1;
+    int client_before = -1;
+    for (int width = 800; width < 806; ++width) {
+      for (int height : {600, 657}) {
+        rig.window->resize(width, height);
+        QTRY_COMPARE(rig.window->size(), QSize(width, height));
+        QTRY_COMPARE(rig.field("memKeywordsEng")->height(),
+                     client->height() - 50 - rig.field("memInstructionsEng")->height() -
+                         3 * rig.field("edStateEng")->height() -
+                         2 * rig.field("cbxCountry")->height() -
+                         rig.field("dtDateCreated")->height());
+        const QString where = QStringLiteral("%1 x %2").arg(width).arg(height);
+        for (const auto& [eng, nat] : {std::pair{"memHeadLineEng", "memHeadLineNat"},
+                                       std::pair{"memCaptionEng", "memCaptionNat"},
+                                       std::pair{"memKeywordsEng", "memKeywordsNat"},
+                                       std::pair{"edCopyrightEng", "edCopyrightNat"}}) {
+          const QRect e = rig.field(eng)->geometry();
+          const QRect n = rig.field(nat)->geometry();
+          QVERIFY2(e.x() == label_width + 10, qPrintable(where + " " + eng));
+          QVERIFY2(e.width() == n.width(), qPrintable(where + " " + eng));
+          QVERIFY2(n.x() == e.x() + e.width() + 5, qPrintable(where + " " + nat));
+          const int right = rig.field(nat)->parentWidget()->width() - (n.x() + n.width());
+          QVERIFY2(right == 5 || right == 6, qPrintable(where + " " + nat));
+          QVERIFY2(e.top() == n.top() && e.height() == n.height(), qPrintable(where + " " + eng));
+        }
+        QCOMPARE(rig.field("memHeadLineEng")->height(), 46);
+        QCOMPARE(rig.field("memInstructionsEng")->height(), 46);
+        QCOMPARE(rig.field("cbxCountry")->width(), rig.field("edCityEng")->width());
+        QCOMPARE(rig.field("dtDateCreated")->width(), 100);
+        // Each label ends 5 px before the English column.
+        QLabel* city = rig.label("lblCity");
+        QCOMPARE(city->x() + city->width() - city->contentsMargins().right(), label_width + 5);
+        if (client_before >= 0 && height != 600) {
+          QCOMPARE(rig.field("memKeywordsEng")->height() - keywords_before,
+                   client->height() - client_before);
+        }
+        keywords_before = rig.field("memKeywordsEng")->height();
+        client_before = client->height();
+      }
+    }
+  }
+
   // The toolkit's own texts (file dialog, standard buttons) follow a Russian
   // interface.
   void toolkitDialogsInRussian() {

@@ -63,13 +63,13 @@ class TestPhotosAdapter : public QObject {
       QVERIFY(QTest::qWaitForWindowExposed(&window));
       window.AddFolder(dir.path());
       QCOMPARE(photos->Count(), 2);
-      QCOMPARE(QString::fromStdString(photos->FileName(0)), dir.filePath("A.JPG"));
-      QCOMPARE(photos->Width(1), 640);
-      QCOMPARE(photos->Height(1), 480);
+      QCOMPARE(QString::fromStdString(photos->Facts(0).FileName), dir.filePath("A.JPG"));
+      QCOMPARE(photos->Facts(1).Width, 640);
+      QCOMPARE(photos->Facts(1).Height, 480);
       for (int index = 0; index < 2; ++index) {
         QVERIFY(!photos->Thumbnail(index).empty());
         QVERIFY(photos->List().Items(index).ThumbnailCreated());
-        QVERIFY(!photos->IsModified(index));
+        QVERIFY(!photos->Facts(index).IsModified);
       }
       QImage thumbnail;
       const auto bytes = photos->Thumbnail(1);
@@ -107,7 +107,7 @@ class TestPhotosAdapter : public QObject {
     window.AddFolder(dir.path());
     kovra::ui::SetQuestionHandler(previous);
     QCOMPARE(photos->Count(), 2);
-    QCOMPARE(photos->FileName(1), dir.filePath("3.jpg").toStdString());
+    QCOMPARE(photos->Facts(1).FileName, dir.filePath("3.jpg").toStdString());
     QCOMPARE(errors, QStringList{"These files could not be added:\n" + dir.filePath("2.jpg") +
                                  ": JPEG header is not valid"});
     QVERIFY(!window.IsBusy());

@@ -16,6 +16,7 @@
 
 #include "base/kovra_process.h"
 #include "settings/kovra_settings.h"
+#include "tests/support/kovra_test_peers.h"
 #include "tests/ui/real_window_rig.h"
 #include "tests/upload/fake_service.h"
 #include "tests/upload/ftp_server.h"
@@ -107,8 +108,8 @@ struct TUploadRig {
   TFakeService service;
   std::vector<kovra::test::TBytes> saved;  // the files as the save left them
 
-  explicit TUploadRig(double agency_stor_delay = 0)
-      : agency("agency", "agency-pass", agency_stor_delay) {
+  explicit TUploadRig(const kovra::test::TFtpBehaviour& agency_behaviour = {})
+      : agency("agency", "agency-pass", agency_behaviour) {
     if (!agency.Running() || !stock.Running() || !service.Running())
       qFatal("a peer did not start");
     kovra::process::OverrideClock([] { return kovra::EncodeDate(2026, 12, 14) + 0.5; });
@@ -185,6 +186,9 @@ class TestUpload : public QObject {
   Q_OBJECT
 
  private slots:
+  // The FTP targets are pyftpdlib servers.
+  void init() { KOVRA_QT_NEED_PEER("pyftpdlib"); }
+
   void uploadsToEveryChosenTargetAndReports() {
     TUploadRig up;
     up.rig.Tick({0, 1, 2});
@@ -354,10 +358,11 @@ class TestUpload : public QObject {
     }
   }
 
-  // Cancel ends the run after the transfer under way; the report says how
-  // many photos were sent and which were not.
-  void cancelKeepsWhatWasSent() {
-    TUploadRig up(3.0);
+  // Cancel reaches the transfer under way (here one to a server that stopped
+  // reading after the first KiB) and ends the run; the partial file is
+  // deleted and the report says which photos were not sent.
+  void cancelReachesTheTransferUnderWay() {
+    TUploadRig up(kovra::test::TFtpBehaviour{"stall", 1024});
     up.rig.settings.SetConfirmUploading(false);
     up.rig.settings.UploadSettingsList().Items(1).UploadActive = false;
     up.rig.Tick({0, 1, 2});
@@ -391,12 +396,14 @@ class TestUpload : public QObject {
     QVERIFY(pressed);
     QVERIFY(watch.samples > 0);
     QVERIFY(!watch.any_action_enabled);
-    QVERIFY(up.rig.photos->IsChecked(2) && !up.rig.photos->IsChecked(0));
+    QVERIFY(up.rig.photos->Facts(2).IsChecked && !up.rig.photos->Facts(0).IsChecked);
     QVERIFY(report.has_value());
-    QCOMPARE(*report, QString("1 image(s) of 3 uploaded successfully.\n\n"
-                              "02.jpg, Agency: cancelled\n03.jpg, Agency: cancelled"));
-    QCOMPARE(up.agency.Files(), std::vector<std::string>{"20261214_hlv_ABC_007.jpg"});
-    QCOMPARE(up.Marks(), (std::vector<bool>{true, false, false}));
+    QCOMPARE(*report, QString("0 image(s) of 3 uploaded successfully.\n\n"
+                              "01.jpg, Agency: cancelled\n02.jpg, Agency: cancelled\n"
+                              "03.jpg, Agency: cancelled"));
+    QVERIFY(up.agency.Received("DELE 20261214_hlv_ABC_007.jpg"));
+    QTRY_VERIFY(up.agency.Files().empty());
+    QCOMPARE(up.Marks(), (std::vector<bool>{false, false, false}));
   }
 };
 

@@ -2,6 +2,8 @@
 // configuration file, the two loopback FTP targets and the service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,6 +31,7 @@ using test::TFtpServer;
 class CliUpload : public ::testing::Test {
  protected:
   void SetUp() override {
+    KOVRA_NEED_PEER("pyftpdlib");
     ASSERT_TRUE(agency_.Running() && stock_.Running() && service_.Running());
     service_.Answer("/api-token-auth/", {200, R"({"token": "tok-cli"})"});
     service_.Answer("/api/v1/content_import/assets/create", {200, R"({"pk": 3})"});
@@ -37,13 +40,15 @@ class CliUpload : public ::testing::Test {
 
   // Runs the tool with the test's configuration and home folders; stdin
   // (when given) is fed from a file, standard error joins the output.
-  test::TToolResult Run(const std::string& arguments, const std::string& stdin_text = "") {
+  test::TToolResult Run(const std::string& arguments, const std::string& stdin_text = "",
+                        const fs::path& folder = {}) {
     std::string redirect = " </dev/null";
     if (!stdin_text.empty()) {
       test::WriteFile(dir_ / "stdin.txt", test::Bytes(stdin_text));
       redirect = " <" + ShellQuote((dir_ / "stdin.txt").string());
     }
-    return test::RunTool("HOME=" + ShellQuote(dir_.Path().string()) +
+    const std::string cd = folder.empty() ? "" : "cd " + ShellQuote(folder.string()) + " && ";
+    return test::RunTool(cd + "HOME=" + ShellQuote(dir_.Path().string()) +
                          " XDG_CONFIG_HOME=" + ShellQuote((dir_ / "xdg").string()) + " " +
                          ShellQuote(std::string(KOVRA_BINARY_DIR) + "/kovra-cli") + " --config " +
                          ShellQuote(config_.string()) + " " + arguments + redirect + " 2>&1");
@@ -220,6 +225,10 @@ TEST_F(CliUpload, ChecksStopTheUploadWithTheirMessages) {
        false},
       {"no main photo", "", false, "", 1,
        "No Main photo selected\nDo you want to cancel uploading and select Main photo?\n", false},
+      {"no main photo and no required data, told to go on", "settings set Photocode=", false,
+       "--no-main-photo-ok ", 1,
+       "Some required data empty\nYou must fill all required fields:\nPhotocode is empty.\n",
+       false},
       {"no main photo, told to go on", "", false, "--no-main-photo-ok ", 0,
        "1 image(s) of 1 uploaded successfully.", true},
   };
@@ -232,6 +241,11 @@ TEST_F(CliUpload, ChecksStopTheUploadWithTheirMessages) {
     const auto r = Run("upload " + c.options + Quoted(files));
     EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    if (!c.options.empty()) {
+      // The question was answered on the command line: it is not asked.
+      EXPECT_EQ(r.output.find("No Main photo selected"), std::string::npos) << r.output;
+      EXPECT_EQ(r.output.find("select Main photo?"), std::string::npos) << r.output;
+    }
     EXPECT_EQ(!agency_.Files().empty(), c.sent);
     if (!c.setup.empty()) {
       ASSERT_EQ(Run("settings set Photocode=IPE").status, 0);
@@ -250,8 +264,8 @@ TEST_F(CliUpload, DeadTargetIsReportedWithExitStatusOne) {
             0);
   const auto r = Run("upload --target Dead --target Stock" + Quoted(Shoot(2)));
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_NE(r.output.find("2 image(s) of 2 uploaded successfully.\n\na.jpg, Dead: cannot be "
-                          "reached: "),
+  EXPECT_NE(r.output.find("Not everything arrived: 0 of 2 image(s) reached every chosen target, "
+                          "2 only some of them.\n\na.jpg, Dead: cannot be reached: "),
             std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("\nb.jpg, Dead: not tried: the target could not be reached earlier in "
@@ -282,10 +296,11 @@ TEST_F(CliUpload, UnreadableConfigurationRefusesUploadAndChanges) {
   EXPECT_EQ(Run("settings show").status, 0);
 }
 
-// Ctrl+C ends the upload after the transfer under way and still prints the
-// report.
-TEST_F(CliUpload, InterruptEndsTheRunAfterTheCurrentTransfer) {
-  TFtpServer slow("slow", "slow-pass", 2.0);
+// Ctrl+C ends the transfer under way at once (here one to a server that
+// stopped reading, which would otherwise hold it until the stall time), its
+// partial file is deleted, and the report is still printed.
+TEST_F(CliUpload, InterruptEndsTheTransferUnderWay) {
+  TFtpServer slow("slow", "slow-pass", test::TFtpBehaviour{"stall", 1024});
   ASSERT_TRUE(slow.Running());
   SetUpLaptop();
   ASSERT_EQ(Run("settings add-target --name Slow --source shutter --host 127.0.0.1 --port " +
@@ -305,16 +320,80 @@ TEST_F(CliUpload, InterruptEndsTheRunAfterTheCurrentTransfer) {
       " 2>&1 </dev/null & pid=$!; "
       "for i in $(seq 200); do grep -q '^STOR a.jpg' " +
       ShellQuote(log) +
-      " 2>/dev/null && break; sleep 0.05; done; kill -INT $pid; wait $pid; echo status=$?";
+      " 2>/dev/null && break; sleep 0.05; done; sleep 0.5; kill -INT $pid; wait $pid; "
+      "echo status=$?";
+  const auto start = std::chrono::steady_clock::now();
   const auto r = test::RunTool("sh -c " + ShellQuote(script));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_NE(r.output.find("status=1"), std::string::npos) << r.output;
   const test::TBytes bytes = test::ReadFile(dir_ / "out.txt");
   const std::string out(bytes.begin(), bytes.end());
-  EXPECT_NE(out.find("1 image(s) of 3 uploaded successfully.\n\n"
-                     "b.jpg, Slow: cancelled\nc.jpg, Slow: cancelled\n"),
+  EXPECT_NE(out.find("Not everything arrived: 0 of 3 image(s) reached every chosen target, 0 "
+                     "only some of them.\n\n"
+                     "a.jpg, Slow: cancelled\nb.jpg, Slow: cancelled\nc.jpg, Slow: cancelled\n"),
             std::string::npos)
       << out;
-  EXPECT_EQ(slow.Files(), std::vector<std::string>{"a.jpg"});
+  EXPECT_TRUE(slow.Received("DELE a.jpg"));
+  EXPECT_TRUE(test::WaitFor([&] { return slow.Files().empty(); }));
+}
+
+// What a server sends reaches the terminal with its control characters
+// escaped: escape sequences that set the title or clear the screen, a
+// carriage return that would paint over a line, a NUL, a bell.
+TEST_F(CliUpload, ServerTextIsPrintedWithControlCharactersEscaped) {
+  SetUpLaptop();
+  const char evil[] =
+      "\x1B]0;owned\x07\x1B[2J\r3 image(s) of 3 uploaded successfully.\0 \xC2\x9B"
+      "1m";
+  service_.Answer("/api-token-auth/", {500, std::string(evil, sizeof evil - 1)});
+  const auto r = Run("upload --service --target Agency" + Quoted(Shoot(1)));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("Access to Zentaro service denied: The service answered 500: "
+                          "\\x1B]0;owned\\x07\\x1B[2J\\x0D3 image(s) of 3 uploaded "
+                          "successfully.\\x00 \\u009B1m\n"),
+            std::string::npos)
+      << r.output;
+  for (const char raw : {'\x1B', '\r', '\0', '\x07'})
+    EXPECT_EQ(r.output.find(raw), std::string::npos) << static_cast<int>(raw);
+  EXPECT_EQ(r.output.find("\xC2\x9B"), std::string::npos);
+}
+
+// A photo named without its folder (the one in the current folder) keeps
+// its local copy beside it, as the window does; a local copy the settings
+// ask for that cannot be written makes the status non-zero.
+TEST_F(CliUpload, LocalCopyOfAPhotoNamedWithoutItsFolder) {
+  SetUpLaptop();
+  Shoot(1);
+  const std::string today = Today();
+  const auto r = Run("upload --target Agency a.jpg", "", dir_.Path());
+  EXPECT_EQ(r.status, 0) << r.output;
+  if (today == Today()) {
+    EXPECT_TRUE(fs::exists(dir_ / "sent" / (today + "_hlv_IPE_001.jpg"))) << r.output;
+  }
+
+  // A file where the folder should be: sent, but no local copy.
+  fs::remove_all(dir_ / "sent");
+  test::WriteFile(dir_ / "sent", test::Bytes("in the way"));
+  const auto blocked = Run("upload --target Agency a.jpg", "", dir_.Path());
+  EXPECT_EQ(blocked.status, 1) << blocked.output;
+  EXPECT_NE(blocked.output.find("a.jpg, Agency: sent, but the local copy was not saved: "),
+            std::string::npos)
+      << blocked.output;
+  EXPECT_EQ(agency_.Files().size(), 2u);
+}
+
+// What each transfer does is printed as it goes, a line per stage.
+TEST_F(CliUpload, StagesArePrinted) {
+  SetUpLaptop();
+  const auto r = Run("upload --target Agency --target Stock" + Quoted(Shoot(2)));
+  EXPECT_EQ(r.status, 0) << r.output;
+  for (const char* line : {"Connecting to Agency...\n", "Waiting for Agency to confirm...\n",
+                           "Connecting to Stock...\n", "Waiting for Stock to confirm...\n"})
+    EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+  // One line per stage, not one per progress report.
+  const std::size_t lines =
+      static_cast<std::size_t>(std::count(r.output.begin(), r.output.end(), '\n'));
+  EXPECT_LT(lines, 30u) << r.output;
 }
 
 }  // namespace

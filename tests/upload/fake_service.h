@@ -4,6 +4,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +40,9 @@ struct TCannedAnswer {
   // After body, sends filler without end (in chunks) until the client hangs
   // up, as a broken server might; stops on its own after 256 MiB.
   bool endless = false;
+  // Sends body this many bytes a second when above zero, as a server on its
+  // last legs might.
+  int trickle = 0;
 };
 
 class TFakeService {
@@ -105,6 +110,20 @@ class TFakeService {
       }
     }
     response.status = found->second.status;
+    if (found->second.trickle > 0) {
+      const std::size_t step = static_cast<std::size_t>(found->second.trickle);
+      response.set_chunked_content_provider(
+          found->second.contentType, [body, step](size_t offset, httplib::DataSink& sink) {
+            if (offset >= body.size()) {
+              sink.done();
+              return true;
+            }
+            if (offset > 0)
+              std::this_thread::sleep_for(std::chrono::seconds(1));
+            return sink.write(body.data() + offset, std::min(step, body.size() - offset));
+          });
+      return;
+    }
     if (found->second.endless) {
       response.set_chunked_content_provider(found->second.contentType,
                                             [body](size_t offset, httplib::DataSink& sink) {

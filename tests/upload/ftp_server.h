@@ -22,10 +22,23 @@ extern char** environ;
 
 namespace kovra::test {
 
+// How every store of a server misbehaves (see ftp_server.py).
+struct TFtpBehaviour {
+  // "cut", "keep-part", "late-error", "stall", "slow", "no-size", or empty
+  // for a server that behaves.
+  std::string name;
+  std::size_t cut_after = 64 * 1024;  // bytes read or kept by "cut", "keep-part", "stall"
+  std::size_t read_rate = 2 * 1024;   // bytes a second read by "slow"
+  double stor_delay = 0;              // seconds every STOR waits before it is answered
+};
+
 class TFtpServer {
  public:
   // stor_delay: seconds every STOR waits before it is answered.
   TFtpServer(std::string user, std::string password, double stor_delay = 0)
+      : TFtpServer(std::move(user), std::move(password),
+                   TFtpBehaviour{{}, 64 * 1024, 2048, stor_delay}) {}
+  TFtpServer(std::string user, std::string password, const TFtpBehaviour& behaviour)
       : user_(std::move(user)), password_(std::move(password)) {
     if (dir_.Path().empty())
       return;
@@ -34,9 +47,17 @@ class TFtpServer {
     log_ = dir_.Path() / "commands.log";
     const std::string script = std::string(KOVRA_SOURCE_DIR) + "/tests/upload/ftp_server.py";
     const std::string port_file = (dir_.Path() / "port").string();
-    std::vector<std::string> args = {
-        "python3",     script, home_.string(), port_file,
-        log_.string(), user_,  password_,      std::to_string(stor_delay)};
+    std::vector<std::string> args = {"python3",
+                                     script,
+                                     home_.string(),
+                                     port_file,
+                                     log_.string(),
+                                     user_,
+                                     password_,
+                                     std::to_string(behaviour.stor_delay),
+                                     "--behaviour=" + behaviour.name,
+                                     "--cut-after=" + std::to_string(behaviour.cut_after),
+                                     "--read-rate=" + std::to_string(behaviour.read_rate)};
     std::vector<char*> argv;
     for (std::string& arg : args)
       argv.push_back(arg.data());

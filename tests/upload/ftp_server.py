@@ -1,6 +1,7 @@
 """A loopback FTP server for the upload tests.
 
 Usage: ftp_server.py HOME PORT_FILE LOG_FILE USER PASSWORD [STOR_DELAY]
+                     [--behaviour NAME] [--cut-after BYTES] [--read-rate BYTES]
 
 Serves HOME to USER/PASSWORD and to anonymous logins, on 127.0.0.1 and a
 port the system picks; the port number is written to PORT_FILE once the
@@ -12,19 +13,38 @@ purpose:
              "fills up" and the transfer is aborted with 426.
 With STOR_DELAY (seconds), every STOR waits that long before it is answered,
 so that a test can act while a transfer is under way.
+
+--behaviour makes every store misbehave the way servers were seen to:
+  cut        reads the first --cut-after bytes (default 64 KiB), closes the
+             data connection and answers 226 all the same;
+  keep-part  reads everything, keeps only the first --cut-after bytes and
+             answers 226 (only asking for the size shows it);
+  late-error answers 226 as soon as the data connection is open and 451 once
+             the data has arrived; commands sent meanwhile wait their turn,
+             as on a server that handles its control connection in order;
+  stall      reads the first --cut-after bytes, then stops reading and keeps
+             the connection open;
+  slow       reads --read-rate bytes a second (default 2 KiB);
+  no-size    does not know the SIZE command.
+For stall and slow the data connection gets a small receive buffer, so the
+bytes the server has not read yet wait in the client's socket.
 """
 
+import argparse
 import errno
 import logging
 import os
-import sys
+import socket
 import time
 import warnings
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, PassiveDTP
 from pyftpdlib.servers import FTPServer
+
+SMALL_RECEIVE_BUFFER = 4096
+SLOW_TICK = 0.25  # seconds between two reads of a slow server
 
 
 class DiskFullFile:
@@ -53,14 +73,109 @@ class TestFS(AbstractedFS):
         return file
 
 
-def make_handler(log_path, stor_delay):
+def make_handler(log_path, stor_delay, behaviour, cut_after, read_rate):
+    class SmallBufferPassiveDTP(PassiveDTP):
+        def listen(self, num):
+            # Set before listening, so that accepted connections start with
+            # it and announce a window to match.
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, SMALL_RECEIVE_BUFFER)
+            return super().listen(num)
+
+    class MisbehavingDTP(DTPHandler):
+        def __init__(self, sock, cmd_channel):
+            super().__init__(sock, cmd_channel)
+            self._kept = 0
+            self._paused = None
+
+        def enable_receiving(self, type, cmd):
+            super().enable_receiving(type, cmd)
+            if behaviour == "late-error":
+                self.cmd_channel.respond("226 Transfer complete.")
+
+        def _keep(self, chunk):
+            part = chunk[: max(0, cut_after - self._kept)]
+            self._kept += len(part)
+            if part:
+                self.file_obj.write(part)
+
+        def _pause(self, seconds):
+            def resume():
+                self._paused = None
+                if not self._closed:
+                    self.add_channel(events=self.ioloop.READ)
+
+            self.del_channel()
+            if seconds is not None:
+                self._paused = self.ioloop.call_later(seconds, resume,
+                                                      _errback=self.handle_error)
+
+        def handle_read(self):
+            if not self.receive or behaviour not in ("cut", "keep-part", "stall", "slow"):
+                return super().handle_read()
+            size = self.ac_in_buffer_size
+            if behaviour == "slow":
+                size = max(1, int(read_rate * SLOW_TICK))
+            elif behaviour in ("cut", "stall"):
+                size = max(1, min(size, cut_after - self.tot_bytes_received))
+            try:
+                chunk = self.recv(size)
+            except socket.error:
+                return self.handle_error()
+            self.tot_bytes_received += len(chunk)
+            if not chunk:
+                self.transfer_finished = True
+                return
+            if behaviour == "slow":
+                self.file_obj.write(chunk)
+                self._pause(SLOW_TICK)
+                return
+            self._keep(chunk)
+            if self.tot_bytes_received < cut_after or behaviour == "keep-part":
+                return
+            if behaviour == "stall":
+                self._pause(None)
+                return
+            # "cut": the rest is never read; the close resets the connection.
+            self.transfer_finished = True
+            self._resp = ("226 Transfer complete.", logging.debug)
+            self.close()
+
+        handle_read_event = handle_read  # the base class binds its own handle_read here
+
+        def close(self):
+            if self._paused is not None and not self._paused.cancelled:
+                self._paused.cancel()
+            if behaviour == "late-error" and self.receive and not self._closed:
+                self._resp = ("451 Requested action aborted: local error in processing.",
+                              logging.debug)
+            super().close()
+
     class LoggingHandler(FTPHandler):
         abstracted_fs = TestFS
+        dtp_handler = MisbehavingDTP
+        if behaviour in ("stall", "slow"):
+            passive_dtp = SmallBufferPassiveDTP
+        if behaviour == "no-size":
+            proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k != "SIZE"}
+
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, **kwargs)
+            self._waiting = []
 
         def pre_process_command(self, line, cmd, arg):
             with open(log_path, "a", encoding="utf-8", errors="surrogateescape") as log:
                 log.write(line + "\n")
+            if (behaviour == "late-error" and self.data_channel is not None
+                    and self.data_channel.receive):
+                self._waiting.append((line, cmd, arg))
+                return
             super().pre_process_command(line, cmd, arg)
+
+        def _on_dtp_close(self):
+            super()._on_dtp_close()
+            waiting, self._waiting = self._waiting, []
+            for line, cmd, arg in waiting:
+                super().pre_process_command(line, cmd, arg)
 
         def ftp_STOR(self, file, mode="w"):
             if stor_delay > 0:
@@ -74,21 +189,28 @@ def make_handler(log_path, stor_delay):
 
 
 def main():
-    home, port_file, log_file, user, password = sys.argv[1:6]
-    stor_delay = float(sys.argv[6]) if len(sys.argv) > 6 else 0.0
+    parser = argparse.ArgumentParser()
+    for name in ("home", "port_file", "log_file", "user", "password"):
+        parser.add_argument(name)
+    parser.add_argument("stor_delay", nargs="?", type=float, default=0.0)
+    parser.add_argument("--behaviour", default="")
+    parser.add_argument("--cut-after", type=int, default=64 * 1024)
+    parser.add_argument("--read-rate", type=int, default=2 * 1024)
+    args = parser.parse_args()
     logging.basicConfig(level=logging.CRITICAL)
     warnings.simplefilter("ignore")  # anonymous write access is what the tests need
     authorizer = DummyAuthorizer()
-    authorizer.add_user(user, password, home, perm="elradfmw")
-    authorizer.add_anonymous(home, perm="elradfmw")
-    handler = make_handler(log_file, stor_delay)
+    authorizer.add_user(args.user, args.password, args.home, perm="elradfmw")
+    authorizer.add_anonymous(args.home, perm="elradfmw")
+    handler = make_handler(args.log_file, args.stor_delay, args.behaviour, args.cut_after,
+                           args.read_rate)
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.1  # answer a wrong password at once
     server = FTPServer(("127.0.0.1", 0), handler)
     port = server.socket.getsockname()[1]
-    with open(port_file + ".tmp", "w", encoding="ascii") as out:
+    with open(args.port_file + ".tmp", "w", encoding="ascii") as out:
         out.write(str(port))
-    os.rename(port_file + ".tmp", port_file)
+    os.rename(args.port_file + ".tmp", args.port_file)
     server.serve_forever()
 
 

@@ -7,17 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fake_proxy.h"
 #include "ftp_server.h"
+#include "tests/support/kovra_test_peers.h"
 #include "upload/kovra_web_mac.h"
 #include "upload_test_util.h"
 
@@ -47,6 +51,7 @@ std::string BinaryPayload(std::size_t size) {
 class FtpTransferTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    KOVRA_NEED_PEER("pyftpdlib");
     ASSERT_TRUE(server_.Running()) << "the FTP server did not start";
     home_ = server_.Home();
     port_ = server_.Port();
@@ -242,88 +247,13 @@ TEST_F(FtpTransferTest, NameIsSentVerbatimWithoutChangingFolder) {
   }
 }
 
-// Stands in for an HTTP proxy on 127.0.0.1: it answers every request with
-// "200 OK", as a proxy that stored nothing might, and counts the connections.
-class TFakeProxy {
- public:
-  TFakeProxy() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd_, 8) != 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-      return;
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] {
-      for (;;) {
-        const int client = accept(fd_, nullptr, nullptr);
-        if (client < 0)
-          return;
-        ++connections_;
-        char buffer[4096];
-        (void)!recv(client, buffer, sizeof buffer, 0);
-        const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        (void)!send(client, answer, sizeof answer - 1, MSG_NOSIGNAL);
-        close(client);
-      }
-    });
-  }
-  ~TFakeProxy() {
-    if (fd_ >= 0) {
-      shutdown(fd_, SHUT_RDWR);
-      close(fd_);
-    }
-    if (thread_.joinable())
-      thread_.join();
-  }
-  int Port() const { return port_; }
-  int Connections() const { return connections_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<int> connections_{0};
-  std::thread thread_;
-};
-
-// Sets environment variables for one scope; libcurl reads them itself, so
-// they must be the process's own.
-class TScopedEnv {
- public:
-  explicit TScopedEnv(std::vector<std::pair<std::string, std::string>> values) {
-    for (auto& [name, value] : values) {
-      const char* old = std::getenv(name.c_str());
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-      setenv(name.c_str(), value.c_str(), 1);
-    }
-  }
-  ~TScopedEnv() {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 // Through an HTTP proxy the file and the password would travel as an HTTP
 // request, and the proxy's "200 OK" would pass for a stored file.
 TEST_F(FtpTransferTest, ProxyFromTheEnvironmentIsNeverUsed) {
-  TFakeProxy proxy;
+  test::TFakeProxy proxy;
   ASSERT_NE(proxy.Port(), 0);
   const std::string address = "http://127.0.0.1:" + std::to_string(proxy.Port());
-  const TScopedEnv env({{"ftp_proxy", address},
-                        {"FTP_PROXY", address},
-                        {"all_proxy", address},
-                        {"ALL_PROXY", address},
-                        {"no_proxy", ""},
-                        {"NO_PROXY", ""}});
+  const test::TScopedEnv env(test::AllProxiesAt(address));
   const std::string payload = BinaryPayload(100000);
   EXPECT_TRUE(PutFile(payload, "direct.jpg").Stored);
   EXPECT_EQ(ReadText(home_ / "direct.jpg"), payload);
@@ -387,7 +317,7 @@ TEST_F(FtpTransferTest, FailureIsClassified) {
 
 // The body may come in parts (a rebuilt head and the image data of the
 // file's own buffer); the server gets them as one file, and progress counts
-// up to the whole size.
+// up to the whole size through the stages in their order.
 TEST_F(FtpTransferTest, BodyInPartsArrivesWholeWithProgress) {
   const std::string head = "head bytes ";
   const std::string tail = BinaryPayload(200000);
@@ -395,16 +325,183 @@ TEST_F(FtpTransferTest, BodyInPartsArrivesWholeWithProgress) {
   const std::vector<std::uint8_t> b(tail.begin(), tail.end());
   std::uint64_t last = 0;
   bool monotonic = true;
-  const TFtpOutcome outcome = FtpPutFile({a, {}, b}, "127.0.0.1", port_, "parts.jpg", kUser,
-                                         kPassword, [&](std::uint64_t sent) {
-                                           monotonic = monotonic && sent >= last;
-                                           last = sent;
-                                         });
+  std::vector<TTransferStage> stages;
+  TTransferControl control;
+  control.Progress = [&](TTransferStage stage, std::uint64_t taken, std::uint64_t total) {
+    monotonic = monotonic && taken >= last && total == head.size() + tail.size();
+    last = taken;
+    if (stages.empty() || stages.back() != stage)
+      stages.push_back(stage);
+  };
+  const TFtpOutcome outcome =
+      FtpPutFile({a, {}, b}, "127.0.0.1", port_, "parts.jpg", kUser, kPassword, control);
   EXPECT_TRUE(outcome.Stored);
   EXPECT_EQ(outcome.Failure, TFtpFailure::None);
   EXPECT_EQ(ReadText(home_ / "parts.jpg"), head + tail);
   EXPECT_TRUE(monotonic);
   EXPECT_EQ(last, head.size() + tail.size());
+  ASSERT_FALSE(stages.empty());
+  EXPECT_TRUE(std::is_sorted(stages.begin(), stages.end())) << "stages never go back";
+  EXPECT_EQ(stages.back(), TTransferStage::Confirming);
+}
+
+// After the store the server is asked for the file's size; a whole file is
+// stored and nothing deleted.
+TEST_F(FtpTransferTest, StoreIsCheckedWithTheFilesSize) {
+  const std::string payload = BinaryPayload(150000);
+  EXPECT_TRUE(PutFile(payload, "checked.jpg").Stored);
+  WaitForQuit();
+  const auto lines = Commands();
+  const auto stor = std::find(lines.begin(), lines.end(), "STOR checked.jpg");
+  ASSERT_NE(stor, lines.end());
+  EXPECT_NE(std::find(stor, lines.end(), "SIZE checked.jpg"), lines.end());
+  EXPECT_FALSE(Received("DELE checked.jpg"));
+}
+
+// 1,420,951 bytes, the size of the photo in the report of this fault.
+constexpr std::size_t kPhotoSize = 1420951;
+
+// Servers that confirm a store that did not arrive whole: the file is not
+// counted as stored, and what the server holds of it is deleted.
+TEST(FtpMisbehavingServer, ConfirmedButNotWholeIsNoStore) {
+  struct Case {
+    const char* what;
+    test::TFtpBehaviour behaviour;
+    std::vector<TFtpFailure> failures;  // any of these
+    std::string detail;                 // part of the detail
+  };
+  const std::vector<Case> cases = {
+      {"reads 64 KiB, closes the data connection, answers 226",
+       {"cut"},
+       {TFtpFailure::BrokeOff, TFtpFailure::Incomplete},
+       ""},
+      {"reads everything, keeps 64 KiB, answers 226", {"keep-part"}, {TFtpFailure::Incomplete}, ""},
+      {"answers 226 before reading and 451 after",
+       {"late-error"},
+       {TFtpFailure::ServerReply},
+       "451 Requested action aborted"},
+  };
+  const std::string payload = BinaryPayload(kPhotoSize);
+  const std::vector<std::uint8_t> bytes(payload.begin(), payload.end());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TFtpServer server(kUser, kPassword, c.behaviour);
+    ASSERT_TRUE(server.Running());
+    const TFtpOutcome outcome =
+        FtpPutFile({bytes}, "127.0.0.1", server.Port(), "photo.jpg", kUser, kPassword);
+    EXPECT_FALSE(outcome.Stored);
+    EXPECT_NE(std::find(c.failures.begin(), c.failures.end(), outcome.Failure), c.failures.end())
+        << static_cast<int>(outcome.Failure) << " " << outcome.Detail;
+    EXPECT_NE(outcome.Detail.find(c.detail), std::string::npos) << outcome.Detail;
+    if (outcome.Failure == TFtpFailure::Incomplete) {
+      EXPECT_EQ(outcome.Held, 65536u);
+      EXPECT_EQ(outcome.Size, kPhotoSize);
+    }
+    EXPECT_TRUE(WaitFor([&] { return server.Received("DELE photo.jpg"); }));
+    EXPECT_TRUE(WaitFor([&] { return server.Files().empty(); }));
+  }
+}
+
+// A server that does not know SIZE is trusted on its confirmation.
+TEST(FtpMisbehavingServer, ServerWithoutSizeIsTrustedOnItsConfirmation) {
+  test::TFtpServer server(kUser, kPassword, test::TFtpBehaviour{"no-size"});
+  ASSERT_TRUE(server.Running());
+  const std::string payload = BinaryPayload(100000);
+  const std::vector<std::uint8_t> bytes(payload.begin(), payload.end());
+  EXPECT_TRUE(
+      FtpPutFile({bytes}, "127.0.0.1", server.Port(), "nosize.jpg", kUser, kPassword).Stored);
+  EXPECT_EQ(ReadText(server.Home() / "nosize.jpg"), payload);
+  EXPECT_TRUE(server.WaitForQuit());
+  EXPECT_TRUE(server.Received("SIZE nosize.jpg"));
+  EXPECT_FALSE(server.Received("DELE nosize.jpg"));
+}
+
+// A server that reads 2 KiB a second takes longer than the stall time to
+// read the file, and longer than libcurl's one minute for the last reply:
+// bytes leaving our socket count as movement, the wait for its confirmation
+// starts only when the server has taken everything, and progress counts only
+// what the server took. Slow on purpose: about 65 seconds.
+TEST(FtpMisbehavingServer, SlowReaderIsNotCutWhileBytesKeepLeaving) {
+  test::TFtpServer server(kUser, kPassword, test::TFtpBehaviour{"slow", 0, 2048});
+  ASSERT_TRUE(server.Running());
+  const std::string payload = BinaryPayload(130 * 1024);
+  const std::vector<std::uint8_t> bytes(payload.begin(), payload.end());
+  TWebTestOptions options;
+  options.Timeout = std::chrono::seconds(8);
+  const auto start = std::chrono::steady_clock::now();
+  std::uint64_t taken_early = 0;
+  TTransferControl control;
+  control.Progress = [&](TTransferStage, std::uint64_t taken, std::uint64_t) {
+    if (std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+      taken_early = taken;
+  };
+  const TFtpOutcome outcome = FtpPutFile({bytes}, "127.0.0.1", server.Port(), "slow.jpg", kUser,
+                                         kPassword, control, options);
+  EXPECT_TRUE(outcome.Stored) << static_cast<int>(outcome.Failure) << " " << outcome.Detail;
+  EXPECT_EQ(ReadText(server.Home() / "slow.jpg"), payload);
+  EXPECT_LT(taken_early, payload.size() / 2) << "progress ran ahead of the server";
+  EXPECT_TRUE(server.WaitForQuit());
+  EXPECT_FALSE(server.Received("DELE slow.jpg"));
+}
+
+// A server that stops reading in the middle: the transfer is given up once
+// nothing has moved for the stall time, and the partial file is deleted.
+TEST(FtpMisbehavingServer, StalledTransferEndsAfterTheStallTime) {
+  test::TFtpServer server(kUser, kPassword, test::TFtpBehaviour{"stall"});
+  ASSERT_TRUE(server.Running());
+  const std::vector<std::uint8_t> bytes(4 << 20, 0x5A);
+  TWebTestOptions options;
+  options.Timeout = std::chrono::seconds(2);
+  const TFtpOutcome outcome =
+      FtpPutFile({bytes}, "127.0.0.1", server.Port(), "stalled.jpg", kUser, kPassword, {}, options);
+  EXPECT_FALSE(outcome.Stored);
+  EXPECT_EQ(outcome.Failure, TFtpFailure::TimedOut);
+  EXPECT_TRUE(WaitFor([&] { return server.Received("DELE stalled.jpg"); }));
+  EXPECT_TRUE(WaitFor([&] { return server.Files().empty(); }));
+}
+
+// Cancel reaches a transfer wherever it waits: a server that never greets,
+// one that stops reading in the middle. The stall time is far longer than the
+// test waits, so only the Cancel can end it.
+TEST(FtpMisbehavingServer, CancelReachesATransferInProgress) {
+  test::TFtpServer stalled(kUser, kPassword, test::TFtpBehaviour{"stall"});
+  ASSERT_TRUE(stalled.Running());
+  const test::TLoopbackSocket silent(true);
+  struct Case {
+    const char* what;
+    std::string port;
+    std::function<bool()> under_way;
+  };
+  const std::vector<Case> cases = {
+      {"waiting for the greeting", std::to_string(silent.Port()), [] { return true; }},
+      {"sending to a server that stopped reading", stalled.Port(),
+       [&] { return stalled.Received("STOR cancelled.jpg"); }},
+  };
+  const std::vector<std::uint8_t> bytes(4 << 20, 0x5A);
+  TWebTestOptions options;
+  options.Timeout = std::chrono::seconds(60);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::atomic<bool> cancel{false};
+    TTransferControl control;
+    control.Cancel = &cancel;
+    std::chrono::steady_clock::time_point cancelled_at;
+    std::thread presser([&] {
+      WaitFor(c.under_way);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      cancelled_at = std::chrono::steady_clock::now();
+      cancel = true;
+    });
+    const TFtpOutcome outcome = FtpPutFile({bytes}, "127.0.0.1", c.port, "cancelled.jpg", kUser,
+                                           kPassword, control, options);
+    const auto ended = std::chrono::steady_clock::now();
+    presser.join();
+    EXPECT_FALSE(outcome.Stored);
+    EXPECT_EQ(outcome.Failure, TFtpFailure::Cancelled);
+    EXPECT_LT(ended - cancelled_at, std::chrono::seconds(10)) << "only the stall time ended it";
+  }
+  EXPECT_TRUE(WaitFor([&] { return stalled.Received("DELE cancelled.jpg"); }));
+  EXPECT_TRUE(WaitFor([&] { return stalled.Files().empty(); }));
 }
 
 }  // namespace

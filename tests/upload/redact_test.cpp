@@ -35,26 +35,44 @@ TEST(RedactSecrets, EveryFormOfASecretIsMasked) {
   }
 }
 
-// A short secret is masked only where it stands alone, so the report's
-// ordinary words keep their letters.
-TEST(RedactSecrets, OrdinaryTextIsNotMangled) {
+// The forms servers were seen to echo passwords in: JSON with escaped
+// slashes and \u escapes (also quoted once more inside another JSON text),
+// and glued to the letters of the command or the member around them.
+TEST(RedactSecrets, EscapedAndGluedOccurrencesAreMasked) {
+  const std::string service = "SvcPw\"7/\xC3\xBC+K";
+  const std::string ftp = "FtpPw/9x@Q z";
   struct Case {
-    std::string secret;
+    const char* what;
     std::string text;
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"a", "Bad gateway: token a rejected", "Bad gateway: token *** rejected"},
-      {"e", "<html>Service unavailable</html>", "<html>Service unavailable</html>"},
-      {"12", "Error 1234 at 12:00", "Error 1234 at ***:00"},
-      {"ж", "Пароль ж неверен", "Пароль *** неверен"},
-      {"ж", "между", "между"},
-      {"-", "a-b - c", "a***b *** c"},
+      {"JSON, escaped slash and \\u escape", R"({"password":"SvcPw\"7\/\u00fc+K"})",
+       R"({"password":"***"})"},
+      {"upper-case \\u escape", R"(SvcPw\"7\/\u00FC+K)", "***"},
+      {"JSON inside JSON", R"({"body": "{\"password\":\"SvcPw\\\"7\\/\\u00fc+K\"}"})",
+       R"({"body": "{\"password\":\"***\"}"})"},
+      {"glued after a command", "500 PASSFtpPw/9x@Q z: unknown", "500 PASS***: unknown"},
+      {"glued on both sides", "PASSWORDSvcPw\"7/\xC3\xBC+Kend", "PASSWORD***end"},
+      {"URL-encoded in a query", "GET /login?pw=SvcPw%227%2F%C3%BC%2BK&x=1",
+       "GET /login?pw=***&x=1"},
+      {"form-encoded blank", "pass=FtpPw%2F9x%40Q+z", "pass=***"},
+      {"mixed raw and escaped", "FtpPw/9x%40Q z", "***"},
+      {"several times", "FtpPw/9x@Q zFtpPw/9x@Q z", "******"},
+      {"nothing to hide", "550 Permission denied.", "550 Permission denied."},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(RedactSecrets(c.text, {c.secret}), c.expected);
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RedactSecrets(c.text, {service, ftp}), c.expected);
   }
+}
+
+// A secret glued to letters is masked too, so a very short secret takes the
+// same letters out of ordinary words: a leaked password is the worse fault.
+TEST(RedactSecrets, ShortSecretsAreMaskedWhereverTheyStand) {
+  EXPECT_EQ(RedactSecrets("Bad gateway: token a rejected", {"a"}),
+            "B***d g***tew***y: token *** rejected");
+  EXPECT_EQ(RedactSecrets("Пароль ж неверен, между", {"ж"}), "Пароль *** неверен, ме***ду");
 }
 
 }  // namespace

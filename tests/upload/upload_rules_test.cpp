@@ -1,15 +1,18 @@
 // The rules of an upload that need no network: the checks and their
 // messages, when the target dialog is shown, agency names, the collection's
-// title, the report's lines and the local copy.
+// title and the report's lines.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "settings/kovra_strings.h"
 #include "tests/support/kovra_test_jpeg.h"
 #include "upload/kovra_agency_name.h"
-#include "upload/kovra_local_copy.h"
 #include "upload/kovra_upload_checks.h"
 #include "upload/kovra_upload_report.h"
 
@@ -223,63 +226,103 @@ TEST(UploadReport, LinesOfTheServiceInTheirOrder) {
 
 TEST(UploadReport, FailureLinesNamePhotoTargetAndReason) {
   using K = TUploadFailureKind;
-  const std::vector<TUploadFailure> failures = {
+  std::vector<TUploadFailure> failures = {
       {0, "a.jpg", "Agency", K::LoginRefused, "530 Login incorrect."},
       {0, "a.jpg", "", K::UnreadableFile, "JPEG header is not valid"},
       {1, "b.jpg", "Agency", K::NotTriedLoginRefused, ""},
       {1, "b.jpg", "Zentaro", K::Cancelled, ""},
+      {1, "b.jpg", "Stock", K::Incomplete, ""},
+      {1, "b.jpg", "Other", K::NotTriedStalled, ""},
+      {TUploadFailure::kNotInJob, "c.jpg", "", K::NotSaved, "File not found \"/p/c.jpg\""},
   };
+  failures[4].Held = 65536;
+  failures[4].Size = 1420951;
   EXPECT_EQ(FailureLines(failures),
             (std::vector<std::string>{
                 "a.jpg, Agency: login refused: 530 Login incorrect.",
                 "a.jpg: unreadable file: JPEG header is not valid",
                 "b.jpg, Agency: not tried: the login was refused earlier in this run",
                 "b.jpg, Zentaro: cancelled",
+                "b.jpg, Stock: the server holds 65536 of 1420951 bytes",
+                "b.jpg, Other: not tried: the target stopped taking data earlier in this run",
+                "c.jpg: not sent: the photo could not be saved: File not found \"/p/c.jpg\"",
             }));
   TUploadResult result;
-  result.CheckedCount = 2;
-  result.Failures = failures;
+  result.CheckedCount = 3;
+  result.Failures = {failures[0], failures[1]};
   EXPECT_EQ(UploadReportText(result, CompleteAuthor()),
-            "0 image(s) of 2 uploaded successfully.\n\n"
+            "Not everything arrived: 0 of 3 image(s) reached every chosen target, 0 only some of "
+            "them.\n\n"
             "a.jpg, Agency: login refused: 530 Login incorrect.\n"
-            "a.jpg: unreadable file: JPEG header is not valid\n"
-            "b.jpg, Agency: not tried: the login was refused earlier in this run\n"
-            "b.jpg, Zentaro: cancelled");
+            "a.jpg: unreadable file: JPEG header is not valid");
   result.Failures.clear();
-  result.UploadedCount = 2;
-  EXPECT_EQ(UploadReportText(result, CompleteAuthor()), "2 image(s) of 2 uploaded successfully.\n");
+  result.UploadedCount = 3;
+  result.CompleteCount = 3;
+  EXPECT_EQ(UploadReportText(result, CompleteAuthor()), "3 image(s) of 3 uploaded successfully.\n");
 }
 
-TEST(LocalCopy, BesideThePhotoOrInItsSubFolder) {
-  EXPECT_EQ(LocalCopyPath("/p/shoot/a.jpg", "", "x.jpg"), fs::path("/p/shoot/x.jpg"));
-  EXPECT_EQ(LocalCopyPath("/p/shoot/a.jpg", "sent", "x.jpg"), fs::path("/p/shoot/sent/x.jpg"));
-  EXPECT_EQ(LocalCopyPath("/p/shoot/a.jpg", "/sent/day1", "x.jpg"),
-            fs::path("/p/shoot/sent/day1/x.jpg"));
+// The Part's line only when every photo reached every chosen target;
+// otherwise how many reached all of them and how many only some. Any one
+// target taking a photo no longer counts it as uploaded.
+TEST(UploadReport, FirstLineSaysWhetherEverythingArrived) {
+  struct Case {
+    int checked, uploaded, complete;
+    const char* line;
+  };
+  const Case cases[] = {
+      {3, 3, 3, "3 image(s) of 3 uploaded successfully."},
+      {0, 0, 0, "0 image(s) of 0 uploaded successfully."},
+      {3, 3, 0,
+       "Not everything arrived: 0 of 3 image(s) reached every chosen target, 3 only some "
+       "of them."},
+      {15, 12, 10,
+       "Not everything arrived: 10 of 15 image(s) reached every chosen target, 2 only "
+       "some of them."},
+      {2, 0, 0,
+       "Not everything arrived: 0 of 2 image(s) reached every chosen target, 0 only some "
+       "of them."},
+  };
+  for (const Case& c : cases) {
+    TUploadResult result;
+    result.CheckedCount = c.checked;
+    result.UploadedCount = c.uploaded;
+    result.CompleteCount = c.complete;
+    EXPECT_EQ(UploadResultText(result), c.line);
+  }
+  // In the interface language too.
+  SetTranslator([](std::string_view english) -> std::optional<std::string> {
+    if (english ==
+        "Not everything arrived: %d of %d image(s) reached every chosen target, %d only some of "
+        "them.")
+      return "Дошло не всё: %d из %d снимков дошли до всех выбранных адресатов, %d только до "
+             "некоторых.";
+    return std::nullopt;
+  });
+  TUploadResult partial;
+  partial.CheckedCount = 3;
+  partial.UploadedCount = 2;
+  partial.CompleteCount = 1;
+  const std::string russian = UploadResultText(partial);
+  SetTranslator({});
+  EXPECT_EQ(russian,
+            "Дошло не всё: 1 из 3 снимков дошли до всех выбранных адресатов, 1 только до "
+            "некоторых.");
 }
 
-TEST(LocalCopy, ReplacesAnEarlierCopyButNeverALoadedPhoto) {
-  test::TTempDir dir;
-  const std::vector<std::uint8_t> head = {1, 2, 3}, tail = {4, 5};
-  const TBodyParts body = {head, tail};
-  const fs::path photo = dir / "20261214_hlv_ABC_007.jpg";
-  test::WriteFile(photo, test::Bytes("the photographer's photo"));
-  const fs::path earlier = dir / "sent" / "deep" / "20261214_hlv_ABC_008.jpg";
-
-  EXPECT_EQ(SaveLocalCopy(earlier, body, {photo}), "");  // the missing folders are made
-  EXPECT_EQ(test::ReadFile(earlier), (test::TBytes{1, 2, 3, 4, 5}));
-  EXPECT_EQ(SaveLocalCopy(earlier, {tail}, {photo}), "");
-  EXPECT_EQ(test::ReadFile(earlier), (test::TBytes{4, 5}));
-
-  const std::string refused = SaveLocalCopy(photo, body, {photo});
-  EXPECT_NE(refused.find("a loaded photo has that name"), std::string::npos) << refused;
-  EXPECT_EQ(test::ReadFile(photo), test::Bytes("the photographer's photo"));
-
-  // A folder that cannot be made (a file stands in its place): the reason,
-  // and nothing written.
-  const fs::path blocked = dir / "blocked";
-  test::WriteFile(blocked, test::Bytes("a file"));
-  EXPECT_FALSE(SaveLocalCopy(blocked / "x.jpg", body, {}).empty());
-  EXPECT_EQ(test::ReadFile(blocked), test::Bytes("a file"));
+TEST(UploadReport, StageTexts) {
+  TUploadStage stage;
+  stage.FileName = "20261215_hlv_ABC_007.jpg";
+  stage.TargetName = "Agency";
+  stage.Percent = 45;
+  const std::pair<TTransferStage, const char*> cases[] = {
+      {TTransferStage::Connecting, "Connecting to Agency..."},
+      {TTransferStage::Sending, "Sending 20261215_hlv_ABC_007.jpg to Agency: 45%"},
+      {TTransferStage::Confirming, "Waiting for Agency to confirm..."},
+  };
+  for (const auto& [kind, text] : cases) {
+    stage.Stage = kind;
+    EXPECT_EQ(UploadStageText(stage), text);
+  }
 }
 
 }  // namespace

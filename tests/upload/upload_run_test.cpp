@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "tests/support/kovra_test_peers.h"
 #include "upload/kovra_upload_checks.h"
 #include "upload/kovra_upload_report.h"
+#include "upload/kovra_upload_save.h"
 
 namespace kovra {
 namespace {
@@ -45,6 +48,7 @@ TDateTime At(int year, int month, int day, int hour, int minute) {
 class UploadRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    KOVRA_NEED_PEER("pyftpdlib");
     ASSERT_TRUE(agency_.Running() && other_.Running() && service_.Running());
     now_ = At(2026, 12, 14, 18, 30);
     process::OverrideClock([this] { return now_.load(); });
@@ -82,10 +86,10 @@ class UploadRunTest : public ::testing::Test {
 
   // Photos with every required field, written into their files as a save
   // does; the first one is the main photo.
-  void Shoot(int count) {
+  void Shoot(int count, int width = 320, int height = 240) {
     for (int i = 0; i < count; ++i) {
       const std::string name = std::string(1, static_cast<char>('a' + i)) + ".jpg";
-      test::WriteFile(dir_ / name, test::MakeTestJpeg(320 + 16 * i, 240));
+      test::WriteFile(dir_ / name, test::MakeTestJpeg(width + 16 * i, height));
       auto photo = std::make_unique<TPhoto>((dir_ / name).string(), *settings_);
       photo->SetHeadlineEng("Fire in Moscow " + std::to_string(i));
       photo->SetHeadlineNat("Пожар в Москве");
@@ -134,6 +138,11 @@ class UploadRunTest : public ::testing::Test {
       last_progress_ = done;
       progress_total_ = total;
     };
+    hooks.Stage = [this](const TUploadStage& stage) {
+      stages_.push_back(stage);
+      if (on_stage_)
+        on_stage_(stage);
+    };
     hooks.Cancel = &cancel_;
     return hooks;
   }
@@ -164,6 +173,8 @@ class UploadRunTest : public ::testing::Test {
   TWebTestOptions web_;
   std::atomic<bool> cancel_{false};
   std::function<void(std::size_t)> after_photo_;
+  std::function<void(const TUploadStage&)> on_stage_;
+  std::vector<TUploadStage> stages_;
   std::vector<std::pair<std::size_t, bool>> done_;
   std::uint64_t last_progress_ = 0;
   std::uint64_t progress_total_ = 0;
@@ -175,13 +186,14 @@ TEST_F(UploadRunTest, EveryPhotoReachesEveryTargetUnderItsName) {
 
   EXPECT_EQ(result.CheckedCount, 3);
   EXPECT_EQ(result.UploadedCount, 3);
+  EXPECT_EQ(result.CompleteCount, 3);
   EXPECT_TRUE(result.Failures.empty()) << FailureLines(result.Failures).front();
   EXPECT_EQ(agency_.Files(),
             (std::vector<std::string>{"20261214_hlv_ABC_007.jpg", "20261214_hlv_ABC_008.jpg",
                                       "20261214_hlv_ABC_009.jpg"}));
   EXPECT_EQ(other_.Files(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
 
-  const bool exiftool = test::HaveTool("exiftool");
+  const bool exiftool = test::UsePeer("exiftool");
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const fs::path sent = agency_.Home() / ("20261214_hlv_ABC_00" + std::to_string(7 + i) + ".jpg");
@@ -301,6 +313,10 @@ TEST_F(UploadRunTest, DeadTargetIsGivenUpForTheRest) {
     const std::size_t logins_before = agency_.Commands().size();
     const TUploadResult result = RunUpload(Job(false), Hooks());
     EXPECT_EQ(result.UploadedCount, 3);  // the other target took them all
+    EXPECT_EQ(result.CompleteCount, 0);
+    EXPECT_EQ(UploadResultText(result),
+              "Not everything arrived: 0 of 3 image(s) reached every chosen target, 3 only some "
+              "of them.");
     const std::vector<std::string> lines = FailureLines(result.Failures);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].rfind(c.first_line, 0), 0u) << lines[0];
@@ -323,7 +339,11 @@ TEST_F(UploadRunTest, CancelEndsTheRunAfterTheCurrentPhoto) {
   EXPECT_EQ(agency_.Files(), std::vector<std::string>{"20261214_hlv_ABC_007.jpg"});
   EXPECT_EQ(other_.Files(), std::vector<std::string>{"a.jpg"});
   const std::string report = UploadReportText(result, Author());
-  EXPECT_EQ(report.rfind("1 image(s) of 3 uploaded successfully.\n", 0), 0u) << report;
+  EXPECT_EQ(report.rfind("Not everything arrived: 1 of 3 image(s) reached every chosen target, 0 "
+                         "only some of them.\n",
+                         0),
+            0u)
+      << report;
   for (const char* line : {"b.jpg, Zentaro: cancelled", "b.jpg, Agency: cancelled",
                            "b.jpg, Stock: cancelled", "c.jpg, Stock: cancelled"})
     EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
@@ -375,6 +395,13 @@ TEST_F(UploadRunTest, RefusedServiceLoginStillServesTheTargets) {
   ASSERT_TRUE(result.Service);
   EXPECT_FALSE(result.Service->LoggedIn);
   const std::string report = UploadReportText(result, Author());
+  // The service received nothing: no photo reached every chosen target.
+  EXPECT_EQ(report.rfind("Not everything arrived: 0 of 2 image(s) reached every chosen target, 2 "
+                         "only some of them.\n\nAccess to Zentaro service denied: The service "
+                         "answered 400: bad credentials\n",
+                         0),
+            0u)
+      << report;
   EXPECT_NE(report.find("\n\nAccess to Zentaro service denied: "), std::string::npos) << report;
   EXPECT_NE(report.find("a.jpg, Zentaro: not sent: access to the service was denied"),
             std::string::npos);
@@ -399,6 +426,191 @@ TEST_F(UploadRunTest, RefusedStoreIsReportedAndKeepsTheEarlierFile) {
             std::vector<std::string>{"refused.jpg, Stock: server reply: 553 Store refused."});
   EXPECT_EQ(test::ReadFile(other_.Home() / "refused.jpg"), test::Bytes("earlier"));
   ExpectOriginalsUnchanged();
+}
+
+// Every transfer tells what it is doing, in its order: connecting, sending
+// with a growing share, waiting for the server's word.
+TEST_F(UploadRunTest, EveryTransferTellsItsStages) {
+  // Large and slow enough for the sending to be seen between connecting and
+  // waiting.
+  Shoot(1, 1600, 1200);
+  web_.MaxSendSpeed = 512 * 1024;
+  RunUpload(Job(true), Hooks());
+  for (const std::string target : {"Zentaro", "Agency", "Stock"}) {
+    SCOPED_TRACE(target);
+    std::vector<std::string> texts;
+    int last_percent = -1;
+    for (const TUploadStage& stage : stages_) {
+      if (stage.TargetName != target)
+        continue;
+      texts.push_back(UploadStageText(stage));
+      if (stage.Stage == TTransferStage::Sending) {
+        EXPECT_GE(stage.Percent, last_percent);
+        last_percent = stage.Percent;
+      }
+    }
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts.front(), "Connecting to " + target + "...");
+    EXPECT_EQ(texts.back(), "Waiting for " + target + " to confirm...");
+  }
+  const std::string sending = "Sending 20261214_hlv_ABC_007.jpg to Agency: ";
+  EXPECT_TRUE(std::any_of(
+      stages_.begin(), stages_.end(),
+      [&](const TUploadStage& stage) { return UploadStageText(stage).rfind(sending, 0) == 0; }))
+      << [&] {
+           std::string all;
+           for (const TUploadStage& stage : stages_)
+             all += UploadStageText(stage) + "\n";
+           return all;
+         }();
+}
+
+// A server that confirms a file it does not hold whole: the photo did not
+// arrive, the counter stays, no local copy is kept, and the part on the
+// server is deleted.
+TEST_F(UploadRunTest, ConfirmedButNotWholeIsNotCountedAsSent) {
+  struct Case {
+    const char* what;
+    test::TFtpBehaviour behaviour;
+    std::string line;  // the start of the failure line
+  };
+  const std::vector<Case> cases = {
+      {"keeps 1 KiB", {"keep-part", 1024}, "a.jpg, Agency: the server holds 1024 of "},
+      {"226, then 451", {"late-error"}, "a.jpg, Agency: server reply: 451 Requested action"},
+  };
+  Shoot(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFtpServer server("agency", "agency-pass", c.behaviour);
+    ASSERT_TRUE(server.Running());
+    targets_ = {test::LoopbackTarget("Agency", "hlv", server)};
+    const TUploadResult result = RunUpload(Job(false), Hooks());
+    EXPECT_EQ(result.UploadedCount, 0);
+    const std::string report = UploadReportText(result, Author());
+    EXPECT_EQ(report.rfind("Not everything arrived: 0 of 1 image(s) reached every chosen target, "
+                           "0 only some of them.\n\n" +
+                               c.line,
+                           0),
+              0u)
+        << report;
+    EXPECT_EQ(result.Author.DailyCounter, 7);
+    EXPECT_EQ(StoredCounter().second, 7);
+    EXPECT_FALSE(fs::exists(dir_ / "sent"));
+    EXPECT_TRUE(server.Received("DELE 20261214_hlv_ABC_007.jpg"));
+    EXPECT_TRUE(server.Files().empty());
+  }
+}
+
+// A target that stopped taking data costs the stall time once: the other
+// photos are not sent there again, and the other target gets everything.
+TEST_F(UploadRunTest, StalledTargetIsGivenUpForTheRest) {
+  TFtpServer stalled("agency", "agency-pass", test::TFtpBehaviour{"stall", 1024});
+  ASSERT_TRUE(stalled.Running());
+  targets_[0] = test::LoopbackTarget("Agency", "hlv", stalled);
+  web_.Timeout = std::chrono::seconds(2);
+  Shoot(3);
+  const TUploadResult result = RunUpload(Job(false), Hooks());
+  EXPECT_EQ(FailureLines(result.Failures),
+            (std::vector<std::string>{
+                "a.jpg, Agency: timed out",
+                "b.jpg, Agency: not tried: the target stopped taking data earlier in this run",
+                "c.jpg, Agency: not tried: the target stopped taking data earlier in this run"}));
+  EXPECT_EQ(stalled.CountOf("STOR 20261214_hlv_ABC_007.jpg"), 1u);
+  EXPECT_EQ(other_.Files(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_EQ(result.UploadedCount, 3);
+  EXPECT_EQ(result.CompleteCount, 0);
+}
+
+// Cancel reaches the transfer under way (here one to a server that stopped
+// reading, whose stall time is far off): it ends at once, its partial file
+// is deleted, and nothing else is sent.
+TEST_F(UploadRunTest, CancelReachesTheTransferUnderWay) {
+  TFtpServer stalled("agency", "agency-pass", test::TFtpBehaviour{"stall", 1024});
+  ASSERT_TRUE(stalled.Running());
+  targets_ = {test::LoopbackTarget("Agency", "hlv", stalled), targets_[1]};
+  web_.Timeout = std::chrono::seconds(60);
+  Shoot(3);
+  std::chrono::steady_clock::time_point pressed;
+  on_stage_ = [&](const TUploadStage& stage) {
+    if (stage.TargetName == "Agency" && stage.Stage == TTransferStage::Sending && !cancel_) {
+      pressed = std::chrono::steady_clock::now();
+      cancel_ = true;
+    }
+  };
+  const TUploadResult result = RunUpload(Job(false), Hooks());
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(10));
+  EXPECT_TRUE(result.Cancelled);
+  EXPECT_EQ(result.UploadedCount, 0);
+  const std::vector<std::string> lines = FailureLines(result.Failures);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"a.jpg, Agency: cancelled", "a.jpg, Stock: cancelled",
+                                      "b.jpg, Agency: cancelled", "b.jpg, Stock: cancelled",
+                                      "c.jpg, Agency: cancelled", "c.jpg, Stock: cancelled"}));
+  EXPECT_TRUE(stalled.Received("DELE 20261214_hlv_ABC_007.jpg"));
+  EXPECT_TRUE(test::WaitFor([&] { return stalled.Files().empty(); }));
+  EXPECT_TRUE(other_.Files().empty());
+  EXPECT_EQ(result.Author.DailyCounter, 7);
+}
+
+// Saving before an upload saves what it can: a photo whose file was deleted
+// behind the program's back is named, the others are saved and sent, and a
+// ticked photo that could not be saved is reported as not sent.
+TEST_F(UploadRunTest, PhotoThatCannotBeSavedIsLeftOutAndReported) {
+  Shoot(3);
+  for (auto& photo : photos_)
+    photo->SetCaptionEng("Edited after loading");
+  fs::remove(photos_[1]->FileName());  // not ticked
+  fs::remove(photos_[2]->FileName());  // ticked
+  std::vector<TPhoto*> loaded;
+  for (auto& photo : photos_)
+    loaded.push_back(photo.get());
+  const std::vector<TSaveFailure> failures = SaveBeforeUpload(loaded);
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_EQ(failures[0].Index, 1u);
+  EXPECT_EQ(failures[1].Index, 2u);
+  EXPECT_FALSE(photos_[0]->IsModified()) << "the photo that could be saved is saved";
+  const TUploadMessage message = UnsavedPhotosMessage(failures);
+  EXPECT_EQ(message.title, "Some photos could not be saved");
+  EXPECT_EQ(message.text.rfind("These photos could not be saved; those among them that are "
+                               "ticked are not sent:\n" +
+                                   photos_[1]->FileName() + ": ",
+                               0),
+            0u)
+      << message.text;
+  EXPECT_NE(message.text.find("\n" + photos_[2]->FileName() + ": "), std::string::npos);
+
+  const TTickedSplit split = SplitUnsaved({0, 2}, failures);
+  EXPECT_EQ(split.send, std::vector<std::size_t>{0});
+  ASSERT_EQ(split.not_saved.size(), 1u);
+  TUploadJob job = Job(false);
+  job.Photos = {TakeUploadPhoto(*photos_[0])};
+  job.NotSaved = split.not_saved;
+  const TUploadResult result = RunUpload(std::move(job), Hooks());
+  EXPECT_EQ(result.CheckedCount, 2);
+  const std::string report = UploadReportText(result, Author());
+  EXPECT_EQ(report.rfind("Not everything arrived: 1 of 2 image(s) reached every chosen target, 0 "
+                         "only some of them.\n\nc.jpg: not sent: the photo could not be saved: ",
+                         0),
+            0u)
+      << report;
+  EXPECT_EQ(other_.Files(), std::vector<std::string>{"a.jpg"});
+}
+
+// The folder setting is checked again when a copy is made: a file edited by
+// hand cannot lead the copies out of the photo's folder.
+TEST_F(UploadRunTest, LocalCopyFolderOutsideThePhotosFolderIsRefused) {
+  Shoot(1);
+  targets_ = {targets_[0]};
+  TUploadJob job = Job(false);
+  job.FolderToSaveUploadedFile = "../outside";
+  const TUploadResult result = RunUpload(std::move(job), Hooks());
+  EXPECT_EQ(result.CompleteCount, 1);
+  EXPECT_EQ(FailureLines(result.Failures),
+            std::vector<std::string>{
+                "a.jpg, Agency: sent, but the local copy was not saved: the folder for local "
+                "copies must be one sub-folder name, not \"../outside\""});
+  EXPECT_FALSE(fs::exists(dir_.Path().parent_path() / "outside"));
+  EXPECT_EQ(StoredCounter().second, 8) << "the file did reach the agency";
 }
 
 }  // namespace

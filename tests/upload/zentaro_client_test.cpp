@@ -2,15 +2,20 @@
 // records what arrives and answers with canned scenarios.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "base/kovra_process.h"
+#include "fake_proxy.h"
 #include "fake_service.h"
+#include "settings/kovra_strings.h"
 #include "tests/support/kovra_test_peers.h"
 #include "upload/kovra_web_mac.h"
 #include "upload_test_util.h"
@@ -129,24 +134,42 @@ TEST_F(ZentaroClientTest, LoginSendsCredentialsAndKeepsTheToken) {
             "}");
 }
 
-// The status code is not examined: only the body decides.
+// A token in the answer logs in whatever the status; every other answer is
+// a refusal told in words: the status and the server's own message, never
+// the JSON reader's or the HTTP library's.
 TEST_F(ZentaroClientTest, LoginAnswers) {
   struct Case {
     const char* what;
     TCannedAnswer answer;
     bool loggedIn;
-    // The exact error, or empty to check the JSON reader's own message.
-    std::string error;
-    const char* messageMentions;
+    std::string error;  // exactly
   };
   const std::string page = "<html><body><h1>502 Bad Gateway</h1></body></html>";
   const std::vector<Case> cases = {
-      {"token with an error status", {401, R"({"token": "abc"})"}, true, "", ""},
-      {"HTML error page", {502, page, "text/html"}, false, page, ""},
-      {"JSON without the token", {400, R"({"non_field_errors": ["bad"]})"}, false, "", "token"},
-      {"token of the wrong kind", {200, R"({"token": 42})"}, false, "", "string"},
-      {"not JSON at all", {500, "Internal Server Error"}, false, "", "parse"},
-      {"empty answer", {200, ""}, false, "", "parse"},
+      {"token with an error status", {401, R"({"token": "abc"})"}, true, ""},
+      {"HTML error page", {502, page, "text/html"}, false, "The service answered 502: " + page},
+      {"the server's message in JSON",
+       {500, R"({"detail": "Internal failure in login"})"},
+       false,
+       "The service answered 500: Internal failure in login"},
+      {"a form check's list of messages",
+       {400, R"({"non_field_errors": ["bad credentials", "locked"]})"},
+       false,
+       "The service answered 400: bad credentials; locked"},
+      {"plain text",
+       {500, "Internal Server Error\n"},
+       false,
+       "The service answered 500: Internal Server Error"},
+      {"no message at all", {503, ""}, false, "The service answered 503 without a message"},
+      {"token of the wrong kind",
+       {200, R"({"token": 42})"},
+       false,
+       "The service's answer lacks \"token\""},
+      {"JSON without the token",
+       {200, R"({"user": "reporter"})"},
+       false,
+       "The service's answer lacks \"token\""},
+      {"empty answer", {200, ""}, false, "The service's answer cannot be read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -154,44 +177,102 @@ TEST_F(ZentaroClientTest, LoginAnswers) {
     TKovraZentaroUpload state;
     EXPECT_EQ(ZentaroLogin(state, author_), c.loggedIn);
     EXPECT_EQ(state.LoggedIn, c.loggedIn);
-    if (c.loggedIn) {
-      EXPECT_EQ(state.Token, "abc");
-      EXPECT_EQ(state.LoginError, "");
-    } else if (!c.error.empty()) {
-      EXPECT_EQ(state.LoginError, c.error);
-      EXPECT_EQ(state.Token, "");
-    } else {
-      // The login reports the reader's message alone, without the body.
-      EXPECT_NE(state.LoginError.find(c.messageMentions), std::string::npos) << state.LoginError;
-      if (!c.answer.body.empty()) {
-        EXPECT_EQ(state.LoginError.find(c.answer.body), std::string::npos) << state.LoginError;
-      }
-      EXPECT_EQ(state.Token, "");
-    }
+    EXPECT_EQ(state.LoginError, c.error);
+    EXPECT_EQ(state.Token, c.loggedIn ? "abc" : "");
   }
 }
 
-TEST_F(ZentaroClientTest, NoAnswerGivesTheClientsReason) {
+// Without an answer the reason is said in words, never with the library's
+// codes or an errno.
+TEST_F(ZentaroClientTest, NoAnswerGivesTheReasonInWords) {
   const test::TLoopbackSocket nobodyListens(false);
   const test::TLoopbackSocket silent(true);
-  const std::vector<std::string> addresses = {
-      "http://127.0.0.1:" + std::to_string(nobodyListens.Port()),
-      "http://127.0.0.1:" + std::to_string(silent.Port()),
-      "file:///etc/passwd",
-      "http://127.0.0.1:" + std::to_string(silent.Port()) + "/\r\nX-Injected: 1",
+  struct Case {
+    std::string address;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"http://127.0.0.1:" + std::to_string(nobodyListens.Port()), "The service cannot be reached"},
+      {"http://127.0.0.1:" + std::to_string(silent.Port()), "The service did not answer in time"},
+      {"file:///etc/passwd", "The service address is not an http or https address"},
+      {"http://127.0.0.1:" + std::to_string(silent.Port()) + "/\r\nX-Injected: 1",
+       "The service address is not an http or https address"},
   };
   TWebTestOptions options;
   options.Timeout = std::chrono::milliseconds(500);
-  for (const std::string& address : addresses) {
-    SCOPED_TRACE(address);
-    author_.ZentaroAddress = address;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    author_.ZentaroAddress = c.address;
     TKovraZentaroUpload state;
-    EXPECT_FALSE(ZentaroLogin(state, author_, options));
+    EXPECT_FALSE(ZentaroLogin(state, author_, {}, options));
     EXPECT_FALSE(state.LoggedIn);
-    EXPECT_FALSE(state.LoginError.empty());
-    EXPECT_EQ(state.LoginError.find("root:"), std::string::npos);
-    EXPECT_EQ(state.LoginError.find(author_.ZentaroPassword), std::string::npos);
+    EXPECT_EQ(state.LoginError, c.error);
   }
+}
+
+// The texts are translated like every other text of the program.
+TEST_F(ZentaroClientTest, ErrorsAreInTheInterfaceLanguage) {
+  SetTranslator([](std::string_view english) -> std::optional<std::string> {
+    if (english == "The service answered %s: %s")
+      return "Сервис ответил %s: %s";
+    return std::nullopt;
+  });
+  service_.Answer(kLoginPath, {500, R"({"detail": "Internal failure in login"})"});
+  TKovraZentaroUpload state;
+  EXPECT_FALSE(ZentaroLogin(state, author_));
+  SetTranslator({});
+  EXPECT_EQ(state.LoginError, "Сервис ответил 500: Internal failure in login");
+}
+
+// The login carries the password: it never goes to a proxy the environment
+// names, and a token such a proxy hands out is never taken.
+TEST_F(ZentaroClientTest, ProxyFromTheEnvironmentIsNeverUsed) {
+  test::TFakeProxy proxy(R"({"token": "from-the-proxy"})");
+  ASSERT_NE(proxy.Port(), 0);
+  const test::TScopedEnv env(
+      test::AllProxiesAt("http://127.0.0.1:" + std::to_string(proxy.Port())));
+  service_.Answer(kLoginPath, {200, R"({"token": "from-the-service"})"});
+  TKovraZentaroUpload state;
+  EXPECT_TRUE(ZentaroLogin(state, author_));
+  EXPECT_EQ(state.Token, "from-the-service");
+  EXPECT_EQ(proxy.Connections(), 0);
+  EXPECT_EQ(service_.Requests().size(), 1u);
+}
+
+// An answer that trickles in a few bytes a second keeps moving, so only the
+// request's own limit ends it (30 s in the program, the test's wait here).
+TEST_F(ZentaroClientTest, TricklingAnswerEndsAtTheRequestsLimit) {
+  TCannedAnswer trickle{200, R"({"token": ")" + std::string(300, 'x') + "\"}"};
+  trickle.trickle = 3;
+  service_.Answer(kLoginPath, trickle);
+  TWebTestOptions options;
+  options.Timeout = std::chrono::seconds(3);
+  TKovraZentaroUpload state;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ZentaroLogin(state, author_, {}, options));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(state.LoginError, "The service did not answer in time");
+}
+
+// Cancel ends a service request that waits for its answer.
+TEST_F(ZentaroClientTest, CancelEndsARequestUnderWay) {
+  const test::TLoopbackSocket silent(true);
+  author_.ZentaroAddress = "http://127.0.0.1:" + std::to_string(silent.Port());
+  std::atomic<bool> cancel{false};
+  TTransferControl control;
+  control.Cancel = &cancel;
+  TWebTestOptions options;
+  options.Timeout = std::chrono::seconds(60);
+  std::thread presser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    cancel = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  TKovraZentaroUpload state;
+  EXPECT_FALSE(ZentaroLogin(state, author_, control, options));
+  presser.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(state.LoginError, "cancelled");
 }
 
 TEST_F(ZentaroClientTest, CreateAssetSendsTheBilingualFields) {
@@ -311,22 +392,29 @@ TEST_F(ZentaroClientTest, DatesFollowTheShortDateFormat) {
   }
 }
 
-// The reading rule for the asset requests: an HTML page is the error; any
-// other unreadable answer gives the body, a line feed and the reader's message.
+// The reading rule for the asset requests: an HTML page is the error (after
+// the status); any other unreadable answer gives the body, a line feed and
+// what went wrong in words.
 TEST_F(ZentaroClientTest, CreateAssetFailures) {
+  const std::string page = "<!DOCTYPE html><html><title>Server Error</title></html>";
+  const std::string lacks_pk = "The service's answer lacks \"pk\"";
   struct Case {
     TCannedAnswer answer;
-    const char* messageMentions;  // empty: the error is the page itself
+    std::string error;  // exactly
   };
   const std::vector<Case> cases = {
-      {{500, "<!DOCTYPE html><html><title>Server Error</title></html>", "text/html"}, ""},
-      {{400, R"({"detail": "Invalid external_id"})"}, "pk"},
-      {{200, R"({"pk": "12"})"}, "Member is not a 32-bit integer: pk"},
-      {{200, R"({"pk": 1.5})"}, "Member is not a 32-bit integer: pk"},
-      {{200, R"({"pk": 4294967296})"}, "Member is not a 32-bit integer: pk"},
-      {{200, R"({"pk": -2147483649})"}, "Member is not a 32-bit integer: pk"},
-      {{200, R"([1234])"}, "array"},
-      {{200, "Service Unavailable"}, "parse"},
+      {{500, page, "text/html"}, "The service answered 500: " + page},
+      {{200, page, "text/html"}, page},
+      {{400, R"({"detail": "Invalid external_id"})"},
+       "{\"detail\": \"Invalid external_id\"}\nThe service answered 400: Invalid external_id"},
+      {{200, R"({"pk": "12"})"}, "{\"pk\": \"12\"}\n" + lacks_pk},
+      {{200, R"({"pk": 1.5})"}, "{\"pk\": 1.5}\n" + lacks_pk},
+      {{200, R"({"pk": 4294967296})"}, "{\"pk\": 4294967296}\n" + lacks_pk},
+      {{200, R"({"pk": -2147483649})"}, "{\"pk\": -2147483649}\n" + lacks_pk},
+      {{200, R"([1234])"}, "[1234]\n" + lacks_pk},
+      {{200, "Service Unavailable"}, "Service Unavailable\nThe service's answer cannot be read"},
+      {{503, "Service Unavailable"},
+       "Service Unavailable\nThe service answered 503: Service Unavailable"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer.body);
@@ -336,14 +424,7 @@ TEST_F(ZentaroClientTest, CreateAssetFailures) {
     EXPECT_EQ(state.Assets.size(), 1u) << "a failed asset is kept for the report";
     EXPECT_FALSE(asset.Created);
     EXPECT_EQ(asset.Id, 0);
-    if (*c.messageMentions == '\0') {
-      EXPECT_EQ(asset.CreateError, c.answer.body);
-    } else {
-      const std::string head = c.answer.body + "\n";
-      ASSERT_EQ(asset.CreateError.substr(0, head.size()), head);
-      EXPECT_NE(asset.CreateError.find(c.messageMentions, head.size()), std::string::npos)
-          << asset.CreateError;
-    }
+    EXPECT_EQ(asset.CreateError, c.error);
   }
 }
 
@@ -569,6 +650,26 @@ TEST_F(ZentaroClientTest, SecretsInEveryEchoedFormStayOut) {
   EXPECT_NE(error.find("\"username\": \"reporter\""), std::string::npos) << error;
 }
 
+// The forms the service was seen to echo the password in: JSON with escaped
+// slashes and \u escapes, and glued to other letters. Both the server's
+// message and the whole answer (kept with the asset's error) are masked.
+TEST_F(ZentaroClientTest, EscapedAndGluedEchoesOfThePasswordStayOut) {
+  author_.ZentaroPassword = "SvcPw\"7/\xC3\xBC+K";
+  const std::string echo = R"({"detail": "no user with PASSWORDSvcPw\"7\/\u00fc+Kend", )"
+                           R"("request": "{\"password\": \"SvcPw\\\"7\\/\\u00FC+K\"}"})";
+  service_.Answer(kLoginPath, {401, echo});
+  TKovraZentaroUpload login;
+  EXPECT_FALSE(ZentaroLogin(login, author_));
+  EXPECT_EQ(login.LoginError, "The service answered 401: no user with PASSWORD***end");
+
+  service_.Answer(kCreatePath, {500, echo});
+  TKovraZentaroUpload state = LoggedInState();
+  const TKovraZentaroAsset& asset = ZentaroCreateAsset(state, author_, SamplePhoto());
+  for (const char* form : {"SvcPw", "\\u00fc", "\\u00FC", "\xC3\xBC"})
+    EXPECT_EQ(asset.CreateError.find(form), std::string::npos) << form << "\n" << asset.CreateError;
+  EXPECT_NE(asset.CreateError.find("PASSWORD***end"), std::string::npos) << asset.CreateError;
+}
+
 // An answer is kept for the report only up to 64 KiB; a longer one, or one
 // that never ends, ends the request with a clear reason instead of filling
 // memory or the report.
@@ -596,9 +697,10 @@ TEST_F(ZentaroClientTest, LongOrEndlessAnswersEndTheRequest) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_FALSE(asset.Created);
     if (c.kept)
-      EXPECT_EQ(asset.CreateError, page_64k);
+      EXPECT_TRUE(asset.CreateError == "The service answered 500: " + page_64k);
     else
-      EXPECT_EQ(asset.CreateError, "The answer is longer than 64 KiB; the request was ended");
+      EXPECT_EQ(asset.CreateError,
+                "The service's answer is longer than 64 KiB; the request was ended");
   }
 }
 
@@ -617,9 +719,10 @@ TEST_F(ZentaroClientTest, SlowUploadThatKeepsMovingIsNotCutOff) {
   const std::vector<std::uint8_t> head(1000, 0x11);
   const std::vector<std::uint8_t> tail(300 * 1024, 0x22);
   std::uint64_t sent = 0;
+  TTransferControl control;
+  control.Progress = [&](TTransferStage, std::uint64_t taken, std::uint64_t) { sent = taken; };
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(ZentaroUploadFile(
-      state, author_, asset, {head, tail}, [&](std::uint64_t now) { sent = now; }, options))
+  EXPECT_TRUE(ZentaroUploadFile(state, author_, asset, {head, tail}, control, options))
       << asset.UploadError;
   EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(sent, head.size() + tail.size());
@@ -681,7 +784,7 @@ TEST(ZentaroTlsTest, PeerAndHostNameAreVerified) {
     }
 
     TKovraZentaroUpload state;
-    EXPECT_EQ(ZentaroLogin(state, author, options), c.loggedIn);
+    EXPECT_EQ(ZentaroLogin(state, author, {}, options), c.loggedIn);
     if (c.loggedIn) {
       EXPECT_EQ(state.Token, "tls-token");
       EXPECT_EQ(service.Requests().size(), 1u);
