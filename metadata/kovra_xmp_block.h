@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "metadata/kovra_xmp_packet.h"
@@ -14,7 +15,7 @@ namespace kovra {
 
 class TXMPBlock {
  public:
-  TXMPBlock() = default;
+  TXMPBlock();
   TXMPBlock(const TXMPBlock&) = delete;
   TXMPBlock& operator=(const TXMPBlock&) = delete;
 
@@ -26,10 +27,15 @@ class TXMPBlock {
   void Clear();
 
   // The packet. The first request parses the kept payload: a payload without
-  // rdf:RDF leaves the packet empty, and text that is not well-formed XML
-  // raises EXMLParseError with the payload still kept, so that a later
-  // write gives it back unchanged.
+  // rdf:RDF leaves the packet empty. Text that is not well-formed XML is read
+  // as far as the XML parser's recovery mode gets (RepairReason then tells
+  // why it had to); when even that finds no rdf:RDF, EXMLParseError is
+  // raised with the payload still kept, so that a later write gives it back
+  // unchanged.
   TXMPPacket& Packet();
+  // Why the packet had to be repaired (the XML parser's complaint); empty
+  // for a packet read as it was.
+  const std::string& RepairReason() const { return repair_reason_; }
   // True while a payload is kept unparsed.
   bool HasUnparsed() const { return !raw_.empty(); }
   // Forgets a payload that cannot be parsed: the packet starts empty and a
@@ -41,8 +47,9 @@ class TXMPBlock {
   void SetWritePolicy(TXMPWritePolicy policy) { packet_.SetUpdatePolicy(policy); }
 
   // The payload of the XMP segment to write: the kept payload while it is
-  // unparsed, else the packet with the segment header, or nothing for an
-  // empty packet.
+  // unparsed, and the payload as read while a repaired packet is unchanged
+  // (a write that is not about XMP keeps what the repair lost); else the
+  // packet with the segment header, or nothing for an empty packet.
   std::vector<std::uint8_t> Payload();
   // The Exif block's new pixel dimensions, copied into a parsed packet's
   // exif:PixelXDimension and exif:PixelYDimension under the write policy;
@@ -51,6 +58,9 @@ class TXMPBlock {
 
  private:
   std::vector<std::uint8_t> raw_;
+  // The payload a repaired packet was read from, until the packet changes.
+  std::vector<std::uint8_t> repaired_from_;
+  std::string repair_reason_;
   TXMPPacket packet_;
 };
 

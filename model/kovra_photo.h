@@ -162,8 +162,10 @@ class TPhoto {
   // Fills the fields from the XMP packet, the Exif block and the IPTC block
   // (in that order of precedence) and the defaults of the settings, assigning
   // them directly so that the photo does not become modified. An XMP segment
-  // that is not well-formed XML is passed over with a Note(); the fields then
-  // come from IPTC and Exif, and the next save replaces the segment.
+  // that is not well-formed XML is read as far as it can be repaired, with a
+  // Note() saying so; the next save writes what was read. One that cannot be
+  // repaired at all is passed over with a Note(); the fields then come from
+  // IPTC and Exif, and the next save replaces the segment.
   void FillPropertiesFromFileData();
 
   // Writes the fields into the file: the XMP packet with both languages, the

@@ -62,6 +62,9 @@ void TPhoto::FillFromXMP(std::uint32_t& marks) {
     note_ = Tr(rs::XMPPacketUnreadable) + " " + e.what() + "\n" + Tr(rs::XMPPacketReplaced);
     return;
   }
+  if (!metadata_.XMP.RepairReason().empty())
+    note_ = Tr(rs::XMPPacketRepaired) + " " + metadata_.XMP.RepairReason() + "\n" +
+            Tr(rs::XMPPacketRepairedSaved);
   TXMPPacket& packet = *readable;
   TXMPSchema* xmp = nullptr;
   TXMPSchema* dc = nullptr;
