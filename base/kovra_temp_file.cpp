@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -101,7 +102,18 @@ void SetUnnamedTemporaryFilesAllowed(bool allowed) {
 }
 
 std::string TemporaryNamePrefix(const std::filesystem::path& target) {
-  return "." + target.filename().string() + std::string(kTempMark);
+  // The photo's name is not part of the temporary one: a name near the file
+  // system's limit (255 bytes) would not leave room for it. A digest of the
+  // name keeps the temporaries of different photos apart, so that a save
+  // removes only what a killed save of the same photo left.
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : target.filename().string()) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(hash));
+  return std::string(kTempMark) + digits + "-";
 }
 
 TTempFile::TTempFile(const std::filesystem::path& target)
