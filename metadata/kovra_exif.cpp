@@ -16,6 +16,7 @@ void TExifData::Clear() {
   thumbnail_ = TJpegImage();
   maker_note_before_.clear();
   maker_note_after_.clear();
+  private_directories_.clear();
   modified_ = false;
 }
 

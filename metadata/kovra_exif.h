@@ -30,6 +30,8 @@ inline constexpr std::uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 // Largest thumbnail JPEG written unchanged; a bigger one is scaled and re-encoded.
 inline constexpr std::size_t kMaxThumbnailBytes = 61440;
 
+class TTiffReader;
+
 class TExifData {
  public:
   TExifData();
@@ -98,6 +100,9 @@ class TExifData {
 
  private:
   static std::size_t Index(TExifSectionKind kind) { return static_cast<std::size_t>(kind); }
+  // Reads the directories of private_directories_ once the known ones are
+  // read.
+  void ReadPrivateDirectories(const TTiffReader& reader, std::uint32_t thumbnail_ifd);
 
   std::array<TExifSection, 6> sections_;
   TExifByteOrder order_ = TExifByteOrder::LittleEndian;
@@ -107,6 +112,17 @@ class TExifData {
   // reference (MakerNoteExtent); written back around it at the same distance.
   std::vector<std::uint8_t> maker_note_before_;
   std::vector<std::uint8_t> maker_note_after_;
+  // Directories of a camera's or a program's own that a tag of IFD0 or of
+  // the Exif sub-directory points to (a tag of type IFD, SubIFDs, KodakIFD):
+  // read like the known ones and written behind them, the pointer set to
+  // their new place. Offsets inside their values (a directory they point to
+  // in turn) are not followed.
+  struct TPrivateDirectory {
+    TExifSectionKind owner;
+    std::uint16_t tag;
+    TExifSection section;
+  };
+  std::vector<TPrivateDirectory> private_directories_;
 };
 
 }  // namespace kovra

@@ -15,6 +15,9 @@ namespace {
 // Bytes that must be readable where the thumbnail starts before it is taken.
 constexpr std::size_t kThumbnailProbe = 20;
 
+}  // namespace
+
+// The directory reader of one TIFF structure (the Exif block's).
 class TTiffReader {
  public:
   TTiffReader(std::span<const std::uint8_t> tiff, TExifByteOrder order)
@@ -88,7 +91,47 @@ class TTiffReader {
   TExifByteOrder order_;
 };
 
+namespace {
+
+// A tag whose value is the offset of a directory of its own: of type IFD, or
+// a pointer tag known to be written as a LONG.
+bool IsPrivateDirectoryPointer(const TExifTag& tag) {
+  if (tag.count != 1 || tag.id == exiftag::kExifIFDPointer || tag.id == exiftag::kGPSIFDPointer ||
+      tag.id == exiftag::kInteropIFDPointer)
+    return false;
+  if (tag.type == tiff::kIFD)
+    return true;
+  return tag.type == tiff::kLong && (tag.id == exiftag::kSubIFDs || tag.id == exiftag::kKodakIFD);
+}
+
 }  // namespace
+
+void TExifData::ReadPrivateDirectories(const TTiffReader& reader, std::uint32_t thumbnail_ifd) {
+  // A pointer to a directory already read (or to the block's header) would
+  // write that directory twice; a damaged file may hold one.
+  std::vector<std::uint32_t> taken = {0, 8, thumbnail_ifd};
+  const TExifSection& general = Section(TExifSectionKind::General);
+  const TExifSection& details = Section(TExifSectionKind::Details);
+  taken.push_back(reader.U32(4));
+  taken.push_back(reader.Pointer(general, exiftag::kExifIFDPointer));
+  taken.push_back(reader.Pointer(general, exiftag::kGPSIFDPointer));
+  taken.push_back(reader.Pointer(details, exiftag::kInteropIFDPointer));
+  for (const TExifSectionKind owner : {TExifSectionKind::General, TExifSectionKind::Details}) {
+    for (const TExifTag& tag : Section(owner).Tags()) {
+      if (!IsPrivateDirectoryPointer(tag))
+        continue;
+      const std::uint32_t offset = reader.Pointer(Section(owner), tag.id);
+      if (std::find(taken.begin(), taken.end(), offset) != taken.end())
+        continue;
+      TPrivateDirectory directory{owner, tag.id, {}};
+      reader.ReadDirectory(offset, directory.section);
+      if (directory.section.Empty())
+        continue;
+      taken.push_back(offset);
+      private_directories_.push_back(std::move(directory));
+    }
+  }
+}
 
 void TExifData::LoadFromExifPayload(std::span<const std::uint8_t> payload) {
   Clear();
@@ -122,6 +165,7 @@ void TExifData::LoadFromExifPayload(std::span<const std::uint8_t> payload) {
         reader.Pointer(Section(TExifSectionKind::Details), exiftag::kInteropIFDPointer),
         Section(TExifSectionKind::Interop));
     reader.ReadDirectory(thumbnail_ifd, Section(TExifSectionKind::Thumbnail));
+    ReadPrivateDirectories(reader, thumbnail_ifd);
   }
 
   // What the maker note's directories reference outside its declared length

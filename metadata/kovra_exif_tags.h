@@ -49,6 +49,9 @@ namespace exiftag {
 inline constexpr std::uint16_t kExifIFDPointer = 0x8769;
 inline constexpr std::uint16_t kGPSIFDPointer = 0x8825;
 inline constexpr std::uint16_t kInteropIFDPointer = 0xA005;
+// Pointers to directories of a camera's or a program's own.
+inline constexpr std::uint16_t kSubIFDs = 0x014A;
+inline constexpr std::uint16_t kKodakIFD = 0x8290;
 inline constexpr std::uint16_t kDateTimeOriginal = 0x9003;
 inline constexpr std::uint16_t kSubSecTimeOriginal = 0x9291;
 inline constexpr std::uint16_t kMakerNote = 0x927C;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "metadata/kovra_exif.h"
+#include "tests/metadata/exif_test_payloads.h"
 #include "tests/metadata/jpeg_test_util.h"
 #include "tests/support/kovra_test_jpeg.h"
 #include "tests/support/kovra_test_peers.h"
@@ -176,6 +177,76 @@ TEST_F(ExifPeers, AGeneratedThumbnailCarriesItsResolution) {
                       ShellQuote(path.string()))
                   .output,
               std::string(c.resolution) + "\n72\ninches\n");
+  }
+}
+
+// A directory of a camera's own that an IFD0 tag points to (a Kodak back's
+// KodakIFD, written as a LONG; SubIFDs of type IFD) moves with the rebuilt
+// block: its entries and the values they reference are read as before, and
+// no peer finds the pointer leading elsewhere.
+TEST_F(ExifPeers, PrivateDirectoriesMoveWithTheirPointer) {
+  struct TCase {
+    const char* name;
+    std::uint16_t tag;
+    std::uint16_t type;
+    bool big_endian;
+  };
+  const TCase cases[] = {{"KodakIFD as a LONG", exiftag::kKodakIFD, tiff::kLong, true},
+                         {"KodakIFD, little-endian", exiftag::kKodakIFD, tiff::kLong, false},
+                         {"SubIFDs of type IFD", exiftag::kSubIFDs, tiff::kIFD, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TTiffWriter w(c.big_endian);
+    // IFD0 at 8: Make, Model, the pointer; no next directory.
+    w.U16(8, 3);
+    w.Entry(10, 0x010F, tiff::kAscii, 6, 52);
+    w.Entry(22, 0x0110, tiff::kAscii, 13, 58);
+    w.Entry(34, c.tag, c.type, 1, 80);
+    w.U32(46, 0);
+    w.Text(52, "Kodak");
+    w.Text(58, "DCS Pro Back");
+    // The private directory at 80: eight entries, two with their values
+    // outside it.
+    w.U16(80, 8);
+    for (std::uint16_t i = 0; i < 6; ++i)
+      w.Entry(82 + 12 * i, static_cast<std::uint16_t>(0xFD00 + i), tiff::kShort, 1, 100u + i);
+    w.Entry(82 + 12 * 6, 0xFD06, tiff::kAscii, 13, 188);
+    w.Entry(82 + 12 * 7, 0xFD07, tiff::kLong, 2, 202);
+    w.U32(82 + 12 * 8, 0);
+    w.Text(188, "serial 12345");
+    w.U32(202, 123456);
+    w.U32(206, 654321);
+    const test::TBytes original =
+        test::InsertAfterSoi(test::MakeTestJpeg(64, 48), {test::JpegSegment(0xE1, w.Payload())});
+    test::TTempDir dir;
+    const auto before = dir / "before.jpg";
+    const auto copy = dir / "copy.jpg";
+    test::WriteFile(before, original);
+    test::WriteFile(copy, original);
+
+    TJpegMetadata blocks;
+    test::LoadBlocks(copy, blocks);
+    // A thumbnail moves every directory behind IFD0 in the rebuilt block.
+    blocks.Exif.CreateThumbnail(DecodeJpegForThumbnail(original, 160, 120), 160, 120);
+    test::SaveBlocks(copy, blocks, test::TRewrite::App1);
+
+    const auto tags = [](const std::filesystem::path& file) {
+      auto lines =
+          Lines(RunTool("exiftool -s -G1 -a -n -u -q -IFD0:all -KodakIFD:all -SubIFD:all " +
+                        ShellQuote(file.string()))
+                    .output);
+      return lines;
+    };
+    const auto was = tags(before);
+    EXPECT_GE(was.size(), 10u);
+    EXPECT_EQ(NotIn(was, tags(copy)), std::vector<std::string>{}) << "tags lost or changed";
+    EXPECT_EQ(NotIn(Warnings(copy), Warnings(before)), std::vector<std::string>{});
+    EXPECT_EQ(NotIn(Exiv2Complaints(copy), Exiv2Complaints(before)), std::vector<std::string>{});
+    // And again: the directory read back is written back the same way.
+    TJpegMetadata again;
+    test::LoadBlocks(copy, again);
+    const test::TBytes once = test::ReadFile(copy);
+    EXPECT_EQ(test::Rebuilt(once, again, test::TRewrite::App1), once);
   }
 }
 
