@@ -193,7 +193,7 @@ void TPhoto::CreateThumbnail(const TPicture& picture, int width, int height) {
 }
 
 void TPhoto::CreateThumbnailFromFile(int width, int height) {
-  CreateThumbnail(DecodeJpegForThumbnail(ReadWholeFile(file_name_), width, height), width, height);
+  CreateThumbnail(DecodeJpegFileForThumbnail(file_name_, width, height), width, height);
 }
 
 bool TPhoto::CreateThumbnailIfMissing(int width, int height) {
