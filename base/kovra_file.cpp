@@ -92,6 +92,25 @@ std::size_t TFileReader::ReadAppend(std::vector<std::uint8_t>& out, std::size_t 
   return got;
 }
 
+std::vector<std::uint8_t> TFileReader::ReadAt(std::int64_t offset, std::size_t count) const {
+  std::vector<std::uint8_t> out(count);
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(fd_, out.data() + got, count - got,
+                              static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      Fail("Cannot read file", path_, errno);
+    }
+    if (n == 0)
+      break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  return out;
+}
+
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
   constexpr std::size_t kChunk = 65536;
   TFileReader file(path);

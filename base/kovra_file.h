@@ -48,6 +48,9 @@ class TFileReader {
   // Appends up to count bytes to out; fewer only at the end of the file.
   // Returns how many were appended.
   std::size_t ReadAppend(std::vector<std::uint8_t>& out, std::size_t count);
+  // Up to count bytes from offset on, whatever has been read so far; fewer
+  // only at the end of the file. Raises EFileError naming the path.
+  std::vector<std::uint8_t> ReadAt(std::int64_t offset, std::size_t count) const;
 
  private:
   std::filesystem::path path_;

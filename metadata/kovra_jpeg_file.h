@@ -24,6 +24,8 @@ class TJpegFile {
   const TJpegHead& Head() const { return head_; }
   // The identity of the file as it was opened.
   const TFileIdentity& Identity() const { return source_.Reader().Identity(); }
+  // The open file, for reading past the head.
+  const TFileReader& Reader() const { return source_.Reader(); }
 
   // Replaces the file, crash-safely (ReplaceFileContents), by the head
   // assembled with payloads followed by this file's bytes from the head's

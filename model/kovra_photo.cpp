@@ -50,11 +50,26 @@ TPhoto::~TPhoto() {
   }
 }
 
+std::span<std::string TPhoto::*const> TPhoto::TextFields() {
+  static constexpr std::string TPhoto::*kFields[] = {
+      &TPhoto::headline_eng_,     &TPhoto::headline_nat_,  &TPhoto::caption_eng_,
+      &TPhoto::caption_nat_,      &TPhoto::state_eng_,     &TPhoto::state_nat_,
+      &TPhoto::city_eng_,         &TPhoto::city_nat_,      &TPhoto::instructions_eng_,
+      &TPhoto::instructions_nat_, &TPhoto::copyright_eng_, &TPhoto::copyright_nat_,
+      &TPhoto::country_,          &TPhoto::category_,
+  };
+  return kFields;
+}
+
 void TPhoto::SetText(std::string& field, std::string_view value) {
   if (field == value)
     return;
   field.assign(value);
   is_modified_ = true;
+  const auto fields = TextFields();
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (&(this->*fields[i]) == &field)
+      edited_ |= 1u << i;
 }
 
 void TPhoto::SetHeadlineEng(std::string_view value) {
@@ -105,6 +120,7 @@ void TPhoto::SetDateCreated(TDateTime value) {
     return;
   date_created_ = value;
   is_modified_ = true;
+  edited_ |= kEditedDate;
 }
 
 std::string TPhoto::GetKeywordsEng() const {
@@ -129,6 +145,8 @@ void TPhoto::SetKeywords(std::string_view text, TKeywordList& list) {
   list.Clear();
   FillKeywords(parsed, keywords_eng_, keywords_nat_);
   is_modified_ = true;
+  // Either list can change: a keyword moves to the list of its language.
+  edited_ |= kEditedKeywords;
 }
 
 void TPhoto::SetKeywordsEng(std::string_view text) {
@@ -157,6 +175,7 @@ void TPhoto::SetIsZAdvisory(bool value) {
     return;
   is_zadvisory_ = value;
   is_modified_ = true;
+  edited_ |= kEditedZAdvisory;
 }
 
 bool TPhoto::CheckRestrictions(std::string& message) const {
@@ -190,6 +209,8 @@ std::string TPhoto::GetFileNameHash() const {
 void TPhoto::CreateThumbnail(const TPicture& picture, int width, int height) {
   metadata_.Exif.CreateThumbnail(picture, width, height);
   thumbnail_created_ = true;
+  thumbnail_width_ = width;
+  thumbnail_height_ = height;
 }
 
 void TPhoto::CreateThumbnailFromFile(int width, int height) {

@@ -25,11 +25,14 @@ std::string BuildByline(const TKovraAuthorSettings& author) {
 
 void TPhoto::WritePropertiesToFileData(const TKovraSiteSettings* target,
                                        const TKovraAuthorSettings* author) {
+  TJpegFile file(file_name_);
+  FollowFileOnDisk(file);
   PrepareFileData(target, author);
-  WriteBlocks(true);
+  WriteBlocks(file, true);
   file_date_created_ = date_created_;
   is_modified_ = false;
   thumbnail_created_ = false;
+  edited_ = 0;
 }
 
 void TPhoto::PrepareFileData(const TKovraSiteSettings* target, const TKovraAuthorSettings* author) {
