@@ -35,6 +35,8 @@ inline constexpr const char* kNoUploadTarget = "No upload target is configured";
 inline constexpr const char* kNoAuthor = "No author is configured";
 inline constexpr const char* kFileNotWritable = "File is not writable";
 inline constexpr const char* kFileReadOnly = "the file is read-only";
+inline constexpr const char* kPictureChanged =
+    "The picture of this photo was changed by another program since it was loaded";
 inline constexpr const char* kConfigUnreadable =
     "The configuration file could not be read whole; it was kept as";
 inline constexpr const char* kConfigUnreadableRefusal =
@@ -84,6 +86,15 @@ class EFileNotWritable : public EFileError {
  public:
   EFileNotWritable(const std::string& path, const std::string& reason)
       : EFileError(std::string(msg::kFileNotWritable) + " \"" + path + "\": " + reason) {}
+};
+
+// A photo whose file now holds another picture than the one loaded (another
+// program replaced or re-encoded it): writing the photo's fields onto it is
+// the user's decision, so nothing was written. "MESSAGE "PATH"".
+class EPictureChanged : public EFileError {
+ public:
+  explicit EPictureChanged(const std::string& path)
+      : EFileError(std::string(msg::kPictureChanged) + " \"" + path + "\"") {}
 };
 
 // Work that would use the author and targets of a configuration file that

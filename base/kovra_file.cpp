@@ -26,19 +26,45 @@ std::string Reason(int err) {
   throw EFileError(what + " \"" + path.string() + "\": " + Reason(err));
 }
 
+TFileIdentity IdentityOf(const struct stat& st) {
+  const auto ns = [](const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  TFileIdentity identity;
+  identity.Device = static_cast<std::uint64_t>(st.st_dev);
+  identity.Inode = static_cast<std::uint64_t>(st.st_ino);
+  identity.Size = st.st_size;
+  identity.ModifiedNs = ns(st.st_mtim);
+  identity.ChangedNs = ns(st.st_ctim);
+  return identity;
+}
+
 }  // namespace
+
+TFileIdentity FileIdentity(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    Fail("Cannot read file", path, errno);
+  return IdentityOf(st);
+}
+
+TFileIdentity DescriptorIdentity(int fd, const std::filesystem::path& path) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0)
+    Fail("Cannot read file", path, errno);
+  return IdentityOf(st);
+}
 
 TFileReader::TFileReader(const std::filesystem::path& path) : path_(path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0)
     Fail("Cannot open file", path, errno);
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) {
-    const int err = errno;
+  try {
+    identity_ = DescriptorIdentity(fd_, path);
+  } catch (...) {
     ::close(fd_);
-    Fail("Cannot read file", path, err);
+    throw;
   }
-  size_ = st.st_size;
 }
 
 TFileReader::~TFileReader() {
@@ -66,6 +92,25 @@ std::size_t TFileReader::ReadAppend(std::vector<std::uint8_t>& out, std::size_t 
   return got;
 }
 
+std::vector<std::uint8_t> TFileReader::ReadAt(std::int64_t offset, std::size_t count) const {
+  std::vector<std::uint8_t> out(count);
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(fd_, out.data() + got, count - got,
+                              static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      Fail("Cannot read file", path_, errno);
+    }
+    if (n == 0)
+      break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  return out;
+}
+
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
   constexpr std::size_t kChunk = 65536;
   TFileReader file(path);
@@ -80,8 +125,8 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
 
 namespace {
 
-void Replace(const std::filesystem::path& path, std::span<const std::uint8_t> head,
-             const TFileTail* tail, const TReplaceOptions& options) {
+TFileIdentity Replace(const std::filesystem::path& path, std::span<const std::uint8_t> head,
+                      const TFileTail* tail, const TReplaceOptions& options) {
   const std::filesystem::path target = ResolveSymbolicLinks(path);
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;
@@ -99,19 +144,21 @@ void Replace(const std::filesystem::path& path, std::span<const std::uint8_t> he
   } else if (::fchmod(temp.Descriptor(), forced) != 0) {
     Fail("Cannot write file", target, errno);
   }
-  temp.Commit();
+  return temp.Commit();
 }
 
 }  // namespace
 
-void ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                         const TReplaceOptions& options) {
-  Replace(path, bytes, nullptr, options);
+TFileIdentity ReplaceFileContents(const std::filesystem::path& path,
+                                  std::span<const std::uint8_t> bytes,
+                                  const TReplaceOptions& options) {
+  return Replace(path, bytes, nullptr, options);
 }
 
-void ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> head,
-                         const TFileTail& tail, const TReplaceOptions& options) {
-  Replace(path, head, &tail, options);
+TFileIdentity ReplaceFileContents(const std::filesystem::path& path,
+                                  std::span<const std::uint8_t> head, const TFileTail& tail,
+                                  const TReplaceOptions& options) {
+  return Replace(path, head, &tail, options);
 }
 
 std::filesystem::path ResolveSymbolicLinks(const std::filesystem::path& path) {

@@ -11,6 +11,24 @@
 
 namespace kovra {
 
+// What tells one version of a file from another without reading it: the
+// inode it is, its size and the times its data and its inode last changed
+// (with nanoseconds). Another program that rewrites a photo changes at least
+// one of them, whether it replaces the file or writes it in place.
+struct TFileIdentity {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  std::int64_t Size = 0;
+  std::int64_t ModifiedNs = 0;  // st_mtim
+  std::int64_t ChangedNs = 0;   // st_ctim
+  bool operator==(const TFileIdentity&) const = default;
+};
+
+// The identity of the file a path leads to (through symbolic links), or of
+// an open descriptor. Raises EFileError naming the path.
+TFileIdentity FileIdentity(const std::filesystem::path& path);
+TFileIdentity DescriptorIdentity(int fd, const std::filesystem::path& path);
+
 // A file opened for reading from its start. Every failure raises EFileError
 // naming the path and the reason.
 class TFileReader {
@@ -21,18 +39,23 @@ class TFileReader {
   TFileReader& operator=(const TFileReader&) = delete;
 
   // The file's size when it was opened.
-  std::int64_t Size() const { return size_; }
+  std::int64_t Size() const { return identity_.Size; }
+  // The file's identity when it was opened.
+  const TFileIdentity& Identity() const { return identity_; }
   // The open descriptor, for copying the file's bytes elsewhere; it stays
   // owned by the reader.
   int Descriptor() const { return fd_; }
   // Appends up to count bytes to out; fewer only at the end of the file.
   // Returns how many were appended.
   std::size_t ReadAppend(std::vector<std::uint8_t>& out, std::size_t count);
+  // Up to count bytes from offset on, whatever has been read so far; fewer
+  // only at the end of the file. Raises EFileError naming the path.
+  std::vector<std::uint8_t> ReadAt(std::int64_t offset, std::size_t count) const;
 
  private:
   std::filesystem::path path_;
   int fd_ = -1;
-  std::int64_t size_ = 0;
+  TFileIdentity identity_;
 };
 
 // Reads the whole file; raises EFileError naming the path and the reason.
@@ -64,16 +87,18 @@ struct TFileTail {
 // A file with several names (hard links) is replaced under the name given
 // only: the other names keep the old bytes, which is what a rename gives and
 // the only way to never write a photo in place.
-// On any failure the original is untouched and the temporary file removed;
-// EFileError (EFileNotWritable for a read-only file, folder or file system)
-// names the path and the reason.
-void ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                         const TReplaceOptions& options = {});
+// Returns the identity of the new file. On any failure the original is
+// untouched and the temporary file removed; EFileError (EFileNotWritable for
+// a read-only file, folder or file system) names the path and the reason.
+TFileIdentity ReplaceFileContents(const std::filesystem::path& path,
+                                  std::span<const std::uint8_t> bytes,
+                                  const TReplaceOptions& options = {});
 // The same with new bytes made of head followed by the tail of an open file
 // (usually the file being replaced, opened before), copied inside the kernel
 // where the file system allows; memory use does not grow with the file.
-void ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> head,
-                         const TFileTail& tail, const TReplaceOptions& options = {});
+TFileIdentity ReplaceFileContents(const std::filesystem::path& path,
+                                  std::span<const std::uint8_t> head, const TFileTail& tail,
+                                  const TReplaceOptions& options = {});
 
 // The file a path leads to through symbolic links (the path itself when it is
 // no link; the last target when it does not exist yet). Raises EFileError for

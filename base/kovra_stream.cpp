@@ -109,10 +109,16 @@ void TByteStream::Clear() {
 
 namespace {
 void Need(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t count) {
-  if (offset > bytes.size() || count > bytes.size() - offset)
+  if (!FitsIn(bytes.size(), offset, count))
     throw EReadError();
 }
 }  // namespace
+
+std::span<const std::uint8_t> SubBytes(std::span<const std::uint8_t> bytes, std::size_t offset,
+                                       std::size_t count) {
+  Need(bytes, offset, count);
+  return bytes.subspan(offset, count);
+}
 
 std::uint16_t ReadU16BE(std::span<const std::uint8_t> bytes, std::size_t offset) {
   Need(bytes, offset, 2);

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,6 +62,25 @@ class TByteStream {
   std::vector<std::uint8_t> bytes_;
   std::size_t pos_ = 0;
 };
+
+// Checked arithmetic for offsets and lengths. Every offset and length read
+// from a file is distrusted: parsers test ranges with FitsIn and add with
+// CheckedAdd instead of adding first and comparing after, which wraps.
+//
+// True when count bytes starting at offset lie inside a buffer of size bytes.
+constexpr bool FitsIn(std::uint64_t size, std::uint64_t offset, std::uint64_t count) {
+  return offset <= size && count <= size - offset;
+}
+// a + b, or nothing when the sum does not fit a size_t.
+constexpr std::optional<std::size_t> CheckedAdd(std::size_t a, std::size_t b) {
+  if (b > std::numeric_limits<std::size_t>::max() - a)
+    return std::nullopt;
+  return a + b;
+}
+// The count bytes of bytes from offset on; raises EReadError when they are
+// not all inside.
+std::span<const std::uint8_t> SubBytes(std::span<const std::uint8_t> bytes, std::size_t offset,
+                                       std::size_t count);
 
 // Big-endian accessors over a span; they raise EReadError instead of reading past it.
 std::uint16_t ReadU16BE(std::span<const std::uint8_t> bytes, std::size_t offset);

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -101,7 +102,18 @@ void SetUnnamedTemporaryFilesAllowed(bool allowed) {
 }
 
 std::string TemporaryNamePrefix(const std::filesystem::path& target) {
-  return "." + target.filename().string() + std::string(kTempMark);
+  // The photo's name is not part of the temporary one: a name near the file
+  // system's limit (255 bytes) would not leave room for it. A digest of the
+  // name keeps the temporaries of different photos apart, so that a save
+  // removes only what a killed save of the same photo left.
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : target.filename().string()) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(hash));
+  return std::string(kTempMark) + digits + "-";
 }
 
 TTempFile::TTempFile(const std::filesystem::path& target)
@@ -206,7 +218,7 @@ void TTempFile::NameUnnamed() {
   Fail(EEXIST);
 }
 
-void TTempFile::Commit() {
+TFileIdentity TTempFile::Commit() {
   if (::fsync(fd_) != 0)
     Fail(errno);
   Step(TReplaceStep::Flushed);
@@ -221,6 +233,14 @@ void TTempFile::Commit() {
     Fail(errno);
   committed_ = true;
   Step(TReplaceStep::Renamed);
+  // Taken after the rename, which changes the inode's change time. Should
+  // it fail (no way is known), the identity matches no file, so the next
+  // write of the file reads it again rather than trusting it.
+  TFileIdentity identity;
+  try {
+    identity = DescriptorIdentity(fd_, target_);
+  } catch (const EFileError&) {
+  }
   // The data is on disk and has its name; what follows makes the rename
   // itself durable, and a failure there no longer risks the data.
   ::close(fd_);
@@ -230,6 +250,7 @@ void TTempFile::Commit() {
     ::fsync(dir);
     ::close(dir);
   }
+  return identity;
 }
 
 }  // namespace kovra

@@ -2,7 +2,9 @@
 // the target's folder that takes the target's name only once it is complete
 // and on disk. Where the file system allows it the temporary file has no name
 // at all until then (O_TMPFILE), so a process killed while writing leaves
-// nothing behind. Elsewhere it is named ".NAME.kovra-XXXXXX"; the destructor
+// nothing behind. Elsewhere it is named ".kovra-HHHHHHHH-XXXXXX" (H: a
+// digest of the target's name, so the name has the same short length for
+// every target); the destructor
 // removes it, and the next replacement of the same file removes one that a
 // killed process left.
 #pragma once
@@ -13,6 +15,8 @@
 #include <filesystem>
 #include <span>
 #include <string>
+
+#include "base/kovra_file.h"
 
 namespace kovra {
 
@@ -33,7 +37,8 @@ void SetReplaceStepHook(TReplaceStepHook hook);
 // as on file systems that refuse O_TMPFILE.
 void SetUnnamedTemporaryFilesAllowed(bool allowed);
 
-// The name prefix of the named temporary files of target (".NAME.kovra-").
+// The name prefix of the named temporary files of target (".kovra-", eight
+// hexadecimal digits of a digest of target's file name, "-").
 std::string TemporaryNamePrefix(const std::filesystem::path& target);
 
 class TTempFile {
@@ -58,9 +63,10 @@ class TTempFile {
   // EFileError naming the target.
   void CopyFrom(int source_fd, std::int64_t offset);
   // Flushes the data to disk, gives the file the target's name (replacing
-  // what had it in one step) and flushes the folder. Raises EFileError naming
-  // the target; the target is then as it was.
-  void Commit();
+  // what had it in one step) and flushes the folder. Returns the identity of
+  // the file under its new name. Raises EFileError naming the target; the
+  // target is then as it was.
+  TFileIdentity Commit();
 
  private:
   [[noreturn]] void Fail(int err) const;

@@ -65,17 +65,14 @@ struct TContextFree {
   void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
 };
 
-}  // namespace
-
-TXmlDoc ParseXmlSafely(std::string_view text, TXmlEntityDeclarations entities,
-                       const char* encoding) {
+TXmlDoc Parse(std::string_view text, TXmlEntityDeclarations entities, const char* encoding,
+              bool recover, TFirstError& first, bool& well_formed) {
   PrepareLibxml2();
   if (text.size() > static_cast<std::size_t>(INT_MAX))
     throw EXMLParseError("XML text is too large", 0, 0);
   std::unique_ptr<xmlParserCtxt, TContextFree> ctxt(xmlNewParserCtxt());
   if (!ctxt)
     throw std::bad_alloc();
-  TFirstError first;
   ctxt->_private = &first;
   if (entities == TXmlEntityDeclarations::Ignore)
     ctxt->sax->entityDecl = IgnoreEntityDeclaration;
@@ -85,19 +82,40 @@ TXmlDoc ParseXmlSafely(std::string_view text, TXmlEntityDeclarations entities,
   // No XML_PARSE_NOENT (entity substitution), XML_PARSE_DTDLOAD, XML_PARSE_DTDATTR,
   // XML_PARSE_XINCLUDE or XML_PARSE_HUGE: the default limits on depth and text
   // size stay in force.
-  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+  int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+  if (recover)
+    options |= XML_PARSE_RECOVER;
   TXmlDoc doc(xmlCtxtReadMemory(ctxt.get(), text.data(), static_cast<int>(text.size()), nullptr,
                                 encoding, options));
-  if (!doc || !ctxt->wellFormed) {
-    if (!first.set) {
-      const xmlError& last = ctxt->lastError;
-      first.message = last.message != nullptr ? last.message : "XML text is not well-formed";
-      TrimLineEnd(first.message);
-      first.line = last.line;
-      first.column = last.int2;
-    }
-    throw EXMLParseError(first.message, first.line, first.column);
+  well_formed = doc && ctxt->wellFormed;
+  if (!well_formed && !first.set) {
+    const xmlError& last = ctxt->lastError;
+    first.message = last.message != nullptr ? last.message : "XML text is not well-formed";
+    TrimLineEnd(first.message);
+    first.line = last.line;
+    first.column = last.int2;
+    first.set = true;
   }
+  return doc;
+}
+
+}  // namespace
+
+TXmlDoc ParseXmlSafely(std::string_view text, TXmlEntityDeclarations entities,
+                       const char* encoding) {
+  TFirstError first;
+  bool well_formed = false;
+  TXmlDoc doc = Parse(text, entities, encoding, false, first, well_formed);
+  if (!well_formed)
+    throw EXMLParseError(first.message, first.line, first.column);
+  return doc;
+}
+
+TXmlDoc ParseXmlRecovering(std::string_view text, const char* encoding, std::string& error) {
+  TFirstError first;
+  bool well_formed = false;
+  TXmlDoc doc = Parse(text, TXmlEntityDeclarations::Ignore, encoding, true, first, well_formed);
+  error = well_formed ? std::string() : first.message;
   return doc;
 }
 

@@ -51,6 +51,13 @@ TXmlDoc ParseXmlSafely(std::string_view text,
                        TXmlEntityDeclarations entities = TXmlEntityDeclarations::Ignore,
                        const char* encoding = nullptr);
 
+// The same parse in libxml2's recovery mode, for text another program wrote
+// carelessly (a bare "&" or a repeated attribute): what can be read of text
+// that is not well-formed is kept, with the same guards. Returns null when
+// nothing could be read; error gets the first fatal error's message (empty
+// for well-formed text).
+TXmlDoc ParseXmlRecovering(std::string_view text, const char* encoding, std::string& error);
+
 // The document as UTF-8 with an XML declaration (indented when asked).
 std::string SerializeXml(xmlDoc* doc, bool indent);
 

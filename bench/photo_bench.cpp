@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "base/kovra_byte_source.h"
 #include "base/kovra_file.h"
+#include "metadata/kovra_jpeg_assembler.h"
 #include "model/kovra_photos.h"
-#include "model/kovra_write_mapping.h"
 #include "settings/kovra_settings_items.h"
 
 namespace fs = std::filesystem;
@@ -151,16 +152,22 @@ int main(int argc, char** argv) {
       save_total += Ms(TClock::now() - start);
       ++saves;
 
-      // The same rewrite written without flushing, as the peers write.
-      photo.SetHeadlineEng("unflushed " + std::to_string(r));
+      // The same rebuild written without flushing, as the peers write: the
+      // photo loaded, its head rebuilt with a new headline, written with the
+      // image data behind it.
       start = TClock::now();
-      std::vector<std::uint8_t> rebuilt;
       {
         TPhoto again(target.string(), settings);
-        again.SetHeadlineEng("unflushed");
-        rebuilt = RewriteJpegMetadata(again.ExifData(), again.IPTCData(), ReadWholeFile(target));
+        again.IPTCData().SetApplicationString(iptc::kHeadline, "unflushed");
+        const std::vector<std::uint8_t> file = ReadWholeFile(target);
+        TMemorySource source(file);
+        const TJpegHead head(source, TJpegPolicy::Save);
+        std::vector<std::uint8_t> rebuilt =
+            AssembleJpegHead(head, again.Metadata().Payloads(head.FrameSize(), true));
+        rebuilt.insert(rebuilt.end(), file.begin() + static_cast<std::ptrdiff_t>(head.TailOffset()),
+                       file.end());
+        WriteFile(copy, rebuilt, false);
       }
-      WriteFile(copy, rebuilt, false);
       unflushed_total += Ms(TClock::now() - start);
     }
   }

@@ -25,17 +25,18 @@ endfunction()
 
 # Errors, byte streams, files, dates, text case, process facts, XML.
 kovra_layer(kovra_base base)
-target_link_libraries(kovra_base PUBLIC LibXml2::LibXml2)  # base/kovra_xml.h hands out libxml2 types
+target_link_libraries(kovra_base PUBLIC LibXml2::LibXml2  # base/kovra_xml.h hands out libxml2 types
+  PRIVATE OpenSSL::Crypto)
 
 kovra_layer(kovra_metadata metadata)
-target_link_libraries(kovra_metadata PUBLIC kovra_base PRIVATE JPEG::JPEG OpenSSL::Crypto)
+target_link_libraries(kovra_metadata PUBLIC kovra_base PRIVATE JPEG::JPEG)
 
 kovra_layer(kovra_settings settings)
 target_link_libraries(kovra_settings PUBLIC kovra_base PRIVATE OpenSSL::Crypto kovra_build_config)
 
 kovra_layer(kovra_model model)
 target_link_libraries(kovra_model PUBLIC kovra_metadata kovra_settings
-  PRIVATE OpenSSL::Crypto nlohmann_json::nlohmann_json)  # the template files are JSON
+  PRIVATE nlohmann_json::nlohmann_json)  # the template files are JSON
 
 kovra_layer(kovra_upload upload)
 target_link_libraries(kovra_upload PUBLIC kovra_model

@@ -1,6 +1,8 @@
 // Loads a JPEG's Exif block and XMP segment, reads the date and the thumbnail,
-// asks for the packet and rebuilds the file in memory; then checks that the
-// rebuilt file loads again with the same thumbnail and keeps the image data.
+// asks for the packet and rebuilds the file's head in memory, as a stored
+// thumbnail rewrites a photo; then checks that the rebuilt file loads again
+// with the same thumbnail and keeps the image data.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,71 +10,50 @@
 
 #include "base/kovra_errors.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_jpeg.h"
 #include "metadata/kovra_exif.h"
-#include "metadata/kovra_jpeg_segments.h"
-
-namespace {
 
 using namespace kovra;
-
-// Bytes from the first start-of-scan segment on: what every rebuild must keep.
-std::vector<std::uint8_t> ImageData(std::span<const std::uint8_t> jpeg) {
-  TByteStream stream(jpeg);
-  try {
-    auto parser = JPEGHeader(stream, {jm::kSOS});
-    if (parser.MoveNext())
-      return {jpeg.begin() + static_cast<std::ptrdiff_t>(parser.Current().Offset), jpeg.end()};
-  } catch (const EKovraError&) {
-  }
-  return {};
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 1024 * 1024)
     return 0;  // a photo's head; bigger inputs only slow the search down
   const std::span<const std::uint8_t> input(data, size);
-  TExifData exif;
-  TByteStream in(input);
+  TJpegMetadata blocks;
   try {
-    exif.LoadFromJPEGStream(in);
+    fuzz::LoadBlocks(input, blocks);
   } catch (const EKovraError&) {
     return 0;
   }
+  const TExifData& exif = blocks.Exif;
   const TDateTime date = exif.GetDetailsDateTime(exiftag::kDateTimeOriginal);
-  Check(date == date);  // years before 1899 give negative day numbers, never NaN
+  FUZZ_CHECK(date == date);  // years before 1899 give negative day numbers, never NaN
   const TJpegImage& thumb = exif.GetThumbnail();
-  Check(thumb.Empty() || (thumb.Data()[0] == 0xFF && thumb.Data()[1] == 0xD8));
+  FUZZ_CHECK(thumb.Empty() || (thumb.Data()[0] == 0xFF && thumb.Data()[1] == 0xD8));
   try {
-    exif.XMPPacket();
+    blocks.XMP.Packet();
   } catch (const EKovraError&) {
   }
 
-  TByteStream out;
+  std::vector<std::uint8_t> rebuilt;
   try {
-    exif.WriteToStream(in, out);
+    rebuilt = fuzz::Rebuilt(input, blocks, false);
   } catch (const EJPEGSegmentTooLarge&) {
-    Check(out.Size() == 0);
     return 0;
-  } catch (const EReadError&) {
-    return 0;  // a stream cut inside its header segments
   }
-  const auto rebuilt = out.TakeBytes();
-  Check(ImageData(rebuilt) == ImageData(input));
+  FUZZ_CHECK(std::ranges::equal(fuzz::ImageData(rebuilt), fuzz::ImageData(input)));
 
-  TExifData again;
-  TByteStream back(rebuilt);
+  TJpegMetadata again;
   try {
-    again.LoadFromJPEGStream(back);  // what we wrote must load
+    fuzz::LoadBlocks(rebuilt, again);  // what we wrote must load
   } catch (const EInvalidTIFFData&) {
     // An empty block writes no Exif segment, so a later, broken one that the
     // first load passed over becomes the first.
-    Check(exif.Empty());
+    FUZZ_CHECK(exif.Empty());
     return 0;
   }
-  Check(again.ByteOrder() == exif.ByteOrder() || exif.Empty());
+  FUZZ_CHECK(again.Exif.ByteOrder() == exif.ByteOrder() || exif.Empty());
   if (!thumb.Empty() && thumb.Data().size() <= kMaxThumbnailBytes)
-    Check(std::ranges::equal(again.GetThumbnail().Data(), thumb.Data()));
+    FUZZ_CHECK(std::ranges::equal(again.Exif.GetThumbnail().Data(), thumb.Data()));
   return 0;
 }

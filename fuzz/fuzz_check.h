@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define Check(condition)                                      \
+#define FUZZ_CHECK(condition)                                 \
   do {                                                        \
     if (!(condition)) {                                       \
       std::fprintf(stderr, "check failed: %s\n", #condition); \

@@ -1,7 +1,8 @@
 // Arbitrary bytes as an IPTC block and as a JPEG file to read IPTC from and
 // rewrite. Only the program's own errors may come out; what loads must save
 // and load back to the same datasets, and a rewrite must leave the image data
-// from the start of scan on untouched.
+// untouched.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -9,8 +10,8 @@
 
 #include "base/kovra_errors.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_jpeg.h"
 #include "metadata/kovra_iptc.h"
-#include "metadata/kovra_jpeg_segments.h"
 
 namespace {
 
@@ -41,40 +42,21 @@ void Block(std::span<const std::uint8_t> bytes) {
   saved.Seek(0);
   kovra::TIPTCData again;
   again.LoadFromStream(saved);
-  Check(SameDatasets(data, again));
-}
-
-// Offset of the start of scan, or the size when there is none.
-std::size_t ScanStart(kovra::TByteStream& stream) {
-  stream.Seek(0);
-  auto segments = kovra::JPEGHeader(stream, {kovra::jm::kSOS});
-  return segments.MoveNext() ? segments.Current().Offset : stream.Size();
+  FUZZ_CHECK(SameDatasets(data, again));
 }
 
 void Jpeg(std::span<const std::uint8_t> bytes) {
-  kovra::TByteStream in(bytes);
-  kovra::TIPTCData data;
-  data.LoadFromJPEG(in);
-  data.SetApplicationString(kovra::iptc::kHeadline, "Headline");
-  kovra::TByteStream out;
-  data.WriteToStream(in, out);
+  kovra::TJpegMetadata blocks;
+  kovra::fuzz::LoadBlocks(bytes, blocks);
+  blocks.IPTC.SetApplicationString(kovra::iptc::kHeadline, "Headline");
+  const std::vector<std::uint8_t> out = kovra::fuzz::Rebuilt(bytes, blocks, true);
 
-  kovra::TIPTCData back;
-  out.Seek(0);
-  back.LoadFromJPEG(out);
-  Check(SameDatasets(data, back));
-  std::size_t in_scan = 0, out_scan = 0;
-  try {
-    in_scan = ScanStart(in);
-  } catch (const kovra::EKovraError&) {
-    return;  // no complete header to compare
-  }
-  out_scan = ScanStart(out);
-  if (in_scan < in.Size()) {
-    const auto a = in.Bytes().subspan(in_scan);
-    const auto b = out.Bytes().subspan(out_scan);
-    Check(a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin()));
-  }
+  kovra::TJpegMetadata back;
+  kovra::fuzz::LoadBlocks(out, back);
+  FUZZ_CHECK(SameDatasets(blocks.IPTC, back.IPTC));
+  const auto a = kovra::fuzz::ImageData(bytes);
+  const auto b = kovra::fuzz::ImageData(out);
+  FUZZ_CHECK(std::ranges::equal(a, b));
 }
 
 }  // namespace

@@ -1,24 +1,32 @@
-// Loads arbitrary bytes as a photo (head scan, size scan, the three blocks,
-// the reading mapping) and checks the promises the photo model makes: the
-// keyword lists keep their invariants, and rewriting over the file's head
-// gives the same bytes (or the same failure) as rewriting the whole file.
+// Arbitrary bytes as a photo's file, through the program's own path: the
+// photo loaded from the file (head, blocks, size, the reading mapping), its
+// fields set and saved (the file replaced), and loaded again. Checks the
+// promises the photo model makes: the keyword lists keep their invariants, a
+// save that fails leaves the file as it was, a save that succeeds keeps the
+// image data and gives exactly the head rebuilt over the file in memory, and
+// what was saved loads again with the fields that were written.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "base/kovra_errors.h"
 #include "fuzz/fuzz_check.h"
-#include "metadata/kovra_jpeg_head.h"
-#include "model/kovra_imgsize.h"
+#include "fuzz/fuzz_jpeg.h"
 #include "model/kovra_photo.h"
 #include "model/kovra_utils.h"
-#include "model/kovra_write_mapping.h"
 
 namespace {
 
 using namespace kovra;
+namespace fs = std::filesystem;
 
 const TKovraSettings& Settings() {
   static const auto* settings = [] {
@@ -29,31 +37,35 @@ const TKovraSettings& Settings() {
   return *settings;
 }
 
-// Loads the blocks the way a photo does, from the head of the bytes.
-bool LoadInto(TPhoto& photo, std::span<const std::uint8_t> bytes) {
-  const TJpegHeadScan scan = ScanJpegHead(bytes);
-  const std::size_t length = scan.complete && scan.length > 0 ? scan.length : bytes.size();
-  TByteStream head(bytes.first(std::min(length, bytes.size())));
-  try {
-    photo.ExifData().LoadFromJPEGStream(head);
-    head.Seek(0);
-    photo.IPTCData().LoadFromJPEG(head);
-    photo.FillPropertiesFromFileData();
-  } catch (const EKovraError&) {
-    return false;
+// A folder of this process's own, in memory where the system has one, so
+// that the saves' flushes cost nothing; removed when the process ends.
+struct TFolder {
+  fs::path path;
+  TFolder() {
+    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    path = base / ("kovra-photo-fuzz-" + std::to_string(::getpid()));
+    fs::create_directories(path);
   }
-  return true;
+  ~TFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+const fs::path& Folder() {
+  static const TFolder folder;
+  return folder.path;
 }
 
-std::string Rewrite(TPhoto& photo, std::vector<std::uint8_t> bytes, bool whole,
-                    std::vector<std::uint8_t>& out) {
-  try {
-    out = whole ? RewriteJpegMetadataWhole(photo.ExifData(), photo.IPTCData(), std::move(bytes))
-                : RewriteJpegMetadata(photo.ExifData(), photo.IPTCData(), std::move(bytes));
-  } catch (const EKovraError& e) {
-    return e.what();
-  }
-  return {};
+std::vector<std::uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -62,24 +74,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 1 << 20)
     return 0;
   const std::span<const std::uint8_t> bytes(data, size);
-  std::uint16_t w = 0, h = 0;
-  GetJpgSize(bytes, w, h);
-  const TJpegHeadScan scan = ScanJpegHead(bytes);
-  Check(!scan.complete || scan.length <= size + kJpegHeadSlack);
+  const fs::path file = Folder() / "photo.jpg";
+  WriteFile(file, bytes);
 
-  TPhoto a(Settings()), b(Settings());
-  if (!LoadInto(a, bytes) || !LoadInto(b, bytes))
+  std::unique_ptr<TPhoto> photo;
+  try {
+    photo = std::make_unique<TPhoto>(file.string(), Settings());
+  } catch (const EKovraError&) {
     return 0;
-  for (const auto& k : a.KeywordsEng())
-    Check(CheckEngOnly(k) && k != kMainPhotoMarker && k != kMainPhotoMarkerAlt);
-  for (const auto& k : a.KeywordsNat())
-    Check(!CheckEngOnly(k));
+  }
+  for (const auto& k : photo->KeywordsEng())
+    FUZZ_CHECK(CheckEngOnly(k) && k != kMainPhotoMarker && k != kMainPhotoMarkerAlt);
+  for (const auto& k : photo->KeywordsNat())
+    FUZZ_CHECK(!CheckEngOnly(k));
 
-  std::vector<std::uint8_t> from_head, from_whole;
-  const std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
-  const std::string head_error = Rewrite(a, copy, false, from_head);
-  const std::string whole_error = Rewrite(b, copy, true, from_whole);
-  Check(head_error == whole_error);
-  Check(from_head == from_whole);
+  photo->SetHeadlineEng("Fire in Moscow");
+  photo->SetHeadlineNat("Пожар в Москве");
+  photo->SetKeywordsEng("fire, moscow");
+  photo->SetDateCreated(EncodeDate(2019, 5, 12));
+  try {
+    photo->WritePropertiesToFileData();
+  } catch (const EKovraError&) {
+    FUZZ_CHECK(std::ranges::equal(ReadFile(file), bytes));
+    FUZZ_CHECK(photo->IsModified());
+    return 0;
+  }
+  const std::vector<std::uint8_t> saved = ReadFile(file);
+  FUZZ_CHECK(std::ranges::equal(fuzz::ImageData(saved), fuzz::ImageData(bytes)));
+  FUZZ_CHECK(saved == fuzz::Rebuilt(bytes, photo->Metadata(), true));
+
+  TPhoto again(file.string(), Settings());
+  FUZZ_CHECK(again.HeadlineEng() == "Fire in Moscow");
+  FUZZ_CHECK(again.DateCreated() == EncodeDate(2019, 5, 12));
   return 0;
 }

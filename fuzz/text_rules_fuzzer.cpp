@@ -29,32 +29,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace kovra;
 
   const std::string eng = GetEngOnly(text);
-  Check(CheckEngOnly(eng));
-  Check(!CheckEngOnly(text) || eng == text);
+  FUZZ_CHECK(CheckEngOnly(eng));
+  FUZZ_CHECK(!CheckEngOnly(text) || eng == text);
 
   const std::string folded = CaseFold(text);
-  Check(folded.size() <= text.size());
-  Check(CaseFold(folded) == folded);
-  Check(CaseFoldEquals(text, folded));
-  Check(!CaseFoldEquals(text, folded + "x"));
+  FUZZ_CHECK(folded.size() <= text.size());
+  FUZZ_CHECK(CaseFold(folded) == folded);
+  FUZZ_CHECK(CaseFoldEquals(text, folded));
+  FUZZ_CHECK(!CaseFoldEquals(text, folded + "x"));
 
   const std::vector<std::string> delimiters = {";", ",", " "};
   const TKeywordList keywords = StrToKeywords(text, delimiters);
   for (const auto& k : keywords) {
-    Check(!k.empty() && !HasOuterBlank(k));
-    Check(k.find_first_of(";, ") == std::string::npos);
+    FUZZ_CHECK(!k.empty() && !HasOuterBlank(k));
+    FUZZ_CHECK(k.find_first_of(";, ") == std::string::npos);
   }
-  Check(StrToKeywords(KeywordsToStr(keywords, ","), delimiters) == keywords);
+  FUZZ_CHECK(StrToKeywords(KeywordsToStr(keywords, ","), delimiters) == keywords);
 
   TKeywordList english, national;
   FillKeywords(keywords, english, national);
   for (size_t i = 0; i < national.Count(); ++i)
-    Check(!CheckEngOnly(national[i]) && national.IndexOf(national[i]) == static_cast<int>(i));
+    FUZZ_CHECK(!CheckEngOnly(national[i]) && national.IndexOf(national[i]) == static_cast<int>(i));
   for (size_t i = 0; i < english.Count(); ++i)
-    Check(CheckEngOnly(english[i]) && english.IndexOf(english[i]) == static_cast<int>(i));
+    FUZZ_CHECK(CheckEngOnly(english[i]) && english.IndexOf(english[i]) == static_cast<int>(i));
 
   TDateTime value = 0;
   if (TryXMLStringToDateTime(text, value))
-    Check(FormatIsoDate(value) == text.substr(0, 10));
+    FUZZ_CHECK(FormatIsoDate(value) == text.substr(0, 10));
   return 0;
 }

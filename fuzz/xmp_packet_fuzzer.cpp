@@ -59,14 +59,14 @@ void ExerciseOperations(TXMPPacket& packet, bool namespacesSound) {
     for (int kind = 4; kind >= 0; --kind) {
       first.SetKind(static_cast<TXMPPropertyKind>(kind));
       const std::string text = SerialiseXMPTree(packet);
-      Check(!namespacesSound || IsNamespaceWellFormed(text));
+      FUZZ_CHECK(!namespacesSound || IsNamespaceWellFormed(text));
     }
   }
   packet.SetUpdatePolicy(TXMPWritePolicy::AlwaysUpdate);
   packet.UpdateProperty(TXMPKnownNamespace::DublinCore, "subject", TXMPPropertyKind::UnorderedArray,
                         "a,,b;c,");
   packet.UpdateProperty(TXMPKnownNamespace::Tiff, "Make", TXMPPropertyKind::Simple, "x\t ");
-  Check(!namespacesSound || IsNamespaceWellFormed(SerialiseXMPTree(packet)));
+  FUZZ_CHECK(!namespacesSound || IsNamespaceWellFormed(SerialiseXMPTree(packet)));
 }
 
 }  // namespace
@@ -80,11 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     loaded = packet.TryLoadFromStream(input);
   } catch (const EXMLParseError&) {
-    Check(packet.Empty());
+    FUZZ_CHECK(packet.Empty());
     return 0;
   }
   if (!loaded) {
-    Check(packet.Empty() && packet.RawXML().empty());
+    FUZZ_CHECK(packet.Empty() && packet.RawXML().empty());
     return 0;
   }
 
@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string saved = Saved(packet);
     TXMPPacket again;
     TByteStream stream = StreamOf(saved);
-    Check(again.TryLoadFromStream(stream));
-    Check(again.HasSegmentHeader() == packet.HasSegmentHeader());
+    FUZZ_CHECK(again.TryLoadFromStream(stream));
+    FUZZ_CHECK(again.HasSegmentHeader() == packet.HasSegmentHeader());
   }
 
   // The serialised tree is XML, namespace-correct when the input was (a
@@ -105,13 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::replace(text.begin(), text.end(), '\0', ' ');
   const bool namespacesSound = IsNamespaceWellFormed(text);
   const std::string tree = SerialiseXMPTree(packet);
-  Check(!namespacesSound || IsNamespaceWellFormed(tree));
+  FUZZ_CHECK(!namespacesSound || IsNamespaceWellFormed(tree));
   {
     TXMPPacket again;
     TByteStream stream = StreamOf(tree);
-    Check(again.TryLoadFromStream(stream));
-    Check(again.RawXML() == tree);
-    Check(SerialiseXMPTree(again) == tree);
+    FUZZ_CHECK(again.TryLoadFromStream(stream));
+    FUZZ_CHECK(again.RawXML() == tree);
+    FUZZ_CHECK(SerialiseXMPTree(again) == tree);
   }
 
   ExerciseOperations(packet, namespacesSound);

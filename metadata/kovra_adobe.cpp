@@ -6,6 +6,7 @@
 
 #include "base/kovra_ascii.h"
 #include "base/kovra_errors.h"
+#include "metadata/kovra_jpeg_head.h"
 
 namespace kovra {
 
@@ -196,49 +197,66 @@ std::vector<TUserJPEGSegment> CreateAdobeApp13Segments(std::span<const TAdobeBlo
   return segments;
 }
 
-std::vector<TAdobeResources> FindAdobeResources(TByteStream& jpeg) {
-  std::vector<TFoundJPEGSegment> app13;
-  auto walk = JPEGHeader(jpeg, {jm::kAPP13});
-  while (walk.MoveNext()) {
-    if (IsAdobeApp13(walk.Current()))
-      app13.push_back(std::move(walk.Current()));
-  }
-  const auto payload = [](const TFoundJPEGSegment& s) {
-    return std::span<const std::uint8_t>(s.Data).subspan(AdobeApp13HeaderSize(s.MarkerNum, s.Data));
+std::vector<TAdobeResourceRun> FindAdobeResourceRuns(std::span<const TSegmentView> segments) {
+  std::vector<std::size_t> adobe;
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    if (IsAdobeApp13(segments[i].Marker, segments[i].Payload))
+      adobe.push_back(i);
+  const auto payload = [&segments](std::size_t i) {
+    const TSegmentView& s = segments[i];
+    return s.Payload.subspan(AdobeApp13HeaderSize(s.Marker, s.Payload));
   };
-  std::vector<TAdobeResources> found;
-  for (std::size_t i = 0; i < app13.size(); ++i) {
-    TAdobeResources& resources = found.emplace_back();
+  const auto next_adjoins = [&](std::size_t k) {
+    return k + 1 < adobe.size() && adobe[k + 1] == adobe[k] + 1 &&
+           segments[adobe[k + 1]].FollowsDirectly;
+  };
+  std::vector<TAdobeResourceRun> found;
+  for (std::size_t k = 0; k < adobe.size(); ++k) {
+    TAdobeResourceRun& run = found.emplace_back();
     std::size_t from = 0;
-    TParsedBlocks parsed = ParseBlocks(payload(app13[i]), from, resources.Blocks);
+    TParsedBlocks parsed = ParseBlocks(payload(adobe[k]), from, run.Blocks);
     std::vector<std::uint8_t> joined;
-    std::size_t last = i;
-    const auto next_adjoins = [&app13](std::size_t k) {
-      return k + 1 < app13.size() && app13[k + 1].Offset == app13[k].Offset + app13[k].TotalSize;
-    };
+    std::size_t last = k;
     while (parsed.runs_on && next_adjoins(last)) {
       if (joined.empty())
-        joined.assign(payload(app13[i]).begin(), payload(app13[i]).end());
+        joined.assign(payload(adobe[k]).begin(), payload(adobe[k]).end());
       ++last;
-      const auto more = payload(app13[last]);
+      const auto more = payload(adobe[last]);
       joined.insert(joined.end(), more.begin(), more.end());
       // The block that ran on is read again only once it can be whole, so a
       // long run of small segments costs no more than one large segment.
       if (next_adjoins(last) && joined.size() - from < BlockSizeAt(joined, from))
         continue;
-      parsed = ParseBlocks(joined, from, resources.Blocks);
+      parsed = ParseBlocks(joined, from, run.Blocks);
     }
-    resources.Offset = app13[i].Offset;
-    resources.End = app13[last].Offset + app13[last].TotalSize;
-    resources.Cut = parsed.cut;
-    i = last;
+    run.First = adobe[k];
+    run.Last = adobe[last];
+    run.Cut = parsed.cut;
+    k = last;
   }
   return found;
 }
 
-std::vector<TAdobeBlock> AdobeBlocks(const TFoundJPEGSegment& segment) {
+std::optional<std::vector<std::uint8_t>> FindIPTCResource(const TJpegHead& head) {
+  const auto segments = head.Segments();
+  std::vector<TSegmentView> views;
+  views.reserve(segments.size());
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    views.push_back({segments[i].Marker, head.Payload(segments[i]),
+                     i > 0 && segments[i].Gap == segments[i].Offset});
+  for (const TAdobeResourceRun& run : FindAdobeResourceRuns(views)) {
+    for (const TAdobeBlock& block : run.Blocks)
+      if (block.HasIPTCData())
+        return block.Data;
+    if (run.Cut)
+      throw EReadError();
+  }
+  return std::nullopt;
+}
+
+std::vector<TAdobeBlock> AdobeBlocks(std::uint8_t marker, std::span<const std::uint8_t> data) {
   std::vector<TAdobeBlock> blocks;
-  TAdobeBlockEnumerator blocks_of(segment);
+  TAdobeBlockEnumerator blocks_of(marker, data);
   while (blocks_of.MoveNext())
     blocks.push_back(blocks_of.Current());
   return blocks;

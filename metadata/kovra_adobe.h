@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -68,9 +69,6 @@ std::size_t AdobeApp13HeaderSize(std::uint8_t marker, std::span<const std::uint8
 inline bool IsAdobeApp13(std::uint8_t marker, std::span<const std::uint8_t> data) {
   return AdobeApp13HeaderSize(marker, data) != 0;
 }
-inline bool IsAdobeApp13(const TFoundJPEGSegment& segment) {
-  return IsAdobeApp13(segment.MarkerNum, segment.Data);
-}
 
 // Walks the blocks of an APP13 segment's data: from the end of the header, one
 // block while the position is below the data length minus 12. A segment that is
@@ -80,8 +78,6 @@ inline bool IsAdobeApp13(const TFoundJPEGSegment& segment) {
 class TAdobeBlockEnumerator {
  public:
   TAdobeBlockEnumerator(std::uint8_t marker, std::span<const std::uint8_t> data);
-  explicit TAdobeBlockEnumerator(const TFoundJPEGSegment& segment)
-      : TAdobeBlockEnumerator(segment.MarkerNum, segment.Data) {}
   bool MoveNext();
   const TAdobeBlock& Current() const { return current_; }
 
@@ -91,8 +87,8 @@ class TAdobeBlockEnumerator {
   TAdobeBlock current_;
 };
 
-// All blocks of a segment (see TAdobeBlockEnumerator for the errors).
-std::vector<TAdobeBlock> AdobeBlocks(const TFoundJPEGSegment& segment);
+// All blocks of a segment's data (see TAdobeBlockEnumerator for the errors).
+std::vector<TAdobeBlock> AdobeBlocks(std::uint8_t marker, std::span<const std::uint8_t> data);
 
 // A new APP13 segment for the blocks when they fit one; otherwise their
 // stream cut into as many consecutive APP13 segments as it takes, each with
@@ -100,23 +96,38 @@ std::vector<TAdobeBlock> AdobeBlocks(const TFoundJPEGSegment& segment);
 // larger than a segment). No blocks give one segment with the header alone.
 std::vector<TUserJPEGSegment> CreateAdobeApp13Segments(std::span<const TAdobeBlock> blocks);
 
-// One stream of resource blocks in a JPEG: the blocks of one Adobe APP13
-// segment, or of several consecutive ones when a block runs on from one
+// A segment as runs of resources are looked for among segments: its marker,
+// its payload, and whether it follows the segment in front of it in the list
+// directly (no fill bytes between them).
+struct TSegmentView {
+  std::uint8_t Marker = 0;
+  std::span<const std::uint8_t> Payload;
+  bool FollowsDirectly = false;
+};
+
+// One stream of resource blocks: the blocks of one Adobe APP13 segment, or of
+// several that follow one another directly when a block runs on from one
 // segment into the next.
-struct TAdobeResources {
-  std::size_t Offset = 0;  // where the first segment starts (its FF)
-  std::size_t End = 0;     // just after the last segment
+struct TAdobeResourceRun {
+  std::size_t First = 0;  // the index of its first segment in the list
+  std::size_t Last = 0;   // the index of its last segment
   std::vector<TAdobeBlock> Blocks;
   // The last block runs past the end of the last segment: Blocks holds the
   // ones before it.
   bool Cut = false;
 };
 
-// The resource streams of the Adobe APP13 segments of a JPEG stream, read
-// from its position, in file order. A segment whose last block runs past its
-// end is joined with the APP13 segment right behind it, when that is an
-// Adobe one, as often as it takes. Raises what the segment walk raises
-// (EInvalidJPEGHeader, EReadError for headers cut short).
-std::vector<TAdobeResources> FindAdobeResources(TByteStream& jpeg);
+// The runs of resources of the Adobe APP13 segments among segments, in
+// order. A segment whose last block runs past its end is joined with the
+// Adobe APP13 segment right behind it, as often as it takes. Never throws
+// for the payloads' contents.
+std::vector<TAdobeResourceRun> FindAdobeResourceRuns(std::span<const TSegmentView> segments);
+
+class TJpegHead;
+
+// The data of the first IPTC resource (HasIPTCData) of the runs of
+// Photoshop resources in a head, or nothing when there is none. Raises
+// EReadError when a run is cut short before one is found.
+std::optional<std::vector<std::uint8_t>> FindIPTCResource(const TJpegHead& head);
 
 }  // namespace kovra

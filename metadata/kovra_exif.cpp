@@ -6,7 +6,7 @@
 
 namespace kovra {
 
-TExifData::TExifData() : xmp_(std::make_unique<TXMPPacket>()) {}
+TExifData::TExifData() = default;
 TExifData::~TExifData() = default;
 
 void TExifData::Clear() {
@@ -14,10 +14,9 @@ void TExifData::Clear() {
     section.Clear();
   order_ = TExifByteOrder::LittleEndian;
   thumbnail_ = TJpegImage();
-  raw_xmp_.clear();
   maker_note_before_.clear();
   maker_note_after_.clear();
-  xmp_->Clear();
+  private_directories_.clear();
   modified_ = false;
 }
 
@@ -103,21 +102,20 @@ void TExifData::CreateThumbnail(const TPicture& source, int max_width, int max_h
   }
   SetThumbnail(TJpegImage::FromPicture(ResizePicture(source, size.width, size.height),
                                        TJpegImage::kGeneratedQuality));
+  // Cameras give their thumbnail a resolution, and validators ask for it:
+  // 72 dots per inch, where the block has none of its own.
+  TExifSection& ifd1 = Section(TExifSectionKind::Thumbnail);
+  for (const std::uint16_t id : {exiftag::kXResolution, exiftag::kYResolution})
+    if (!ifd1.Find(id))
+      ifd1.Set(TExifTag::MakeRational(id, 72, 1, order_));
+  if (!ifd1.Find(exiftag::kResolutionUnit))
+    ifd1.Set(TExifTag::MakeShort(exiftag::kResolutionUnit, 2, order_));
 }
 
-TXMPPacket& TExifData::XMPPacket() {
-  if (!raw_xmp_.empty()) {
-    TByteStream segment(raw_xmp_);
-    xmp_->TryLoadFromStream(segment);  // false: no rdf:RDF, the packet stays empty
-    raw_xmp_.clear();
-  }
-  return *xmp_;
-}
-
-void TExifData::UpdatePixelDimensions(int width, int height) {
+bool TExifData::UpdatePixelDimensions(int width, int height) {
   TExifSection& details = Section(TExifSectionKind::Details);
   if (!details.Find(exiftag::kPixelXDimension) && !details.Find(exiftag::kPixelYDimension))
-    return;
+    return false;
   const auto update = [&](std::uint16_t id, int value) {
     const std::uint32_t v = static_cast<std::uint32_t>(std::max(0, value));
     const TExifTag* old = details.Find(id);
@@ -128,13 +126,7 @@ void TExifData::UpdatePixelDimensions(int width, int height) {
   };
   update(exiftag::kPixelXDimension, width);
   update(exiftag::kPixelYDimension, height);
-  // An unparsed segment is written back as read, so only a parsed packet follows.
-  if (raw_xmp_.empty()) {
-    xmp_->UpdateProperty(TXMPKnownNamespace::Exif, "PixelXDimension", TXMPPropertyKind::Simple,
-                         std::to_string(std::max(0, width)));
-    xmp_->UpdateProperty(TXMPKnownNamespace::Exif, "PixelYDimension", TXMPPropertyKind::Simple,
-                         std::to_string(std::max(0, height)));
-  }
+  return true;
 }
 
 }  // namespace kovra

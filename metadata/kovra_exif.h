@@ -1,14 +1,13 @@
 // TExifData: a photo's Exif block (the TIFF-structured APP1 payload) with its
-// thumbnail, and the XMP packet that travels next to it. The program reads
-// the creation date and the thumbnail, generates a thumbnail when there is
-// none, and rewrites the file with the block and the packet; every other tag
-// is kept as loaded and written back.
+// thumbnail. The program reads the creation date and the thumbnail,
+// generates a thumbnail when there is none, and writes the block back with
+// every other tag kept as loaded. The block is read from and written to an
+// APP1 payload; where that payload sits in a file is the head model's
+// business (TJpegHead, TJpegMetadata).
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -18,7 +17,6 @@
 #include "metadata/kovra_exif_tags.h"
 #include "metadata/kovra_exif_thumbnail.h"
 #include "metadata/kovra_image.h"
-#include "metadata/kovra_xmp_packet.h"
 
 namespace kovra {
 
@@ -32,6 +30,8 @@ inline constexpr std::uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 // Largest thumbnail JPEG written unchanged; a bigger one is scaled and re-encoded.
 inline constexpr std::size_t kMaxThumbnailBytes = 61440;
 
+class TTiffReader;
+
 class TExifData {
  public:
   TExifData();
@@ -39,8 +39,8 @@ class TExifData {
   TExifData(const TExifData&) = delete;
   TExifData& operator=(const TExifData&) = delete;
 
-  // Empties every section, the thumbnail, the kept XMP segment and the
-  // packet; the byte order returns to little-endian. XMPWritePolicy stays.
+  // Empties every section and the thumbnail; the byte order returns to
+  // little-endian.
   void Clear();
   // True when no section holds a tag and there is no thumbnail.
   bool Empty() const;
@@ -70,28 +70,15 @@ class TExifData {
   // The thumbnail; an empty image when there is none.
   const TJpegImage& GetThumbnail() const { return thumbnail_; }
   // Replaces the thumbnail by the picture scaled to fit max_width x
-  // max_height (FitThumbnailSize), encoded at quality 75; an empty picture,
-  // or one that fits to 0 x 0, removes the thumbnail. Marks the data modified.
+  // max_height (FitThumbnailSize), encoded at quality 75, and gives IFD1 the
+  // resolution cameras write (72 dpi: XResolution, YResolution,
+  // ResolutionUnit) where it has none; an empty picture, or one that fits to
+  // 0 x 0, removes the thumbnail. Marks the data modified.
   void CreateThumbnail(const TPicture& source, int max_width, int max_height);
   // Replaces the thumbnail by another image (empty removes it).
   void SetThumbnail(TJpegImage image);
 
   bool RemovePaddingTagsOnSave = true;
-
-  // The XMP packet that travels with the block. The file's XMP segment is
-  // kept unparsed until the packet is first asked for; that first request
-  // parses it (a segment without rdf:RDF leaves the packet empty) and drops
-  // the kept segment. Text that is not well-formed XML raises EXMLParseError
-  // and the segment stays kept, so a later save still writes it unchanged.
-  TXMPPacket& XMPPacket();
-  // True until the kept segment has been parsed.
-  bool HasUnparsedXMP() const { return !raw_xmp_.empty(); }
-  // Drops a kept segment that cannot be parsed, so that the packet starts
-  // empty and a save writes whatever is put into it instead of the segment.
-  void DiscardUnparsedXMP() { raw_xmp_.clear(); }
-  // The packet's UpdatePolicy: how mirrored Exif values reach the packet.
-  TXMPWritePolicy XMPWritePolicy() const { return xmp_->UpdatePolicy(); }
-  void SetXMPWritePolicy(TXMPWritePolicy policy) { xmp_->SetUpdatePolicy(policy); }
 
   // The Exif APP1 payload as it will be written: "Exif" 00 00 and the TIFF
   // structure in this block's byte order, with the decisions of the writer
@@ -100,58 +87,42 @@ class TExifData {
   // cannot be decoded for re-encoding is written as it is.
   std::vector<std::uint8_t> BuildExifPayload() const;
 
-  // Replaces the content by the JPEG file's first Exif block and keeps its
-  // first XMP segment unparsed. Only the file's head, up to the image data, is
-  // read. Raises EFileError when the file cannot be read, EInvalidJPEGHeader
-  // when it is not a JPEG, EReadError when it ends inside its header segments
-  // and EInvalidTIFFData for a broken Exif header.
-  void LoadFromJPEG(const std::filesystem::path& file);
-  // The same from a JPEG in memory, read from its start.
-  void LoadFromJPEGStream(TByteStream& jpeg);
-
-  // Writes a copy of the JPEG in source (read from its first byte) into
-  // target: SOI, the APP0 segments, the Exif APP1 segment (when the data is
-  // not empty), the XMP APP1 segment, then the rest of source without its APP0
-  // segments, its first Exif and its first XMP segment (all looked for in
-  // front of the start of scan only; the image data is copied unchanged).
-  // 0xA002/0xA003 follow the frame size. A thumbnail the program generated is
-  // made smaller, or left out, when the block would not fit one segment with
-  // it. Raises EInvalidJPEGHeader when source is not a JPEG and
-  // EJPEGSegmentTooLarge when a new segment would not fit; in both cases
-  // before anything is written to target.
-  void WriteToStream(TByteStream& source, TByteStream& target);
-  // Rewrites the file through WriteToStream (RewriteJpegFile: the head is
-  // rebuilt in memory, the image data copied from the old file), replacing it
-  // crash-safely; the file is untouched on any error. via_memory is kept for
-  // the callers that pass it.
-  void SaveToJPEG(const std::filesystem::path& file, bool via_memory = true);
+  // BuildExifPayload, with a thumbnail the program generated made smaller,
+  // or dropped (for good), when the block would not fit one JPEG segment
+  // with it. A file's own thumbnail is never touched here.
+  std::vector<std::uint8_t> BuildExifPayloadThatFits();
 
   // Sets 0xA002 and 0xA003 to the frame size when the details section holds
   // either of them (SHORT in place when the old tag is one SHORT and the
-  // value fits, LONG otherwise); a parsed XMP packet's exif:PixelXDimension
-  // and exif:PixelYDimension follow under its UpdatePolicy.
-  void UpdatePixelDimensions(int width, int height);
+  // value fits, LONG otherwise). Returns whether it did, so that copies of
+  // the values elsewhere (the XMP packet's) can follow.
+  bool UpdatePixelDimensions(int width, int height);
 
  private:
-  // The data of the XMP APP1 segment to write; empty for none.
-  std::vector<std::uint8_t> XMPSegmentData();
-  // BuildExifPayload, with a generated thumbnail shrunk or dropped (for good)
-  // when the block would not fit one segment with it.
-  std::vector<std::uint8_t> BuildExifPayloadThatFits();
-
   static std::size_t Index(TExifSectionKind kind) { return static_cast<std::size_t>(kind); }
+  // Reads the directories of private_directories_ once the known ones are
+  // read.
+  void ReadPrivateDirectories(const TTiffReader& reader, std::uint32_t thumbnail_ifd);
 
   std::array<TExifSection, 6> sections_;
   TExifByteOrder order_ = TExifByteOrder::LittleEndian;
   TJpegImage thumbnail_;
   bool modified_ = false;
-  // The file's XMP APP1 segment data, kept as read until the packet is first asked for.
-  std::vector<std::uint8_t> raw_xmp_;
   // Bytes in front of and behind the maker note that its own directories
   // reference (MakerNoteExtent); written back around it at the same distance.
   std::vector<std::uint8_t> maker_note_before_;
   std::vector<std::uint8_t> maker_note_after_;
-  std::unique_ptr<TXMPPacket> xmp_;
+  // Directories of a camera's or a program's own that a tag of IFD0 or of
+  // the Exif sub-directory points to (a tag of type IFD, SubIFDs, KodakIFD):
+  // read like the known ones and written behind them, the pointer set to
+  // their new place. Offsets inside their values (a directory they point to
+  // in turn) are not followed.
+  struct TPrivateDirectory {
+    TExifSectionKind owner;
+    std::uint16_t tag;
+    TExifSection section;
+  };
+  std::vector<TPrivateDirectory> private_directories_;
 };
 
 }  // namespace kovra

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/kovra_errors.h"
+#include "base/kovra_stream.h"
 #include "metadata/kovra_exif.h"
 #include "metadata/kovra_makernote.h"
 
@@ -14,6 +15,9 @@ namespace {
 // Bytes that must be readable where the thumbnail starts before it is taken.
 constexpr std::size_t kThumbnailProbe = 20;
 
+}  // namespace
+
+// The directory reader of one TIFF structure (the Exif block's).
 class TTiffReader {
  public:
   TTiffReader(std::span<const std::uint8_t> tiff, TExifByteOrder order)
@@ -29,7 +33,7 @@ class TTiffReader {
   // entries in a row end the directory.
   std::uint32_t ReadDirectory(std::uint32_t offset, TExifSection& section) const {
     const std::size_t size = tiff_.size();
-    if (offset == 0 || offset > size || size - offset < 2)
+    if (offset == 0 || !FitsIn(size, offset, 2))
       return 0;
     std::size_t count = U16(offset);
     const std::size_t fits = (size - offset - 2) / 12;
@@ -48,7 +52,7 @@ class TTiffReader {
       }
     }
     const std::size_t next = offset + 2 + 12 * count;
-    if (cut || next + 4 > size)
+    if (cut || !FitsIn(size, next, 4))
       return 0;
     return U32(next);
   }
@@ -74,7 +78,7 @@ class TTiffReader {
     std::size_t from = entry + 8;
     if (length > 4) {
       const std::uint32_t at = U32(entry + 8);
-      if (at > tiff_.size() || length > tiff_.size() - at)
+      if (!FitsIn(tiff_.size(), at, length))
         return false;
       from = at;
       tag.loaded_offset = at;
@@ -87,7 +91,47 @@ class TTiffReader {
   TExifByteOrder order_;
 };
 
+namespace {
+
+// A tag whose value is the offset of a directory of its own: of type IFD, or
+// a pointer tag known to be written as a LONG.
+bool IsPrivateDirectoryPointer(const TExifTag& tag) {
+  if (tag.count != 1 || tag.id == exiftag::kExifIFDPointer || tag.id == exiftag::kGPSIFDPointer ||
+      tag.id == exiftag::kInteropIFDPointer)
+    return false;
+  if (tag.type == tiff::kIFD)
+    return true;
+  return tag.type == tiff::kLong && (tag.id == exiftag::kSubIFDs || tag.id == exiftag::kKodakIFD);
+}
+
 }  // namespace
+
+void TExifData::ReadPrivateDirectories(const TTiffReader& reader, std::uint32_t thumbnail_ifd) {
+  // A pointer to a directory already read (or to the block's header) would
+  // write that directory twice; a damaged file may hold one.
+  std::vector<std::uint32_t> taken = {0, 8, thumbnail_ifd};
+  const TExifSection& general = Section(TExifSectionKind::General);
+  const TExifSection& details = Section(TExifSectionKind::Details);
+  taken.push_back(reader.U32(4));
+  taken.push_back(reader.Pointer(general, exiftag::kExifIFDPointer));
+  taken.push_back(reader.Pointer(general, exiftag::kGPSIFDPointer));
+  taken.push_back(reader.Pointer(details, exiftag::kInteropIFDPointer));
+  for (const TExifSectionKind owner : {TExifSectionKind::General, TExifSectionKind::Details}) {
+    for (const TExifTag& tag : Section(owner).Tags()) {
+      if (!IsPrivateDirectoryPointer(tag))
+        continue;
+      const std::uint32_t offset = reader.Pointer(Section(owner), tag.id);
+      if (std::find(taken.begin(), taken.end(), offset) != taken.end())
+        continue;
+      TPrivateDirectory directory{owner, tag.id, {}};
+      reader.ReadDirectory(offset, directory.section);
+      if (directory.section.Empty())
+        continue;
+      taken.push_back(offset);
+      private_directories_.push_back(std::move(directory));
+    }
+  }
+}
 
 void TExifData::LoadFromExifPayload(std::span<const std::uint8_t> payload) {
   Clear();
@@ -121,6 +165,7 @@ void TExifData::LoadFromExifPayload(std::span<const std::uint8_t> payload) {
         reader.Pointer(Section(TExifSectionKind::Details), exiftag::kInteropIFDPointer),
         Section(TExifSectionKind::Interop));
     reader.ReadDirectory(thumbnail_ifd, Section(TExifSectionKind::Thumbnail));
+    ReadPrivateDirectories(reader, thumbnail_ifd);
   }
 
   // What the maker note's directories reference outside its declared length
@@ -140,8 +185,8 @@ void TExifData::LoadFromExifPayload(std::span<const std::uint8_t> payload) {
   std::int64_t at = 0;
   if (start && start->count == 1 &&
       (start->type == tiff::kLong || start->type == tiff::kSLong || start->type == tiff::kIFD) &&
-      start->GetInteger(0, order_, at) && at >= 0 && static_cast<std::uint64_t>(at) < tiff.size() &&
-      tiff.size() - static_cast<std::size_t>(at) >= kThumbnailProbe && tiff[at] == 0xFF &&
+      start->GetInteger(0, order_, at) && at >= 0 &&
+      FitsIn(tiff.size(), static_cast<std::uint64_t>(at), kThumbnailProbe) && tiff[at] == 0xFF &&
       tiff[at + 1] == 0xD8) {
     auto rest = tiff.subspan(static_cast<std::size_t>(at));
     // The scan for the end marker stops at the length the block states. A

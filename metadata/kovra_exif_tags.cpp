@@ -117,6 +117,18 @@ TExifTag TExifTag::MakeLong(std::uint16_t id, std::uint32_t value, TExifByteOrde
   return tag;
 }
 
+TExifTag TExifTag::MakeRational(std::uint16_t id, std::uint32_t numerator,
+                                std::uint32_t denominator, TExifByteOrder order) {
+  TExifTag tag;
+  tag.id = id;
+  tag.type = tiff::kRational;
+  tag.count = 1;
+  tag.data.resize(8);
+  WriteTiffU32(tag.data, 0, numerator, order);
+  WriteTiffU32(tag.data, 4, denominator, order);
+  return tag;
+}
+
 namespace {
 auto LowerBound(auto& tags, std::uint16_t id) {
   return std::lower_bound(tags.begin(), tags.end(), id,

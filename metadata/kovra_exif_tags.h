@@ -49,6 +49,9 @@ namespace exiftag {
 inline constexpr std::uint16_t kExifIFDPointer = 0x8769;
 inline constexpr std::uint16_t kGPSIFDPointer = 0x8825;
 inline constexpr std::uint16_t kInteropIFDPointer = 0xA005;
+// Pointers to directories of a camera's or a program's own.
+inline constexpr std::uint16_t kSubIFDs = 0x014A;
+inline constexpr std::uint16_t kKodakIFD = 0x8290;
 inline constexpr std::uint16_t kDateTimeOriginal = 0x9003;
 inline constexpr std::uint16_t kSubSecTimeOriginal = 0x9291;
 inline constexpr std::uint16_t kMakerNote = 0x927C;
@@ -57,6 +60,9 @@ inline constexpr std::uint16_t kPixelYDimension = 0xA003;
 inline constexpr std::uint16_t kImageWidth = 0x0100;
 inline constexpr std::uint16_t kImageLength = 0x0101;
 inline constexpr std::uint16_t kOrientation = 0x0112;
+inline constexpr std::uint16_t kXResolution = 0x011A;
+inline constexpr std::uint16_t kYResolution = 0x011B;
+inline constexpr std::uint16_t kResolutionUnit = 0x0128;
 inline constexpr std::uint16_t kCompression = 0x0103;
 inline constexpr std::uint16_t kJPEGInterchangeFormat = 0x0201;
 inline constexpr std::uint16_t kJPEGInterchangeFormatLength = 0x0202;
@@ -82,6 +88,8 @@ struct TExifTag {
 
   static TExifTag MakeShort(std::uint16_t id, std::uint16_t value, TExifByteOrder order);
   static TExifTag MakeLong(std::uint16_t id, std::uint32_t value, TExifByteOrder order);
+  static TExifTag MakeRational(std::uint16_t id, std::uint32_t numerator, std::uint32_t denominator,
+                               TExifByteOrder order);
 };
 
 // One directory's tags, kept in ascending ID order with one tag per ID.

@@ -6,6 +6,7 @@
 
 #include "base/kovra_errors.h"
 #include "metadata/kovra_exif.h"
+#include "metadata/kovra_jpeg_segments.h"
 
 namespace kovra {
 namespace {
@@ -180,9 +181,21 @@ std::vector<std::uint8_t> TExifData::BuildExifPayload() const {
     bool is_thumb_data;
     std::size_t size;
     std::size_t start = 0;
+    // A private directory (its index in private_directories_), or -1.
+    int private_index = -1;
   };
   std::vector<TBlock> blocks;
   for (TExifSectionKind kind : kWriteOrder) {
+    if (kind == TExifSectionKind::Thumbnail) {
+      // Private directories whose pointer is still there, behind the known
+      // ones and in front of IFD1.
+      for (std::size_t i = 0; i < private_directories_.size(); ++i) {
+        const TPrivateDirectory& d = private_directories_[i];
+        if (at(d.owner).Find(d.tag) && !at(d.owner).Empty())
+          blocks.push_back({d.owner, false, DirectorySize(d.section, std::nullopt, false), 0,
+                            static_cast<int>(i)});
+      }
+    }
     const TExifSection& section = at(kind);
     const bool written = kind == TExifSectionKind::General ||
                          (kind == TExifSectionKind::Thumbnail ? write_thumbnail : !section.Empty());
@@ -211,7 +224,7 @@ std::vector<std::uint8_t> TExifData::BuildExifPayload() const {
   }
   const auto start_of = [&blocks](TExifSectionKind kind, bool data) -> std::uint32_t {
     for (const TBlock& b : blocks)
-      if (b.kind == kind && b.is_thumb_data == data)
+      if (b.kind == kind && b.is_thumb_data == data && b.private_index < 0)
         return static_cast<std::uint32_t>(b.start);
     return 0;
   };
@@ -227,6 +240,15 @@ std::vector<std::uint8_t> TExifData::BuildExifPayload() const {
   if (write_thumbnail)
     point(thumb_section, exiftag::kJPEGInterchangeFormat,
           start_of(TExifSectionKind::Thumbnail, true));
+  for (const TBlock& b : blocks) {
+    if (b.private_index < 0)
+      continue;
+    // The pointer keeps its type (IFD or LONG); only its value moves.
+    TExifTag pointer =
+        *at(b.kind).Find(private_directories_[static_cast<std::size_t>(b.private_index)].tag);
+    WriteTiffU32(pointer.data, 0, static_cast<std::uint32_t>(b.start), order_);
+    at(b.kind).Set(std::move(pointer));
+  }
 
   std::vector<std::uint8_t> tiff(total, 0);
   TOut out(tiff, order_);
@@ -239,7 +261,10 @@ std::vector<std::uint8_t> TExifData::BuildExifPayload() const {
       out.Bytes(block.start, thumb_bytes);
       continue;
     }
-    const TExifSection& section = at(block.kind);
+    const TExifSection& section =
+        block.private_index >= 0
+            ? private_directories_[static_cast<std::size_t>(block.private_index)].section
+            : at(block.kind);
     std::size_t entry = block.start + 2;
     std::size_t value = entry + 12 * section.Count() + 4;
     out.U16(block.start, static_cast<std::uint16_t>(section.Count()));
@@ -249,7 +274,8 @@ std::vector<std::uint8_t> TExifData::BuildExifPayload() const {
       out.U32(entry + 4, tag.count);
       if (tag.data.size() <= 4) {
         out.Bytes(entry + 8, tag.data);
-      } else if (note && block.kind == TExifSectionKind::Details && tag.id == exiftag::kMakerNote) {
+      } else if (note && block.kind == TExifSectionKind::Details && block.private_index < 0 &&
+                 tag.id == exiftag::kMakerNote) {
         out.U32(entry + 8, static_cast<std::uint32_t>(note->offset));
         out.Bytes(note->RegionStart(), maker_note_before_);
         out.Bytes(note->offset, tag.data);
@@ -261,7 +287,8 @@ std::vector<std::uint8_t> TExifData::BuildExifPayload() const {
       }
       entry += 12;
     }
-    const bool chain = block.kind == TExifSectionKind::General && write_thumbnail;
+    const bool chain =
+        block.kind == TExifSectionKind::General && block.private_index < 0 && write_thumbnail;
     out.U32(entry, chain ? start_of(TExifSectionKind::Thumbnail, false) : 0);
   }
 
@@ -269,6 +296,33 @@ std::vector<std::uint8_t> TExifData::BuildExifPayload() const {
   std::copy(std::begin(kExifHeader), std::end(kExifHeader), payload.begin());
   std::copy(tiff.begin(), tiff.end(), payload.begin() + sizeof kExifHeader);
   return payload;
+}
+
+std::vector<std::uint8_t> TExifData::BuildExifPayloadThatFits() {
+  std::vector<std::uint8_t> payload = BuildExifPayload();
+  if (payload.size() <= kMaxJPEGSegmentData || !thumbnail_.Generated())
+    return payload;
+  // The thumbnail the program generated is its own to give up: a block that
+  // is large by itself must not make every later save of the photo fail.
+  // Smaller versions are tried, then none; a file's own thumbnail is never
+  // touched here.
+  const TPicture picture = thumbnail_.Decode();
+  struct TTry {
+    int divisor, quality;
+  };
+  for (const TTry t : {TTry{1, 50}, TTry{1, 25}, TTry{2, 50}, TTry{2, 25}, TTry{4, 25}}) {
+    const int width = picture.width / t.divisor;
+    const int height = picture.height / t.divisor;
+    if (width < 1 || height < 1)
+      break;
+    thumbnail_ = TJpegImage::FromPicture(
+        t.divisor == 1 ? picture : ResizePicture(picture, width, height), t.quality);
+    payload = BuildExifPayload();
+    if (payload.size() <= kMaxJPEGSegmentData)
+      return payload;
+  }
+  thumbnail_ = TJpegImage();
+  return Empty() ? std::vector<std::uint8_t>() : BuildExifPayload();
 }
 
 }  // namespace kovra

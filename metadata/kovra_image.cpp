@@ -1,11 +1,13 @@
 #include "metadata/kovra_image.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <jpeglib.h>
@@ -76,6 +78,20 @@ int DecodeReadHeaderC(DecodeJob* job, const unsigned char* data, unsigned long s
   job->created = true;
   job->cinfo.mem->max_memory_to_use = kMaxCodecMemory;
   jpeg_mem_src(&job->cinfo, data, size);
+  jpeg_read_header(&job->cinfo, TRUE);
+  return 1;
+}
+
+// The same reading the JPEG from an open file, a buffer at a time.
+int DecodeReadHeaderFileC(DecodeJob* job, FILE* file) {
+  InitCodecError(&job->err);
+  job->cinfo.err = &job->err.mgr;
+  if (setjmp(job->err.jump))
+    return 0;
+  jpeg_create_decompress(&job->cinfo);
+  job->created = true;
+  job->cinfo.mem->max_memory_to_use = kMaxCodecMemory;
+  jpeg_stdio_src(&job->cinfo, file);
   jpeg_read_header(&job->cinfo, TRUE);
   return 1;
 }
@@ -260,6 +276,11 @@ class TDecoder {
     if (!DecodeReadHeaderC(&job_, jpeg.data(), static_cast<unsigned long>(jpeg.size())))
       Fail();
   }
+  // Reads from the file, which must stay open as long as the decoder.
+  explicit TDecoder(FILE* file) {
+    if (!DecodeReadHeaderFileC(&job_, file))
+      Fail();
+  }
 
   TImageSize Size() const {
     return {static_cast<int>(job_.cinfo.image_width), static_cast<int>(job_.cinfo.image_height)};
@@ -401,11 +422,33 @@ TImageSize FitThumbnailSize(int w, int h, int max_w, int max_h) {
   return size;
 }
 
-TPicture DecodeJpegForThumbnail(std::span<const std::uint8_t> jpeg, int max_width, int max_height) {
-  TDecoder decoder(jpeg);
+namespace {
+
+TPicture DecodeForThumbnail(TDecoder& decoder, int max_width, int max_height) {
   const TImageSize full = decoder.Size();
   const TImageSize target = FitThumbnailSize(full.width, full.height, max_width, max_height);
   return DecodeCovering(decoder, target.width, target.height);
+}
+
+struct TFileCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+TPicture DecodeJpegForThumbnail(std::span<const std::uint8_t> jpeg, int max_width, int max_height) {
+  TDecoder decoder(jpeg);
+  return DecodeForThumbnail(decoder, max_width, max_height);
+}
+
+TPicture DecodeJpegFileForThumbnail(const std::filesystem::path& path, int max_width,
+                                    int max_height) {
+  // "e": the descriptor is not handed to programs this process starts.
+  std::unique_ptr<FILE, TFileCloser> file(std::fopen(path.c_str(), "rbe"));
+  if (!file)
+    throw EFileError("Cannot open file \"" + path.string() + "\": " + std::strerror(errno));
+  TDecoder decoder(file.get());
+  return DecodeForThumbnail(decoder, max_width, max_height);
 }
 
 TPicture ResizePicture(const TPicture& source, int width, int height) {

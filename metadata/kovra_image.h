@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <vector>
 
@@ -64,6 +65,11 @@ TImageSize FitThumbnailSize(int w, int h, int max_w, int max_h);
 // reduced-scale decode of DecodeJpegAtLeast for the size FitThumbnailSize
 // gives. The result is meant for TExifData::CreateThumbnail.
 TPicture DecodeJpegForThumbnail(std::span<const std::uint8_t> jpeg, int max_width, int max_height);
+// The same from a file, read a buffer at a time as the decoder goes (never
+// past the scans it decodes), so that memory does not grow with the file.
+// Raises EFileError when the file cannot be opened, EImageError as above.
+TPicture DecodeJpegFileForThumbnail(const std::filesystem::path& path, int max_width,
+                                    int max_height);
 
 // Resamples with an area-averaging filter: each output pixel is the mean of
 // the source area it covers (enlarging blends neighbouring pixels). A target

@@ -1,17 +1,11 @@
 #include "metadata/kovra_iptc.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "base/kovra_charset.h"
 #include "base/kovra_errors.h"
-#include "base/kovra_file.h"
-#include "metadata/kovra_adobe.h"
-#include "metadata/kovra_jpeg_head.h"
-#include "metadata/kovra_jpeg_segments.h"
 
 namespace kovra {
 
@@ -367,135 +361,6 @@ void TIPTCData::LoadFromStream(TByteStream& stream) {
     throw;
   }
   finish();
-}
-
-void TIPTCData::LoadFromJPEG(TByteStream& stream) {
-  for (const TAdobeResources& resources : FindAdobeResources(stream)) {
-    for (const TAdobeBlock& block : resources.Blocks) {
-      if (block.HasIPTCData()) {
-        TByteStream data(block.Data);
-        LoadFromStream(data);
-        return;
-      }
-    }
-    if (resources.Cut)
-      throw EReadError();
-  }
-  Clear();
-}
-
-void TIPTCData::LoadFromJPEG(const std::filesystem::path& file_name) {
-  // The block sits in front of the image data: the head of the file is enough.
-  TByteStream stream(ReadJpegHead(file_name));
-  LoadFromJPEG(stream);
-}
-
-namespace {
-
-// Where a new APP13 segment goes in a file that has none: in front of the
-// first segment that is neither APP0 nor APP1. A file whose headers end
-// without one gets it after the last APP0/APP1 segment.
-std::size_t NewApp13Position(TByteStream& in) {
-  in.Seek(0);
-  auto segments = JPEGHeader(in, TJPEGMarkers::All());
-  std::size_t after_leading = 2;
-  while (segments.MoveNext()) {
-    const auto& s = segments.Current();
-    if (s.MarkerNum != jm::kAPP0 && s.MarkerNum != jm::kAPP1)
-      return s.Offset;
-    after_leading = s.Offset + s.TotalSize;
-  }
-  return after_leading;
-}
-
-// Photoshop's IPTC digest says that the XMP was written in step with the
-// IPTC block. A digest that was current stays current (the program writes
-// both blocks together); one that was already stale, or a block that goes
-// away, leaves it as it was.
-class TIPTCDigestUpdate {
- public:
-  TIPTCDigestUpdate(const std::vector<TAdobeResources>& found,
-                    const std::vector<std::uint8_t>& new_block) {
-    const TAdobeBlock* old_block = nullptr;
-    for (const auto& resources : found) {
-      for (const auto& block : resources.Blocks) {
-        if (!old_block && block.HasIPTCData())
-          old_block = &block;
-      }
-    }
-    if (old_block && !new_block.empty()) {
-      old_ = MD5(old_block->Data);
-      new_ = MD5(new_block);
-    }
-  }
-
-  TAdobeBlock Apply(const TAdobeBlock& block) const {
-    if (block.TypeID != kAdobeIPTCDigestType || old_.empty() || block.Data != old_)
-      return block;
-    TAdobeBlock updated = block;
-    updated.Data = new_;
-    return updated;
-  }
-
- private:
-  static std::vector<std::uint8_t> MD5(std::span<const std::uint8_t> data) {
-    std::vector<std::uint8_t> digest(EVP_MAX_MD_SIZE);
-    unsigned int length = 0;
-    if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_md5(), nullptr) != 1)
-      return {};
-    digest.resize(length);
-    return digest;
-  }
-
-  std::vector<std::uint8_t> old_, new_;
-};
-
-}  // namespace
-
-void TIPTCData::WriteToStream(TByteStream& in, TByteStream& out) {
-  bool done = GetEmpty();
-  std::vector<std::uint8_t> block_bytes;
-  if (!done) {
-    TByteStream block;
-    SaveToStream(block);
-    block_bytes = block.TakeBytes();
-  }
-  const auto source = in.Bytes();
-  std::size_t start = 0;
-  in.Seek(0);
-  const std::vector<TAdobeResources> found = FindAdobeResources(in);
-  const TIPTCDigestUpdate digest(found, block_bytes);
-  const auto write = [&](std::size_t from, std::size_t to, const std::vector<TAdobeBlock>& blocks) {
-    out.Write(source.subspan(start, from - start));
-    for (const TUserJPEGSegment& segment : CreateAdobeApp13Segments(blocks))
-      WriteJPEGSegmentToStream(out, segment);
-    start = to;
-  };
-  for (const TAdobeResources& resources : found) {
-    if (resources.Cut)
-      throw EReadError();
-    std::vector<TAdobeBlock> blocks;
-    if (!done) {
-      blocks.push_back(CreateAdobeBlock(kAdobeIPTCBlockType, "", block_bytes));
-      done = true;
-    }
-    for (const TAdobeBlock& old : resources.Blocks) {
-      if (!old.HasIPTCData())
-        blocks.push_back(digest.Apply(old));
-    }
-    write(resources.Offset, resources.End, blocks);
-  }
-  if (!done) {
-    const std::vector<TAdobeBlock> blocks = {
-        CreateAdobeBlock(kAdobeIPTCBlockType, "", std::move(block_bytes))};
-    const std::size_t at = NewApp13Position(in);
-    write(at, at, blocks);
-  }
-  out.Write(source.subspan(start));
-}
-
-void TIPTCData::SaveToJPEG(const std::filesystem::path& file_name) {
-  RewriteJpegFile(file_name, [this](TByteStream& in, TByteStream& out) { WriteToStream(in, out); });
 }
 
 }  // namespace kovra

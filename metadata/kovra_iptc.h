@@ -1,5 +1,7 @@
 // The IPTC block (IIM records and datasets) as Kovra keeps it in a JPEG file:
-// the data of a Photoshop image resource of type 0x0404 inside APP13.
+// the data of a Photoshop image resource of type 0x0404 inside APP13. The
+// block is read from and written to those bytes; finding them among the
+// Photoshop resources of a file is TJpegMetadata's and the assembler's work.
 //
 // Texts reach the program as UTF-8. A block marked as UTF-8 (dataset 1:90 =
 // ESC % G) has its texts checked as UTF-8 when read; an unmarked block whose
@@ -10,7 +12,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -165,28 +166,6 @@ class TIPTCData {
   bool GetEmpty() const;
   // Removes every dataset; UTF8Encoded keeps its value.
   void Clear();
-
-  // Reads the first IPTC resource of the first Adobe APP13 segment (or run of
-  // consecutive segments holding one stream of resources) that has one;
-  // clears the block when there is none. Raises EInvalidJPEGHeader,
-  // EReadError (a stream cut inside the segment headers or a block),
-  // EInvalidIPTCData, and EFileError for a file that cannot be read.
-  void LoadFromJPEG(const std::filesystem::path& file_name);
-  void LoadFromJPEG(TByteStream& stream);
-  // Rewrites the file with this block (see WriteToStream). The file is only
-  // replaced, crash-safely, when the rewrite succeeded.
-  void SaveToJPEG(const std::filesystem::path& file_name);
-  // Writes the JPEG stream `in` (read from its first byte) with this block into
-  // `out`: the first Adobe APP13 segment gets the block in place of its IPTC
-  // resources, later ones lose theirs, other resources are kept; without an
-  // Adobe APP13 segment a new one goes after the leading APP0/APP1 segments.
-  // Resources that run on across consecutive segments are read as one stream
-  // (see FindAdobeResources), and resources too large for one segment are
-  // written over consecutive segments. A Photoshop IPTC digest that matched
-  // the old block is set to the new one's. An empty block removes every IPTC
-  // resource. Raises the parser's errors, and EReadError for a resource cut
-  // short.
-  void WriteToStream(TByteStream& in, TByteStream& out);
 
   // The block's own bytes (the data of the 0x0404 resource). Saving first sets
   // the 1:90 dataset from UTF8Encoded.

@@ -1,17 +1,16 @@
-// The JPEG segment layer: walks the marker segments in front of the compressed
-// image data and writes segments. Segment payloads are opaque bytes here; the
-// metadata blocks (IPTC, XMP, Exif) parse them elsewhere.
+// The JPEG segment layer: marker codes, writing segments, and telling the
+// metadata segments by their payloads. Walking a file's segments is
+// kovra_jpeg_walk's; payloads are opaque bytes here, the metadata blocks
+// (IPTC, XMP, Exif) parse them elsewhere.
 //
 // A segment with a length is FF, the marker code, a 16-bit big-endian length
 // that counts itself plus the data, then the data; so one segment carries at
 // most kMaxJPEGSegmentData bytes.
 #pragma once
 
-#include <bitset>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -45,38 +44,6 @@ bool IsLengthlessMarker(std::uint8_t code);
 // True for the start-of-frame codes that carry the image size (C0-C3, C5-C7).
 bool IsStartOfFrameMarker(std::uint8_t code);
 
-// A set of marker codes.
-class TJPEGMarkers {
- public:
-  TJPEGMarkers() = default;
-  TJPEGMarkers(std::initializer_list<std::uint8_t> codes) {
-    for (auto c : codes)
-      set_.set(c);
-  }
-  static TJPEGMarkers All() {
-    TJPEGMarkers m;
-    m.set_.set();
-    return m;
-  }
-  bool Contains(std::uint8_t code) const { return set_.test(code); }
-  TJPEGMarkers& Add(std::uint8_t code) {
-    set_.set(code);
-    return *this;
-  }
-
- private:
-  std::bitset<256> set_;
-};
-
-// A segment found in a stream.
-struct TFoundJPEGSegment {
-  std::uint8_t MarkerNum = 0;
-  std::vector<std::uint8_t> Data;  // the data bytes, copied out of the stream
-  std::size_t Offset = 0;          // position of the FF right in front of the code
-  std::size_t OffsetOfData = 0;    // position of the first data byte
-  std::size_t TotalSize = 0;       // Data.size() + 4, or 2 for a marker without length
-};
-
 // A segment to be written. Its data can come from any object that saves itself
 // to a stream (TIPTCData, an Adobe block list, ...).
 template <typename T>
@@ -97,43 +64,6 @@ struct TUserJPEGSegment {
   }
 };
 
-// True when the next two bytes of stream are FF D8; the position is left as it was.
-bool HasJPEGHeader(const TByteStream& stream);
-
-// Enumerates the segments of a JPEG stream whose code is in a marker set.
-//
-// Construction reads the two bytes at the stream's position and raises
-// EInvalidJPEGHeader unless they are FF D8. MoveNext() steps to the next
-// matching segment and returns false when there is none: after EOI, after the
-// start-of-scan segment (whatever follows it is image data), or at a byte that
-// is not FF where a marker should start. When EOI is in the set and the walk
-// reached the start of scan, the image data is searched for FF D9, which is
-// then yielded as an EOI segment. A stream that ends inside the segment headers raises
-// EReadError; a length field below 2 raises EInvalidJPEGHeader. The stream
-// must outlive the parser and must not be changed while it is in use.
-class TJPEGHeaderParser {
- public:
-  TJPEGHeaderParser(TByteStream& stream, TJPEGMarkers markers);
-  bool MoveNext();
-  const TFoundJPEGSegment& Current() const { return current_; }
-  TFoundJPEGSegment& Current() { return current_; }
-
- private:
-  bool EndAfterScan();
-  bool FindTrailingEOI();
-
-  TByteStream& stream_;
-  TJPEGMarkers markers_;
-  std::size_t next_ = 0;
-  std::uint8_t last_marker_ = 0;
-  bool seen_sos_ = false;
-  bool done_ = false;
-  TFoundJPEGSegment current_;
-};
-
-// The parser over stream from its current position (see TJPEGHeaderParser).
-TJPEGHeaderParser JPEGHeader(TByteStream& stream, TJPEGMarkers markers);
-
 // Writes FF, marker, the data length + 2 as 16 bits, then the data. Raises
 // EJPEGSegmentTooLarge, before writing anything, when the data exceeds
 // kMaxJPEGSegmentData bytes.
@@ -148,11 +78,5 @@ void WriteJPEGSegmentToStream(TByteStream& out, const TUserJPEGSegment& segment)
 // Recognition of the metadata APP1 segments by their data.
 bool IsExifSegment(std::uint8_t marker, std::span<const std::uint8_t> data);
 bool IsXMPSegment(std::uint8_t marker, std::span<const std::uint8_t> data);
-inline bool IsExifSegment(const TFoundJPEGSegment& s) {
-  return IsExifSegment(s.MarkerNum, s.Data);
-}
-inline bool IsXMPSegment(const TFoundJPEGSegment& s) {
-  return IsXMPSegment(s.MarkerNum, s.Data);
-}
 
 }  // namespace kovra

@@ -1,8 +1,10 @@
 #include "metadata/kovra_makernote.h"
-#include "base/kovra_ascii.h"
 
 #include <algorithm>
 #include <string_view>
+
+#include "base/kovra_ascii.h"
+#include "base/kovra_stream.h"
 
 namespace kovra {
 
@@ -27,11 +29,11 @@ class TExtentWalk {
   // False when no directory can be read at that offset (base-relative for
   // sub-directories, absolute for the first).
   bool Directory(std::size_t at, int depth) {
-    if (depth > kMaxDepth || at < kTiffHeaderSize || at > tiff_.size() || tiff_.size() - at < 2)
+    if (depth > kMaxDepth || at < kTiffHeaderSize || !FitsIn(tiff_.size(), at, 2))
       return false;
     const std::size_t count = U16(at);
     const std::size_t end = at + 2 + 12 * count + 4;
-    if (count == 0 || count > kMaxEntries || end > tiff_.size())
+    if (count == 0 || count > kMaxEntries || !FitsIn(tiff_.size(), at, end - at))
       return false;
     if (strict_) {
       // A directory at a guessed place must look like one all through.
@@ -79,7 +81,7 @@ class TExtentWalk {
 
   void AddRelative(std::uint64_t value, std::uint64_t length) {
     const std::uint64_t from = base_ + value;
-    if (from < kTiffHeaderSize || from > tiff_.size() || length > tiff_.size() - from)
+    if (from < kTiffHeaderSize || !FitsIn(tiff_.size(), from, length))
       return;  // not inside the block: nothing there to keep
     Add(static_cast<std::size_t>(from), static_cast<std::size_t>(from + length));
   }
@@ -102,7 +104,7 @@ class TExtentWalk {
 TTiffExtent MakerNoteExtent(std::span<const std::uint8_t> tiff, std::size_t offset,
                             std::size_t size, TExifByteOrder order) {
   TTiffExtent extent{offset, offset + size};
-  if (offset < kTiffHeaderSize || offset > tiff.size() || size > tiff.size() - offset)
+  if (offset < kTiffHeaderSize || !FitsIn(tiff.size(), offset, size))
     return extent;
   const auto note = tiff.subspan(offset, size);
   using namespace std::string_view_literals;

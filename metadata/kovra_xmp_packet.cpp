@@ -165,6 +165,19 @@ bool TXMPPacket::TryLoadFromStream(TByteStream& stream) {
   return LoadXMPTree(*this, std::move(text));
 }
 
+bool TXMPPacket::TryLoadRecovering(TByteStream& stream, std::string& error) {
+  auto bytes = stream.RemainingBytes();
+  const bool header = HasXMPSegmentHeader(bytes);
+  if (header)
+    bytes = bytes.subspan(kXMPSegmentHeaderSize);
+  std::string text(bytes.begin(), bytes.end());
+  stream.Seek(stream.Size());
+  if (!LoadXMPTreeRecovering(*this, std::move(text), error))
+    return false;
+  hasSegmentHeader_ = header;
+  return true;
+}
+
 void TXMPPacket::LoadFromStream(TByteStream& stream) {
   if (TryLoadFromStream(stream))
     return;

@@ -89,6 +89,11 @@ class TXMPPacket {
   // Document type declarations are read but never used: entities are not
   // expanded and nothing outside the text is loaded.
   bool TryLoadFromStream(TByteStream& stream);
+  // As TryLoadFromStream for a payload that is not well-formed XML: reads
+  // what the XML parser's recovery mode keeps of it (LoadXMPTreeRecovering).
+  // Returns false, leaving the packet as it was, when that holds no rdf:RDF;
+  // error gets the parser's first complaint.
+  bool TryLoadRecovering(TByteStream& stream, std::string& error);
   // As TryLoadFromStream; when that returns false, calls OnLoadError, or raises
   // EInvalidXMPPacket when there is none.
   void LoadFromStream(TByteStream& stream);

@@ -388,11 +388,17 @@ class TXMPTreeBuilder {
   }
 
  public:
-  static bool LoadTree(TXMPPacket& packet, std::string bytes) {
+  static bool LoadTree(TXMPPacket& packet, std::string bytes, std::string* recovered_from) {
     TPacketText packet_text = DecodePacketText(std::move(bytes));
-    const TXmlDoc doc =
-        ParseXmlSafely(packet_text.text, TXmlEntityDeclarations::Ignore, packet_text.encoding);
-    const xmlNode* rdf = FindRdfElement(*doc);
+    TXmlDoc doc;
+    if (recovered_from) {
+      doc = ParseXmlRecovering(packet_text.text, packet_text.encoding, *recovered_from);
+      // What recovery kept is a new text, not the one that was read.
+      packet_text.as_read = false;
+    } else {
+      doc = ParseXmlSafely(packet_text.text, TXmlEntityDeclarations::Ignore, packet_text.encoding);
+    }
+    const xmlNode* rdf = doc ? FindRdfElement(*doc) : nullptr;
     if (rdf == nullptr)
       return false;
 
@@ -429,7 +435,11 @@ class TXMPTreeBuilder {
 };
 
 bool LoadXMPTree(TXMPPacket& packet, std::string bytes) {
-  return TXMPTreeBuilder::LoadTree(packet, std::move(bytes));
+  return TXMPTreeBuilder::LoadTree(packet, std::move(bytes), nullptr);
+}
+
+bool LoadXMPTreeRecovering(TXMPPacket& packet, std::string bytes, std::string& error) {
+  return TXMPTreeBuilder::LoadTree(packet, std::move(bytes), &error);
 }
 
 }  // namespace kovra

@@ -20,5 +20,11 @@ class TXMPPacket;
 // parse never touches the network or the file system and expands no
 // declared entity.
 bool LoadXMPTree(TXMPPacket& packet, std::string bytes);
+// The same for text that is not well-formed XML: the XML parser's recovery
+// mode reads what it can (ParseXmlRecovering) and the tree is built from
+// that; error gets the parser's first complaint. Returns false, leaving
+// packet unchanged, when even so no rdf:RDF element is found. The text is
+// never kept as RawXML.
+bool LoadXMPTreeRecovering(TXMPPacket& packet, std::string bytes, std::string& error);
 
 }  // namespace kovra

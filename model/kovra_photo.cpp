@@ -1,16 +1,13 @@
 #include "model/kovra_photo.h"
 
-#include <openssl/evp.h>
-
 #include <filesystem>
 
 #include "base/kovra_ascii.h"
 #include "base/kovra_errors.h"
 #include "base/kovra_file.h"
+#include "base/kovra_md5.h"
 #include "base/kovra_textcase.h"
 #include "metadata/kovra_image.h"
-#include "metadata/kovra_jpeg_head.h"
-#include "model/kovra_imgsize.h"
 #include "model/kovra_utils.h"
 #include "settings/kovra_lists.h"
 #include "settings/kovra_strings.h"
@@ -42,26 +39,6 @@ TPhoto::TPhoto(const std::string& file_name, const TKovraSettings& settings) : s
   Load(file_name);
 }
 
-void TPhoto::Load(const std::string& file_name) {
-  std::int64_t size = 0;
-  // Only the segments in front of the image data are read: every block and
-  // the frame header live there.
-  TByteStream head(ReadJpegHead(file_name, &size));
-  exif_data_.LoadFromJPEGStream(head);
-  head.Seek(0);
-  iptc_data_.LoadFromJPEG(head);
-  file_name_ = file_name;
-  file_size_ = size;
-  GetJpgSize(head.Bytes(), width_, height_);
-  if (width_ == 0 || height_ == 0) {
-    // Progressive and other frames: the codec reads the frame header.
-    const TImageSize size16 = ReadJpegSize(head.Bytes());
-    width_ = static_cast<std::uint16_t>(size16.width);
-    height_ = static_cast<std::uint16_t>(size16.height);
-  }
-  FillPropertiesFromFileData();
-}
-
 TPhoto::~TPhoto() {
   if (!thumbnail_created_ || !settings_.SaveThumb() || file_name_.empty())
     return;
@@ -73,11 +50,26 @@ TPhoto::~TPhoto() {
   }
 }
 
+std::span<std::string TPhoto::*const> TPhoto::TextFields() {
+  static constexpr std::string TPhoto::*kFields[] = {
+      &TPhoto::headline_eng_,     &TPhoto::headline_nat_,  &TPhoto::caption_eng_,
+      &TPhoto::caption_nat_,      &TPhoto::state_eng_,     &TPhoto::state_nat_,
+      &TPhoto::city_eng_,         &TPhoto::city_nat_,      &TPhoto::instructions_eng_,
+      &TPhoto::instructions_nat_, &TPhoto::copyright_eng_, &TPhoto::copyright_nat_,
+      &TPhoto::country_,          &TPhoto::category_,
+  };
+  return kFields;
+}
+
 void TPhoto::SetText(std::string& field, std::string_view value) {
   if (field == value)
     return;
   field.assign(value);
   is_modified_ = true;
+  const auto fields = TextFields();
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (&(this->*fields[i]) == &field)
+      edited_ |= 1u << i;
 }
 
 void TPhoto::SetHeadlineEng(std::string_view value) {
@@ -128,6 +120,7 @@ void TPhoto::SetDateCreated(TDateTime value) {
     return;
   date_created_ = value;
   is_modified_ = true;
+  edited_ |= kEditedDate;
 }
 
 std::string TPhoto::GetKeywordsEng() const {
@@ -152,6 +145,8 @@ void TPhoto::SetKeywords(std::string_view text, TKeywordList& list) {
   list.Clear();
   FillKeywords(parsed, keywords_eng_, keywords_nat_);
   is_modified_ = true;
+  // Either list can change: a keyword moves to the list of its language.
+  edited_ |= kEditedKeywords;
 }
 
 void TPhoto::SetKeywordsEng(std::string_view text) {
@@ -180,6 +175,7 @@ void TPhoto::SetIsZAdvisory(bool value) {
     return;
   is_zadvisory_ = value;
   is_modified_ = true;
+  edited_ |= kEditedZAdvisory;
 }
 
 bool TPhoto::CheckRestrictions(std::string& message) const {
@@ -204,41 +200,28 @@ bool TPhoto::CheckRequiredData(std::string& message) const {
 }
 
 std::string TPhoto::GetFileNameHash() const {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(file_name_.data(), file_name_.size(), digest, &length, EVP_md5(), nullptr) != 1)
+  const std::optional<TMD5> digest = MD5(file_name_);
+  if (!digest)
     throw EKovraError("MD5 digest failed");
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    text += kHex[digest[i] >> 4];
-    text += kHex[digest[i] & 15];
-  }
-  return text;
+  return MD5Hex(*digest);
 }
 
 void TPhoto::CreateThumbnail(const TPicture& picture, int width, int height) {
-  exif_data_.CreateThumbnail(picture, width, height);
+  metadata_.Exif.CreateThumbnail(picture, width, height);
   thumbnail_created_ = true;
+  thumbnail_width_ = width;
+  thumbnail_height_ = height;
 }
 
 void TPhoto::CreateThumbnailFromFile(int width, int height) {
-  CreateThumbnail(DecodeJpegForThumbnail(ReadWholeFile(file_name_), width, height), width, height);
+  CreateThumbnail(DecodeJpegFileForThumbnail(file_name_, width, height), width, height);
 }
 
 bool TPhoto::CreateThumbnailIfMissing(int width, int height) {
-  if (!exif_data_.GetThumbnail().Empty())
+  if (!metadata_.Exif.GetThumbnail().Empty())
     return false;
   CreateThumbnailFromFile(width, height);
   return true;
-}
-
-void TPhoto::SaveThumbnail() {
-  if (!thumbnail_created_ || file_name_.empty())
-    return;
-  exif_data_.SaveToJPEG(file_name_, true);
-  thumbnail_created_ = false;
 }
 
 }  // namespace kovra

@@ -6,14 +6,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/kovra_dates.h"
+#include "base/kovra_file.h"
 #include "metadata/kovra_exif.h"
 #include "metadata/kovra_image.h"
 #include "metadata/kovra_iptc.h"
+#include "metadata/kovra_jpeg_file.h"
+#include "metadata/kovra_jpeg_metadata.h"
+#include "metadata/kovra_xmp_block.h"
 #include "model/kovra_keywords.h"
 #include "settings/kovra_settings_items.h"
 
@@ -47,10 +53,14 @@ class TPhoto {
   std::int64_t FileSize() const { return file_size_; }
   std::uint16_t Width() const { return width_; }
   std::uint16_t Height() const { return height_; }
-  TExifData& ExifData() { return exif_data_; }
-  const TExifData& ExifData() const { return exif_data_; }
-  TIPTCData& IPTCData() { return iptc_data_; }
-  const TIPTCData& IPTCData() const { return iptc_data_; }
+  TExifData& ExifData() { return metadata_.Exif; }
+  const TExifData& ExifData() const { return metadata_.Exif; }
+  TIPTCData& IPTCData() { return metadata_.IPTC; }
+  const TIPTCData& IPTCData() const { return metadata_.IPTC; }
+  // The file's XMP: the packet, parsed when first asked for.
+  TXMPBlock& XMP() { return metadata_.XMP; }
+  // The three blocks together, as the file's head is rebuilt with them.
+  TJpegMetadata& Metadata() { return metadata_; }
 
   bool IsModified() const { return is_modified_; }
   bool ThumbnailCreated() const { return thumbnail_created_; }
@@ -148,33 +158,78 @@ class TPhoto {
   bool CreateThumbnailIfMissing(int width, int height);
   // Stores a generated thumbnail into the file now (the Exif block rewrite;
   // the IPTC block and the XMP segment as loaded stay) and clears
-  // ThumbnailCreated. Does nothing without a pending thumbnail. Raises what
-  // the rewrite raises; the file is then untouched.
+  // ThumbnailCreated. Does nothing without a pending thumbnail. A file
+  // another program changed since it was read is followed first
+  // (FollowFileOnDisk). Raises what the rewrite raises; the file is then
+  // untouched.
   void SaveThumbnail();
 
   // Fills the fields from the XMP packet, the Exif block and the IPTC block
   // (in that order of precedence) and the defaults of the settings, assigning
   // them directly so that the photo does not become modified. An XMP segment
-  // that is not well-formed XML is passed over with a Note(); the fields then
-  // come from IPTC and Exif, and the next save replaces the segment.
+  // that is not well-formed XML is read as far as it can be repaired, with a
+  // Note() saying so; the next save writes what was read. One that cannot be
+  // repaired at all is passed over with a Note(); the fields then come from
+  // IPTC and Exif, and the next save replaces the segment.
   void FillPropertiesFromFileData();
 
-  // Writes the fields into the file: a fresh XMP packet with both languages,
-  // the English values as IPTC datasets, the Exif block with a generated
+  // Writes the fields into the file: the XMP packet with both languages, the
+  // English values as IPTC datasets, the Exif block with a generated
   // thumbnail. target and author default (nullptr) to the first upload
   // target and the first author of the settings; without one, EKovraError is
-  // raised before anything is written. The file is replaced once, crash-safely,
-  // with bytes equal to rewriting it first with the Exif block and XMP packet
-  // and then with the IPTC block; only the head is rebuilt in memory. A file
-  // the user made read-only raises EFileNotWritable. On any error the file is
+  // raised before anything is written. The file's head is read once and
+  // rebuilt with the three blocks (AssembleJpegHead), and the file replaced
+  // once, crash-safely, its image data copied from the old file. A file the
+  // user made read-only raises EFileNotWritable. On any error the file is
   // left as it was and the photo stays modified. On success IsModified and
   // ThumbnailCreated are false.
+  //
+  // A file that another program changed since it was read (it is no longer
+  // the same inode, size and modification and change times) is read again
+  // before the fields are written onto it: the fields the user edited since
+  // then keep the user's values, all others and every block come from the
+  // file as it is now (FollowFileOnDisk). When the picture itself changed,
+  // nothing is written and EPictureChanged is raised; the photo stays as it
+  // was, and TakeNewPicture lets the user write onto the new picture.
   void WritePropertiesToFileData(const TKovraSiteSettings* target = nullptr,
                                  const TKovraAuthorSettings* author = nullptr);
 
+  // Whether the file is no longer the one read (last loaded or saved): another
+  // program wrote it, replaced it or removed it. Never throws.
+  bool FileChangedOnDisk() const;
+  // Reads the file again as it is now, the picture too: its blocks, size and
+  // image dimensions, the fields the user did not edit; a thumbnail this
+  // program generated is made again from the new picture. The user's edits
+  // stay and the photo stays modified. For the answer "write anyway" to
+  // EPictureChanged. Raises what loading raises (EFileError, EReadError,
+  // EInvalidJPEGHeader, ...); the photo's fields then stay as they were.
+  void TakeNewPicture();
+
+  // The Exif and XMP payloads a copy of the photo's file is made with (the
+  // upload copy): the blocks as they are in memory, the Exif pixel
+  // dimensions following the frame size of the file as last read. Raises
+  // EJPEGSegmentTooLarge when a payload does not fit one segment.
+  TJpegPayloads PayloadsForCopy();
+
  private:
   void Load(const std::string& file_name);
+  // Takes the blocks, size, frame, identity and picture of a file's head
+  // (Check() passed) as the photo's own.
+  void TakeHead(const TJpegHead& head, const TFileReader& reader);
+  // Before a write into file: when it is not the file that was read, reads
+  // it again keeping the user's edits (TakeChangedFile), or raises
+  // EPictureChanged when its picture is another.
+  void FollowFileOnDisk(const TJpegFile& file);
+  void TakeChangedFile(const TJpegHead& head, const TFileReader& reader);
+  // Makes a generated thumbnail again from the file's picture, or forgets it
+  // when the file now has a thumbnail of its own.
+  void RemakeThumbnail();
+  // Replaces the file by its head rebuilt with the blocks (the Photoshop
+  // resources only with_iptc) and takes the new file's size.
+  void WriteBlocks(TJpegFile& file, bool with_iptc);
   void SetText(std::string& field, std::string_view value);
+  // The text fields, in the order of their bits in edited_.
+  static std::span<std::string TPhoto::*const> TextFields();
   void SetKeywords(std::string_view text, TKeywordList& list);
   // The mapping halves, in their own files.
   void FillFromXMP(std::uint32_t& marks);
@@ -192,8 +247,35 @@ class TPhoto {
   std::int64_t file_size_ = 0;
   std::uint16_t height_ = 0;
   std::uint16_t width_ = 0;
-  TExifData exif_data_;
-  TIPTCData iptc_data_;
+  TJpegMetadata metadata_;
+  // The frame size of the file's head when it was last read (none for a
+  // head without a usable start-of-frame segment): what the Exif pixel
+  // dimensions follow.
+  std::optional<TImageSize> frame_;
+  // The file as it was last read or written, and what tells its picture from
+  // another: the segments that code it (tables, frame and scan headers), the
+  // length of the image data and its first bytes. Another program that
+  // rewrites only the metadata changes none of those; another picture (or
+  // the same one encoded again) changes one.
+  TFileIdentity identity_;
+  struct TPictureStamp {
+    std::vector<std::uint8_t> Coding;
+    std::int64_t DataLength = 0;
+    std::vector<std::uint8_t> DataStart;
+    bool operator==(const TPictureStamp&) const = default;
+  };
+  static TPictureStamp StampPicture(const TJpegHead& head, const TFileReader& reader);
+  TPictureStamp picture_;
+  // The fields the user edited since the file was read or written: one bit
+  // for each text field (TextFields order), then the keyword lists, the
+  // date and the main-photo flag.
+  static constexpr std::uint32_t kEditedKeywords = 1u << 14;
+  static constexpr std::uint32_t kEditedDate = 1u << 15;
+  static constexpr std::uint32_t kEditedZAdvisory = 1u << 16;
+  std::uint32_t edited_ = 0;
+  // The bounds of the thumbnail generated last.
+  int thumbnail_width_ = 0;
+  int thumbnail_height_ = 0;
   bool is_modified_ = false;
   bool thumbnail_created_ = false;
   bool is_checked_ = false;

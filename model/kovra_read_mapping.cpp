@@ -55,13 +55,16 @@ void TPhoto::FillPropertiesFromFileData() {
 void TPhoto::FillFromXMP(std::uint32_t& marks) {
   TXMPPacket* readable = nullptr;
   try {
-    readable = &exif_data_.XMPPacket();
+    readable = &metadata_.XMP.Packet();
   } catch (const EXMLParseError& e) {
     // One damaged packet must not lock the photo out: its fields come from
     // the other blocks, and the user is told why the XMP values are missing.
     note_ = Tr(rs::XMPPacketUnreadable) + " " + e.what() + "\n" + Tr(rs::XMPPacketReplaced);
     return;
   }
+  if (!metadata_.XMP.RepairReason().empty())
+    note_ = Tr(rs::XMPPacketRepaired) + " " + metadata_.XMP.RepairReason() + "\n" +
+            Tr(rs::XMPPacketRepairedSaved);
   TXMPPacket& packet = *readable;
   TXMPSchema* xmp = nullptr;
   TXMPSchema* dc = nullptr;
@@ -95,7 +98,7 @@ void TPhoto::FillFromXMP(std::uint32_t& marks) {
   };
   // A copyright read from IPTC is the English one whatever its script (a "©"
   // is not Russian), and so is the default item that repeats it.
-  const std::string iptc_copyright = iptc_data_.GetApplicationString(iptc::kCopyrightNotice);
+  const std::string iptc_copyright = metadata_.IPTC.GetApplicationString(iptc::kCopyrightNotice);
   for (const TPair& pair : pairs) {
     TXMPProperty* alt = FindOfKind(pair.schema, pair.name, {TXMPPropertyKind::AltArray});
     if (!alt)
@@ -160,9 +163,9 @@ void TPhoto::FillFromXMP(std::uint32_t& marks) {
 }
 
 void TPhoto::FillFromExif(std::uint32_t& marks) {
-  if (exif_data_.Empty() || !CheckNeedFillProp(kDateCreated, marks))
+  if (metadata_.Exif.Empty() || !CheckNeedFillProp(kDateCreated, marks))
     return;
-  const TDateTime value = exif_data_.GetDetailsDateTime(0x9003);
+  const TDateTime value = metadata_.Exif.GetDetailsDateTime(0x9003);
   if (value >= 1) {
     date_created_ = DateOf(value);
     marks |= Bit(kDateCreated);
@@ -170,47 +173,47 @@ void TPhoto::FillFromExif(std::uint32_t& marks) {
 }
 
 void TPhoto::FillFromIPTC(std::uint32_t marks) {
-  if (iptc_data_.GetEmpty())
+  if (metadata_.IPTC.GetEmpty())
     return;
   if (CheckNeedFillProp(kHeadlineEng, marks)) {
-    std::string value = iptc_data_.GetApplicationString(iptc::kHeadline);
+    std::string value = metadata_.IPTC.GetApplicationString(iptc::kHeadline);
     if (value.empty())
-      value = iptc_data_.GetApplicationString(iptc::kObjectName);
+      value = metadata_.IPTC.GetApplicationString(iptc::kObjectName);
     if (!value.empty())
       SortByScript(value, headline_eng_, headline_nat_);
   }
   if (CheckNeedFillProp(kCaptionEng, marks))
-    SortByScript(iptc_data_.GetApplicationString(iptc::kCaption), caption_eng_, caption_nat_);
+    SortByScript(metadata_.IPTC.GetApplicationString(iptc::kCaption), caption_eng_, caption_nat_);
   if (CheckNeedFillProp(kCountry, marks)) {
-    const std::string value = iptc_data_.GetApplicationString(iptc::kCountryName);
+    const std::string value = metadata_.IPTC.GetApplicationString(iptc::kCountryName);
     if (CheckEngOnly(value))
       country_ = value;
   }
   if (CheckNeedFillProp(kCategory, marks))
-    category_ = iptc_data_.GetApplicationString(iptc::kCategory);
+    category_ = metadata_.IPTC.GetApplicationString(iptc::kCategory);
   if (CheckNeedFillProp(kStateEng, marks))
-    SortByScript(iptc_data_.GetApplicationString(iptc::kProvinceState), state_eng_, state_nat_);
+    SortByScript(metadata_.IPTC.GetApplicationString(iptc::kProvinceState), state_eng_, state_nat_);
   if (CheckNeedFillProp(kCityEng, marks))
-    SortByScript(iptc_data_.GetApplicationString(iptc::kCity), city_eng_, city_nat_);
+    SortByScript(metadata_.IPTC.GetApplicationString(iptc::kCity), city_eng_, city_nat_);
   if (CheckNeedFillProp(kInstructionsEng, marks))
-    SortByScript(iptc_data_.GetApplicationString(iptc::kSpecialInstructions), instructions_eng_,
+    SortByScript(metadata_.IPTC.GetApplicationString(iptc::kSpecialInstructions), instructions_eng_,
                  instructions_nat_);
   // Other programs keep the copyright in IPTC only; without dc:rights it
   // would be lost at the first save.
   if (CheckNeedFillProp(kCopyrightEng, marks))
-    copyright_eng_ = iptc_data_.GetApplicationString(iptc::kCopyrightNotice);
+    copyright_eng_ = metadata_.IPTC.GetApplicationString(iptc::kCopyrightNotice);
 
   // Keywords merge with those from XMP whatever the marks say.
   const auto delimiters = KeywordDelimiters();
-  for (const std::string& value : iptc_data_.GetApplicationStrings(iptc::kKeywords)) {
+  for (const std::string& value : metadata_.IPTC.GetApplicationStrings(iptc::kKeywords)) {
     if (FillKeywords(StrToKeywords(value, delimiters), keywords_eng_, keywords_nat_))
       is_zadvisory_ = true;
   }
 
   if (CheckNeedFillProp(kDateCreated, marks)) {
-    TDateTime value = iptc_data_.GetDate(kIPTCDateCreatedIndex);
+    TDateTime value = metadata_.IPTC.GetDate(kIPTCDateCreatedIndex);
     if (value < 1)
-      value = iptc_data_.GetDate(kIPTCDigitalCreationDateIndex);
+      value = metadata_.IPTC.GetDate(kIPTCDigitalCreationDateIndex);
     if (value >= 1)
       date_created_ = DateOf(value);
   }
@@ -221,10 +224,10 @@ void TPhoto::FillHeadlineFromXMPCopy(std::uint32_t marks) {
   // is the last place a headline is found (a file whose only headline is
   // there would otherwise lose it at the first save).
   if (!CheckNeedFillProp(kHeadlineEng, marks) || !headline_eng_.empty() || !headline_nat_.empty() ||
-      exif_data_.HasUnparsedXMP())
+      metadata_.XMP.HasUnparsed())
     return;
   TXMPSchema* photoshop = nullptr;
-  exif_data_.XMPPacket().FindSchema(TXMPKnownNamespace::Photoshop, photoshop);
+  metadata_.XMP.Packet().FindSchema(TXMPKnownNamespace::Photoshop, photoshop);
   if (TXMPProperty* copy = FindOfKind(photoshop, "Headline", {TXMPPropertyKind::Simple}))
     SortByScript(copy->Value(), headline_eng_, headline_nat_);
 }

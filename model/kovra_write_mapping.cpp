@@ -7,37 +7,13 @@
 #include <map>
 
 #include "base/kovra_errors.h"
-#include "base/kovra_file.h"
 #include "base/kovra_textcase.h"
-#include "metadata/kovra_jpeg_head.h"
 #include "metadata/kovra_xmp.h"
 #include "model/kovra_photo.h"
 #include "model/kovra_utils.h"
 #include "settings/kovra_lists.h"
 
 namespace kovra {
-
-namespace {
-
-// Room for the new metadata segments, so the output buffer is allocated once.
-constexpr std::size_t kMetadataRoom = 256 * 1024;
-
-void RunRewrites(TExifData& exif, TIPTCData& iptc, TByteStream& source, TByteStream& target) {
-  TByteStream with_exif;
-  with_exif.Buffer().reserve(source.Size() + kMetadataRoom);
-  exif.WriteToStream(source, with_exif);
-  with_exif.Seek(0);
-  target.Buffer().reserve(with_exif.Size() + kMetadataRoom);
-  iptc.WriteToStream(with_exif, target);
-}
-
-std::vector<std::uint8_t> RunRewrites(TExifData& exif, TIPTCData& iptc, TByteStream& source) {
-  TByteStream result;
-  RunRewrites(exif, iptc, source, result);
-  return result.TakeBytes();
-}
-
-}  // namespace
 
 std::string BuildByline(const TKovraAuthorSettings& author) {
   std::string byline = author.AuthorNameEng;
@@ -47,46 +23,16 @@ std::string BuildByline(const TKovraAuthorSettings& author) {
   return byline;
 }
 
-std::vector<std::uint8_t> RewriteJpegMetadataWhole(TExifData& exif, TIPTCData& iptc,
-                                                   std::vector<std::uint8_t> file) {
-  TByteStream source(std::move(file));
-  return RunRewrites(exif, iptc, source);
-}
-
-std::vector<std::uint8_t> RewriteJpegMetadata(TExifData& exif, TIPTCData& iptc,
-                                              std::vector<std::uint8_t> file) {
-  const TJpegHeadScan scan = ScanJpegHead(file);
-  // Without a clean head (no JPEG, headers cut short) the whole file goes
-  // through the rewrites, which then report the fault as they always do.
-  if (!scan.complete || scan.length == 0 || scan.length >= file.size())
-    return RewriteJpegMetadataWhole(exif, iptc, std::move(file));
-  const std::span<const std::uint8_t> bytes(file);
-  TByteStream head(bytes.first(scan.length));
-  std::vector<std::uint8_t> result;
-  try {
-    result = RunRewrites(exif, iptc, head);
-  } catch (const EReadError&) {
-    // A walk that strayed into the image data (stuffed FF bytes right after
-    // the scan header) needs the whole file to end where it always ends.
-    return RewriteJpegMetadataWhole(exif, iptc, std::move(file));
-  }
-  result.reserve(result.size() + file.size() - scan.length);
-  result.insert(result.end(), file.begin() + static_cast<std::ptrdiff_t>(scan.length), file.end());
-  return result;
-}
-
 void TPhoto::WritePropertiesToFileData(const TKovraSiteSettings* target,
                                        const TKovraAuthorSettings* author) {
+  TJpegFile file(file_name_);
+  FollowFileOnDisk(file);
   PrepareFileData(target, author);
-  // Only the head is rebuilt in memory; the image data goes from the old
-  // file to the new one inside the kernel.
-  file_size_ = RewriteJpegFile(file_name_, [&](TByteStream& source, TByteStream& result) {
-    RunRewrites(exif_data_, iptc_data_, source, result);
-  });
+  WriteBlocks(file, true);
   file_date_created_ = date_created_;
-  exif_data_.SetModified(false);
   is_modified_ = false;
   thumbnail_created_ = false;
+  edited_ = 0;
 }
 
 void TPhoto::PrepareFileData(const TKovraSiteSettings* target, const TKovraAuthorSettings* author) {
@@ -151,18 +97,19 @@ std::vector<TLanguageItem> OtherLanguages(TXMPPacket& packet, K ns, std::string_
 void TPhoto::WriteXMP(const TKovraSiteSettings& target, const std::string& byline) {
   // A segment that still cannot be parsed (the photo was loaded with a note)
   // is replaced like every packet.
-  if (exif_data_.HasUnparsedXMP()) {
+  TXMPBlock& xmp = metadata_.XMP;
+  if (xmp.HasUnparsed()) {
     try {
-      exif_data_.XMPPacket();
+      xmp.Packet();
     } catch (const EXMLParseError&) {
-      exif_data_.DiscardUnparsedXMP();
+      xmp.DiscardUnparsed();
     }
   }
   // What other programs wrote into the packet stays (ratings, labels, their
   // own fields, an HDR gain map's description); the properties the program
   // writes are replaced and come after them in the mapping's order.
-  TXMPPacket& packet = exif_data_.XMPPacket();
-  exif_data_.SetXMPWritePolicy(TXMPWritePolicy::AlwaysUpdate);
+  TXMPPacket& packet = xmp.Packet();
+  xmp.SetWritePolicy(TXMPWritePolicy::AlwaysUpdate);
   const std::string& language = settings_.NationalLanguage();
 
   // A date is written when the photo has one; an unset date removes the
@@ -270,7 +217,7 @@ void TPhoto::WriteXMP(const TKovraSiteSettings& target, const std::string& bylin
 }
 
 void TPhoto::WriteIPTC(const std::string& byline) {
-  TIPTCData& iptc = iptc_data_;
+  TIPTCData& iptc = metadata_.IPTC;
   iptc.SetApplicationString(iptc::kHeadline, headline_eng_);
   iptc.SetApplicationString(iptc::kObjectName, headline_eng_);
   iptc.SetApplicationString(iptc::kCaption, caption_eng_);

@@ -42,6 +42,12 @@ inline constexpr TResString CategoryNotSet{"Category not set."};
 inline constexpr TResString XMPPacketUnreadable{"The XMP packet of this photo cannot be read:"};
 inline constexpr TResString XMPPacketReplaced{
     "Its fields come from IPTC and Exif; the packet is replaced when the photo is saved."};
+// A photo whose XMP packet was read as far as it could be; the parser's
+// reason goes between.
+inline constexpr TResString XMPPacketRepaired{
+    "The XMP packet of this photo is damaged and was repaired:"};
+inline constexpr TResString XMPPacketRepairedSaved{
+    "What could not be read of it is not written back when the photo is saved."};
 // Defaults.
 inline constexpr TResString EditorialUsageOnly{"Editorial usage only"};
 // Names of the interface languages and of the catch-all upload source.

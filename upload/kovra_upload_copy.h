@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "metadata/kovra_iptc.h"
+#include "metadata/kovra_jpeg_assembler.h"
 #include "model/kovra_photo.h"
 #include "upload/kovra_body_parts.h"
 #include "upload/kovra_zentaro.h"
@@ -24,10 +25,10 @@ namespace kovra {
 struct TUploadPhoto {
   std::string FileName;  // the photo's file, full path
   TIPTCData IPTC;        // the photo's IPTC block as it is in memory
-  // The Exif APP1 and XMP APP1 segments exactly as the photo's Exif block
-  // writes them in front of a file of the photo's frame size.
-  std::vector<std::uint8_t> MetadataSegments;
-  // Why those segments could not be made (the photo is then not sent).
+  // The Exif and XMP payloads exactly as a save of the photo writes them
+  // (TPhoto::PayloadsForCopy).
+  TJpegPayloads Payloads;
+  // Why those payloads could not be made (the photo is then not sent).
   std::string MetadataError;
   TZentaroAssetFields Service;  // what the service is told about the photo
 };
@@ -54,19 +55,20 @@ struct TUploadCopy {
   std::uint64_t Size() const { return head.size() + tail.size(); }
 };
 
-// The photo's upload copy, the file's partial copy with the IPTC block
-// written (stamped as above), then the Exif and XMP segments in front:
-// SOI, Exif APP1, XMP APP1, a new APP13 when the file has none, the file's
-// remaining header segments in their order, the image data unchanged.
+// The photo's upload copy: the file's head read as an upload copy
+// (TJpegPolicy::UploadCopy) and rebuilt by the one assembler with the Exif
+// and XMP payloads and the IPTC block (stamped as above): SOI, Exif APP1,
+// XMP APP1, a new APP13 when the file has none, the file's remaining header
+// segments in their order, the image data unchanged.
 //
 // The file is read into file_buffer, which the copy then refers to: a run
 // gives every photo the same buffer, so it holds one file's worth of memory
 // however many photos it sends (the buffer keeps its capacity).
 //
-// When the file cannot be read or is no JPEG, raises before touching
-// photo.IPTC (EFileError, EInvalidJPEGHeader, EInvalidImage, EReadError);
-// once the partial copy exists the stamp is in photo.IPTC (and *stamped is
-// set), and a failure to write the blocks raises what the writers raise, or
+// When the file cannot be read, is no JPEG or its head is broken, raises
+// before touching photo.IPTC (EFileError, EInvalidJPEGHeader, EInvalidImage,
+// EReadError); after that the stamp is in photo.IPTC (and *stamped is set),
+// and a failure to build the head raises what AssembleJpegHead raises, or
 // EKovraError with photo.MetadataError.
 TUploadCopy BuildUploadCopy(TUploadPhoto& photo, std::vector<std::uint8_t>& file_buffer,
                             bool* stamped = nullptr);

@@ -310,28 +310,49 @@ TEST(ReplaceFileTemporary, UnnamedUntilCompleteNamedOnlyWhereTheFileSystemRefuse
 TEST(ReplaceFileTemporary, StaleTemporariesOfThatFileAreRemovedAtItsNextSave) {
   test::TTempDir dir;
   test::WriteFile(dir / "photo.jpg", kOld);
-  const char* const stale[] = {".photo.jpg.kovra-AbC123", ".photo.jpg.kovra-zzzzzz"};
-  const char* const kept[] = {
-      ".other.jpg.kovra-AbC123",  // another photo's
-      ".photo.jpg.kovra-AbC12",   // not a name we make
-      ".photo.jpg.kovra-AbC1234",
-      "photo.jpg.kovra-AbC123",
+  const std::string mine = TemporaryNamePrefix(dir / "photo.jpg");
+  const std::string other = TemporaryNamePrefix(dir / "other.jpg");
+  ASSERT_NE(mine, other);
+  const std::string stale[] = {mine + "AbC123", mine + "zzzzzz"};
+  const std::string kept[] = {
+      other + "AbC123",  // another photo's
+      mine + "AbC12",    // not a name we make
+      mine + "AbC1234",
+      mine.substr(1) + "AbC123",
   };
-  for (const char* name : stale)
+  for (const std::string& name : stale)
     test::WriteFile(dir / name, kOld);
-  for (const char* name : kept)
+  for (const std::string& name : kept)
     test::WriteFile(dir / name, kOld);
-  fs::create_directory(dir / ".photo.jpg.kovra-Folder");  // not a file: left alone
+  fs::create_directory(dir / (mine + "Folde1"));  // not a file: left alone
   for (const bool unnamed : {true, false}) {
     SetUnnamedTemporaryFilesAllowed(unnamed);
     ReplaceFileContents(dir / "photo.jpg", kNew);
   }
   SetUnnamedTemporaryFilesAllowed(true);
-  std::vector<std::string> want{".photo.jpg.kovra-Folder", "photo.jpg"};
-  for (const char* name : kept)
+  std::vector<std::string> want{mine + "Folde1", "photo.jpg"};
+  for (const std::string& name : kept)
     want.emplace_back(name);
   std::sort(want.begin(), want.end());
   EXPECT_EQ(Names(dir.Path()), want);
+}
+
+TEST(ReplaceFileTemporary, ANameAtTheFileSystemsLimitIsReplaced) {
+  // The temporary name does not grow with the target's: a photo whose name
+  // has the 255 bytes a folder entry allows is saved like any other, with
+  // and without an unnamed temporary file.
+  test::TTempDir dir;
+  for (const std::size_t length : {std::size_t{241}, std::size_t{242}, std::size_t{255}}) {
+    const fs::path photo = dir / (std::string(length - 4, 'p') + ".jpg");
+    for (const bool unnamed : {true, false}) {
+      test::WriteFile(photo, kOld);
+      SetUnnamedTemporaryFilesAllowed(unnamed);
+      EXPECT_NO_THROW(ReplaceFileContents(photo, kNew)) << length << " unnamed " << unnamed;
+      SetUnnamedTemporaryFilesAllowed(true);
+      EXPECT_EQ(test::ReadFile(photo), kNew) << length;
+    }
+    EXPECT_LT(TemporaryNamePrefix(photo).size() + 6, std::size_t{32});
+  }
 }
 
 TEST(ReplaceFileStreaming, HeadThenTheRestOfTheOldFile) {

@@ -47,6 +47,30 @@ TEST(SpanAccessors, RejectOffsetsThatWouldOverflow) {
   EXPECT_THROW(ReadU32BE(b, SIZE_MAX - 1), EReadError);
 }
 
+TEST(CheckedOffsets, RangesAndSumsNeverWrap) {
+  struct TCase {
+    std::uint64_t size, offset, count;
+    bool fits;
+  };
+  constexpr std::uint64_t kMax = UINT64_MAX;
+  const TCase cases[] = {
+      {10, 0, 10, true},    {10, 10, 0, true},        {10, 9, 2, false},     {10, 11, 0, false},
+      {10, kMax, 2, false}, {10, 2, kMax - 1, false}, {kMax, kMax, 0, true}, {0, 0, 0, true},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(FitsIn(c.size, c.offset, c.count), c.fits) << c.offset << "+" << c.count;
+  EXPECT_EQ(CheckedAdd(2, 3), std::optional<std::size_t>(5));
+  EXPECT_EQ(CheckedAdd(SIZE_MAX, 1), std::nullopt);
+  EXPECT_EQ(CheckedAdd(SIZE_MAX - 1, 1), std::optional<std::size_t>(SIZE_MAX));
+
+  const std::vector<std::uint8_t> b{1, 2, 3, 4};
+  EXPECT_EQ(std::vector<std::uint8_t>(SubBytes(b, 1, 2).begin(), SubBytes(b, 1, 2).end()),
+            (std::vector<std::uint8_t>{2, 3}));
+  EXPECT_EQ(SubBytes(b, 4, 0).size(), 0u);
+  EXPECT_THROW(SubBytes(b, 3, 2), EReadError);
+  EXPECT_THROW(SubBytes(b, SIZE_MAX, 2), EReadError);
+}
+
 class ReplaceFile : public ::testing::Test {
  protected:
   void SetUp() override {

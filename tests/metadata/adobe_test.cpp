@@ -136,11 +136,8 @@ TEST(AdobeApp13, IsRecognisedByMarkerSizeAndHeader) {
   }
 }
 
-TFoundJPEGSegment App13(TBytes data) {
-  TFoundJPEGSegment s;
-  s.MarkerNum = jm::kAPP13;
-  s.Data = std::move(data);
-  return s;
+std::vector<TAdobeBlock> App13Blocks(const TBytes& data) {
+  return AdobeBlocks(jm::kAPP13, data);
 }
 
 TEST(AdobeApp13, EnumeratesTheBlocksAfterEitherHeader) {
@@ -148,30 +145,31 @@ TEST(AdobeApp13, EnumeratesTheBlocksAfterEitherHeader) {
   const TBytes second = test::AdobeBlockBytes(0x0404, "IPTC", test::IptcDataset(2, 5, "Odd"));
   for (std::string_view header :
        {std::string_view("Photoshop 3.0\0", 14), std::string_view("Adobe_Photoshop2.5:")}) {
-    const auto blocks = AdobeBlocks(App13(test::Concat({Bytes(header), first, second})));
+    const auto blocks = App13Blocks(test::Concat({Bytes(header), first, second}));
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[0].TypeID, 0x03ED);
     EXPECT_FALSE(blocks[0].HasIPTCData());
     EXPECT_EQ(blocks[1].Name, "IPTC");
     EXPECT_TRUE(blocks[1].HasIPTCData());
   }
-  TFoundJPEGSegment not_adobe = App13(test::Concat({Bytes("Photoshop 2.0 "), first}));
-  EXPECT_TRUE(AdobeBlocks(not_adobe).empty());
+  EXPECT_TRUE(App13Blocks(test::Concat({Bytes("Photoshop 2.0 "), first})).empty());
+  EXPECT_TRUE(
+      AdobeBlocks(jm::kAPP1, test::Concat({Bytes(std::string_view("Photoshop 3.0\0", 14)), first}))
+          .empty());
 }
 
 TEST(AdobeApp13, ATailTooShortForABlockIsIgnored) {
   const TBytes block = test::AdobeBlockBytes(0x0404, "", test::IptcDataset(2, 5, "T"));
-  const auto blocks = AdobeBlocks(App13(test::Concat(
-      {Bytes(std::string_view("Photoshop 3.0\0", 14)), block, Bytes("8BIM\x04\x04\0\0\0\0\0")})));
+  const auto blocks = App13Blocks(test::Concat(
+      {Bytes(std::string_view("Photoshop 3.0\0", 14)), block, Bytes("8BIM\x04\x04\0\0\0\0\0")}));
   EXPECT_EQ(blocks.size(), 1u);
 }
 
 TEST(AdobeApp13, ABrokenBlockRaisesAfterTheBlocksBeforeIt) {
   const TBytes good = test::AdobeBlockBytes(0x0404, "", test::IptcDataset(2, 5, "T"));
   const TBytes lying = test::Concat({Bytes("8BIM"), {0x03, 0xED, 0, 0, 0, 0, 0x10, 0}, TBytes(8)});
-  const TFoundJPEGSegment s =
-      App13(test::Concat({Bytes(std::string_view("Photoshop 3.0\0", 14)), good, lying}));
-  TAdobeBlockEnumerator blocks(s);
+  const TBytes data = test::Concat({Bytes(std::string_view("Photoshop 3.0\0", 14)), good, lying});
+  TAdobeBlockEnumerator blocks(jm::kAPP13, data);
   ASSERT_TRUE(blocks.MoveNext());
   EXPECT_TRUE(blocks.Current().HasIPTCData());
   EXPECT_THROW(blocks.MoveNext(), EReadError);

@@ -4,10 +4,13 @@
 #include <filesystem>
 #include <string>
 
+// The Exif block through the rebuild of a file's head: where its segment
+// goes, what stays, and what is refused.
 #include "base/kovra_errors.h"
 #include "metadata/kovra_exif.h"
 #include "metadata/kovra_jpeg_segments.h"
 #include "tests/metadata/exif_test_payloads.h"
+#include "tests/metadata/jpeg_test_util.h"
 #include "tests/support/kovra_test_jpeg.h"
 
 namespace kovra {
@@ -27,16 +30,14 @@ TBytes Plain(int w, int h) {
   return test::MakeTestJpeg(w, h, false);
 }
 
-TBytes Rebuild(TExifData& exif, const TBytes& jpeg) {
-  TByteStream in(jpeg);
-  TByteStream out;
-  exif.WriteToStream(in, out);
-  return out.TakeBytes();
+// The file's head rebuilt with its Exif and XMP segments, the Photoshop
+// resources left alone, as a stored thumbnail rewrites a photo.
+TBytes Rebuild(TJpegMetadata& blocks, const TBytes& jpeg) {
+  return test::Rebuilt(jpeg, blocks, test::TRewrite::App1);
 }
 
-void Load(TExifData& exif, const TBytes& jpeg) {
-  TByteStream in(jpeg);
-  exif.LoadFromJPEGStream(in);
+void Load(TJpegMetadata& blocks, const TBytes& jpeg) {
+  test::LoadBlocks(jpeg, blocks);
 }
 
 TEST(ExifRebuild, PlacesTheSegmentsAndKeepsTheImageData) {
@@ -51,10 +52,11 @@ TEST(ExifRebuild, PlacesTheSegmentsAndKeepsTheImageData) {
       Plain(64, 48), {jfif, test::JpegSegment(0xFE, "comment"), exif1, xmp, other,
                       test::JpegSegment(0xE2, "ICC_PROFILE"), exif2, jfxx, xmp});
 
-  TExifData exif;
-  Load(exif, jpeg);
+  TJpegMetadata exif_blocks;
+  Load(exif_blocks, jpeg);
+  TExifData& exif = exif_blocks.Exif;
   EXPECT_EQ(exif.ByteOrder(), TExifByteOrder::LittleEndian) << "the first Exif block counts";
-  const TBytes out = Rebuild(exif, jpeg);
+  const TBytes out = Rebuild(exif_blocks, jpeg);
 
   const auto segments = test::WalkSegments(out);
   std::vector<std::uint8_t> head;
@@ -74,9 +76,9 @@ TEST(ExifRebuild, PlacesTheSegmentsAndKeepsTheImageData) {
   EXPECT_FALSE(test::ScanData(out).empty());
 
   // Rebuilding the result changes nothing more.
-  TExifData again;
-  Load(again, out);
-  EXPECT_EQ(Rebuild(again, out), out);
+  TJpegMetadata again_blocks;
+  Load(again_blocks, out);
+  EXPECT_EQ(Rebuild(again_blocks, out), out);
 }
 
 TEST(ExifRebuild, FillBytesGoWithTheRemovedSegment) {
@@ -87,14 +89,14 @@ TEST(ExifRebuild, FillBytesGoWithTheRemovedSegment) {
   const TBytes exif_segment = test::JpegSegment(0xE1, test::SamplePayload(false));
   const TBytes jpeg =
       test::Concat({{0xFF, 0xD8}, comment, {0xFF, 0xFF, 0xFF}, exif_segment, {0x12, 0x34, 0x56}});
-  TExifData exif;
-  Load(exif, jpeg);
-  const TBytes out = Rebuild(exif, jpeg);
+  TJpegMetadata exif_blocks;
+  Load(exif_blocks, jpeg);
+  const TBytes out = Rebuild(exif_blocks, jpeg);
   const TBytes tail(out.end() - static_cast<std::ptrdiff_t>(comment.size() + 3), out.end());
   EXPECT_EQ(tail, test::Concat({comment, {0x12, 0x34, 0x56}}));
-  TExifData again;
-  EXPECT_NO_THROW(Load(again, out));
-  EXPECT_EQ(Rebuild(again, out), out);
+  TJpegMetadata again_blocks;
+  EXPECT_NO_THROW(Load(again_blocks, out));
+  EXPECT_EQ(Rebuild(again_blocks, out), out);
 }
 
 TEST(ExifRebuild, MarkerLookalikesInTheImageDataAreImageData) {
@@ -108,31 +110,34 @@ TEST(ExifRebuild, MarkerLookalikesInTheImageDataAreImageData) {
   const TBytes jpeg = test::InsertSegments(
       plain, scan,
       {test::JpegSegment(0xE0, "JFIF"), test::JpegSegment(0xE1, test::SamplePayload(true))});
-  TExifData exif;
-  Load(exif, jpeg);
+  TJpegMetadata exif_blocks;
+  Load(exif_blocks, jpeg);
+  TExifData& exif = exif_blocks.Exif;
   EXPECT_TRUE(exif.Empty());
   exif.CreateThumbnail(test::TestPicture(40, 30), 16, 16);
-  const TBytes out = Rebuild(exif, jpeg);
+  const TBytes out = Rebuild(exif_blocks, jpeg);
   EXPECT_EQ(test::ScanData(out), test::ScanData(jpeg));
 }
 
 TEST(ExifRebuild, NothingToWriteLeavesAPlainFileAsItWas) {
   for (bool jfif : {false, true}) {
     const TBytes jpeg = test::MakeTestJpeg(32, 16, jfif);
-    TExifData exif;
-    Load(exif, jpeg);
+    TJpegMetadata exif_blocks;
+    Load(exif_blocks, jpeg);
+    TExifData& exif = exif_blocks.Exif;
     EXPECT_TRUE(exif.Empty());
-    EXPECT_EQ(Rebuild(exif, jpeg), jpeg);
+    EXPECT_EQ(Rebuild(exif_blocks, jpeg), jpeg);
   }
 }
 
 TEST(ExifRebuild, PixelDimensionsFollowTheFrame) {
   const TBytes jpeg =
       test::InsertAfterSoi(Plain(64, 48), {test::JpegSegment(0xE1, test::SamplePayload(true))});
-  TExifData exif;
-  Load(exif, jpeg);
-  TExifData back;
-  Load(back, Rebuild(exif, jpeg));
+  TJpegMetadata exif_blocks;
+  Load(exif_blocks, jpeg);
+  TJpegMetadata back_blocks;
+  Load(back_blocks, Rebuild(exif_blocks, jpeg));
+  TExifData& back = back_blocks.Exif;
   std::int64_t w = 0, h = 0;
   const TExifTag* x = back.Section(Kind::Details).Find(exiftag::kPixelXDimension);
   const TExifTag* y = back.Section(Kind::Details).Find(exiftag::kPixelYDimension);
@@ -145,11 +150,9 @@ TEST(ExifRebuild, PixelDimensionsFollowTheFrame) {
 }
 
 TEST(ExifRebuild, RefusesBeforeWritingAnything) {
-  TExifData exif;
-  TByteStream out;
-  TByteStream not_jpeg(Bytes("GIF89a...."));
-  EXPECT_THROW(exif.WriteToStream(not_jpeg, out), EInvalidJPEGHeader);
-  EXPECT_EQ(out.Size(), 0u);
+  TJpegMetadata exif_blocks;
+  TExifData& exif = exif_blocks.Exif;
+  EXPECT_THROW(Rebuild(exif_blocks, Bytes("GIF89a....")), EInvalidJPEGHeader);
 
   // A block that cannot fit one segment.
   TExifTag big;
@@ -158,14 +161,12 @@ TEST(ExifRebuild, RefusesBeforeWritingAnything) {
   big.data.assign(70000, 'x');
   big.count = static_cast<std::uint32_t>(big.data.size());
   exif.Section(Kind::General).Set(big);
-  TByteStream jpeg(Plain(16, 16));
   try {
-    exif.WriteToStream(jpeg, out);
+    Rebuild(exif_blocks, Plain(16, 16));
     ADD_FAILURE() << "wrote an oversized Exif segment";
   } catch (const EJPEGSegmentTooLarge& e) {
     EXPECT_NE(std::string(e.what()).find("70"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(out.Size(), 0u);
 }
 
 TEST(ExifRebuild, DamagedThumbnailStaysAsItWasOverSaves) {
@@ -174,18 +175,20 @@ TEST(ExifRebuild, DamagedThumbnailStaysAsItWasOverSaves) {
   // thumbnail ends. Every load must give the thumbnail the rewrite was given.
   const TBytes input = test::ReadFile(std::filesystem::path(KOVRA_SOURCE_DIR) /
                                       "fuzz/corpus/exif_block/regression-thumbnail-grows.jpg");
-  TExifData exif;
-  Load(exif, input);
+  TJpegMetadata exif_blocks;
+  Load(exif_blocks, input);
+  TExifData& exif = exif_blocks.Exif;
   const TBytes thumbnail(exif.GetThumbnail().Data().begin(), exif.GetThumbnail().Data().end());
   ASSERT_FALSE(thumbnail.empty());
   TBytes file = input;
   for (int save = 1; save <= 3; ++save) {
     SCOPED_TRACE(save);
-    TExifData current;
-    Load(current, file);
-    const TBytes again = Rebuild(current, file);
-    TExifData back;
-    Load(back, again);
+    TJpegMetadata current_blocks;
+    Load(current_blocks, file);
+    const TBytes again = Rebuild(current_blocks, file);
+    TJpegMetadata back_blocks;
+    Load(back_blocks, again);
+    TExifData& back = back_blocks.Exif;
     EXPECT_EQ(TBytes(back.GetThumbnail().Data().begin(), back.GetThumbnail().Data().end()),
               thumbnail);
     if (save > 1) {
@@ -227,14 +230,16 @@ TEST(ExifRebuild, AGeneratedThumbnailGivesWayToALargeBlock) {
     note.data.assign(1000 + kMaxJPEGSegmentData - c.room - base, 'c');
     note.count = static_cast<std::uint32_t>(note.data.size());
 
-    TExifData exif;
+    TJpegMetadata exif_blocks;
+    TExifData& exif = exif_blocks.Exif;
     exif.Section(Kind::Details).Set(note);
     exif.CreateThumbnail(test::TestPicture(160, 120), 160, 120);
     const TBytes generated(exif.GetThumbnail().Data().begin(), exif.GetThumbnail().Data().end());
     TBytes out;
-    ASSERT_NO_THROW(out = Rebuild(exif, Plain(16, 16)));
-    TExifData back;
-    Load(back, out);
+    ASSERT_NO_THROW(out = Rebuild(exif_blocks, Plain(16, 16)));
+    TJpegMetadata back_blocks;
+    Load(back_blocks, out);
+    TExifData& back = back_blocks.Exif;
     EXPECT_EQ(!back.GetThumbnail().Empty(), c.kept);
     EXPECT_EQ(std::ranges::equal(back.GetThumbnail().Data(), generated), c.as_generated);
     if (c.kept) {
@@ -243,25 +248,26 @@ TEST(ExifRebuild, AGeneratedThumbnailGivesWayToALargeBlock) {
     ASSERT_NE(back.Section(Kind::Details).Find(0x9286), nullptr);
     EXPECT_EQ(back.Section(Kind::Details).Find(0x9286)->data, note.data);
     // The next save of the same photo goes through too, with the same result.
-    EXPECT_EQ(Rebuild(exif, Plain(16, 16)), out);
+    EXPECT_EQ(Rebuild(exif_blocks, Plain(16, 16)), out);
   }
 }
 
-TEST(ExifRebuild, SaveToJPEGReplacesTheFileOrLeavesIt) {
+TEST(ExifRebuild, SavingReplacesTheFileOrLeavesIt) {
   test::TTempDir dir;
   const auto path = dir / "photo.jpg";
   const TBytes original = Plain(320, 200);
   test::WriteFile(path, original);
 
-  TExifData exif;
-  exif.LoadFromJPEG(path);
+  TJpegMetadata blocks;
+  test::LoadBlocks(path, blocks);
+  TExifData& exif = blocks.Exif;
   EXPECT_TRUE(exif.Empty());
   exif.CreateThumbnail(DecodeJpegForThumbnail(original, 160, 120), 160, 120);
-  exif.SaveToJPEG(path, true);
-  EXPECT_FALSE(exif.Modified());
+  test::SaveBlocks(path, blocks, test::TRewrite::App1);
 
-  TExifData back;
-  back.LoadFromJPEG(path);
+  TJpegMetadata back_blocks;
+  test::LoadBlocks(path, back_blocks);
+  TExifData& back = back_blocks.Exif;
   EXPECT_EQ(back.ByteOrder(), TExifByteOrder::LittleEndian);
   EXPECT_TRUE(back.Section(Kind::General).Empty());
   EXPECT_EQ(back.GetThumbnail().Width(), 160);
@@ -277,13 +283,14 @@ TEST(ExifRebuild, SaveToJPEGReplacesTheFileOrLeavesIt) {
   big.data.assign(66000, 'x');
   big.count = static_cast<std::uint32_t>(big.data.size());
   back.Section(Kind::General).Set(big);
-  EXPECT_THROW(back.SaveToJPEG(path), EJPEGSegmentTooLarge);
+  EXPECT_THROW(test::SaveBlocks(path, back_blocks, test::TRewrite::App1), EJPEGSegmentTooLarge);
   EXPECT_EQ(test::ReadFile(path), before);
 
-  EXPECT_THROW(exif.LoadFromJPEG(dir / "missing.jpg"), EFileError);
+  EXPECT_THROW(test::LoadBlocks(dir / "missing.jpg", blocks), EFileError);
   test::WriteFile(dir / "text.jpg", Bytes("not a jpeg"));
-  EXPECT_THROW(exif.LoadFromJPEG(dir / "text.jpg"), EInvalidJPEGHeader);
-  EXPECT_THROW(exif.SaveToJPEG(dir / "text.jpg"), EInvalidJPEGHeader);
+  EXPECT_THROW(test::LoadBlocks(dir / "text.jpg", blocks), EInvalidJPEGHeader);
+  EXPECT_THROW(test::SaveBlocks(dir / "text.jpg", blocks), EInvalidJPEGHeader);
+  EXPECT_EQ(test::ReadFile(dir / "text.jpg"), Bytes("not a jpeg"));
 }
 
 TEST(ExifRebuild, LoadsAHeadLongerThanTheFirstRead) {
@@ -295,10 +302,10 @@ TEST(ExifRebuild, LoadsAHeadLongerThanTheFirstRead) {
                       test::JpegSegment(0xE1, test::SamplePayload(true))});
   test::TTempDir dir;
   test::WriteFile(dir / "long.jpg", jpeg);
-  TExifData exif;
-  exif.LoadFromJPEG(dir / "long.jpg");
-  EXPECT_EQ(exif.ByteOrder(), TExifByteOrder::BigEndian);
-  EXPECT_FALSE(exif.GetThumbnail().Empty());
+  TJpegMetadata blocks;
+  test::LoadBlocks(dir / "long.jpg", blocks);
+  EXPECT_EQ(blocks.Exif.ByteOrder(), TExifByteOrder::BigEndian);
+  EXPECT_FALSE(blocks.Exif.GetThumbnail().Empty());
 }
 
 TEST(ExifRebuild, TruncatedFilesRaiseReadErrors) {
@@ -308,18 +315,17 @@ TEST(ExifRebuild, TruncatedFilesRaiseReadErrors) {
   const std::size_t exif_end = 2 + 4 + test::SamplePayload(false).size();
   for (std::size_t size = 0; size < jpeg.size(); size += 7) {
     const TBytes cut(jpeg.begin(), jpeg.begin() + size);
-    TExifData exif;
-    TByteStream in(cut);
+    TJpegMetadata blocks;
     if (size < 2) {
-      EXPECT_THROW(exif.LoadFromJPEGStream(in), EInvalidJPEGHeader) << size;
+      EXPECT_THROW(Load(blocks, cut), EInvalidJPEGHeader) << size;
     } else if (size < exif_end) {
-      EXPECT_THROW(exif.LoadFromJPEGStream(in), EReadError) << size;
+      EXPECT_THROW(Load(blocks, cut), EReadError) << size;
     } else {
       // Cut after the Exif block: either the walk runs out of header bytes or
       // the cut lands in the image data, which the walk never reads.
       try {
-        exif.LoadFromJPEGStream(in);
-        EXPECT_FALSE(exif.Empty()) << size;
+        Load(blocks, cut);
+        EXPECT_FALSE(blocks.Exif.Empty()) << size;
       } catch (const EReadError&) {
       }
     }
@@ -334,13 +340,15 @@ TEST(ExifRebuild, RealFilesLoadAndRebuildKeepingTheirImageData) {
         "xmp-without-xpacket.jpg", "xmp-xapmeta-iptc.jpg"}) {
     SCOPED_TRACE(name);
     const TBytes original = test::ReadFile(test::Fixture(name));
-    TExifData exif;
-    ASSERT_NO_THROW(exif.LoadFromJPEG(test::Fixture(name)));
-    EXPECT_NO_THROW(exif.XMPPacket());
-    const TBytes out = Rebuild(exif, original);
+    TJpegMetadata exif_blocks;
+    ASSERT_NO_THROW(test::LoadBlocks(test::Fixture(name), exif_blocks));
+    TExifData& exif = exif_blocks.Exif;
+    EXPECT_NO_THROW(exif_blocks.XMP.Packet());
+    const TBytes out = Rebuild(exif_blocks, original);
     EXPECT_EQ(test::ScanData(out), test::ScanData(original));
-    TExifData again;
-    ASSERT_NO_THROW(Load(again, out));
+    TJpegMetadata again_blocks;
+    ASSERT_NO_THROW(Load(again_blocks, out));
+    const TExifData& again = again_blocks.Exif;
     EXPECT_EQ(again.Empty(), exif.Empty());
     EXPECT_EQ(again.GetDetailsDateTime(exiftag::kDateTimeOriginal),
               exif.GetDetailsDateTime(exiftag::kDateTimeOriginal));
@@ -350,12 +358,9 @@ TEST(ExifRebuild, RealFilesLoadAndRebuildKeepingTheirImageData) {
 TEST(ExifRebuild, ACameraFileCutInItsHeaderSegmentsIsAReadError) {
   // The file ends inside a Huffman table, before its scan: the walk runs out
   // of bytes, even though the Exif block in front is whole.
-  TExifData exif;
-  EXPECT_THROW(exif.LoadFromJPEG(test::Fixture("truncated-canon.jpg")), EReadError);
-  TByteStream in(test::ReadFile(test::Fixture("truncated-canon.jpg")));
-  TByteStream out;
-  EXPECT_THROW(exif.WriteToStream(in, out), EReadError);
-  EXPECT_EQ(out.Size(), 0u);
+  TJpegMetadata blocks;
+  EXPECT_THROW(test::LoadBlocks(test::Fixture("truncated-canon.jpg"), blocks), EReadError);
+  EXPECT_THROW(Rebuild(blocks, test::ReadFile(test::Fixture("truncated-canon.jpg"))), EReadError);
 }
 
 TEST(ExifRebuild, BrokenByteOrderMarkIsReported) {
@@ -363,10 +368,9 @@ TEST(ExifRebuild, BrokenByteOrderMarkIsReported) {
   payload[6] = 'X';
   payload[7] = 'X';
   const TBytes jpeg = test::InsertAfterSoi(Plain(16, 16), {test::JpegSegment(0xE1, payload)});
-  TExifData exif;
-  TByteStream in(jpeg);
+  TJpegMetadata blocks;
   try {
-    exif.LoadFromJPEGStream(in);
+    Load(blocks, jpeg);
     ADD_FAILURE() << "loaded a block with mark XX";
   } catch (const EInvalidTIFFData& e) {
     EXPECT_STREQ(e.what(), "Malformed TIFF data");

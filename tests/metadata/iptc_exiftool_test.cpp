@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "metadata/kovra_iptc.h"
+#include "tests/metadata/jpeg_test_util.h"
 #include "tests/support/kovra_test_jpeg.h"
 #include "tests/support/kovra_test_peers.h"
 
@@ -61,13 +62,14 @@ TEST_F(ExiftoolIPTC, ReadsWhatWeWrite) {
   test::WriteFile(path, image);
   const auto warnings_before = Warnings(path);
 
-  TIPTCData data;
+  TJpegMetadata blocks;
+  TIPTCData& data = blocks.IPTC;
   data.SetApplicationString(iptc::kHeadline, "Match report");
   data.SetApplicationString(iptc::kCaption, "Fans at the stadium, évening");
   data.SetKeywords({"football", "Москва", "fans"});
   data.SetApplicationString(iptc::kCity, "Moscow");
   data.SetBylineValues({"Ivan Petrov=Staff photographer"});
-  data.SaveToJPEG(path);
+  test::SaveBlocks(path, blocks, test::TRewrite::IPTC);
 
   const auto tags = ReadIPTC(path);
   EXPECT_EQ(tags.value("CodedCharacterSet", ""), "UTF8");
@@ -101,8 +103,9 @@ TEST_F(ExiftoolIPTC, WeReadWhatExiftoolWrites) {
                  " -IPTC:Headline=Заголовок -IPTC:Keywords=one -IPTC:Keywords=два"
                  " -IPTC:City=Москва -IPTC:By-line=Author -IPTC:DateCreated=2026:12:14",
              path);
-    TIPTCData data;
-    data.LoadFromJPEG(path);
+    TJpegMetadata blocks;
+    test::LoadBlocks(path, blocks);
+    TIPTCData& data = blocks.IPTC;
     EXPECT_EQ(data.UTF8Encoded, c.utf8);
     EXPECT_EQ(data.GetApplicationString(iptc::kHeadline), "Заголовок");
     EXPECT_EQ(data.GetKeywords(), (std::vector<std::string>{"one", "два"}));
@@ -132,13 +135,14 @@ TEST_F(ExiftoolIPTC, EightBitTextWithoutTheMarkIsReadAndKeptInItsCodePage) {
     Exiftool(charset + " -IPTC:City=" + ShellQuote(c.city) +
                  " -IPTC:Caption-Abstract=" + ShellQuote(c.caption),
              path);
-    TIPTCData data;
-    data.LoadFromJPEG(path);
+    TJpegMetadata blocks;
+    test::LoadBlocks(path, blocks);
+    TIPTCData& data = blocks.IPTC;
     EXPECT_FALSE(data.UTF8Encoded);
     EXPECT_EQ(data.GetApplicationString(iptc::kCity), c.city);
     EXPECT_EQ(data.GetApplicationString(iptc::kCaption), c.caption);
     data.SetApplicationString(iptc::kHeadline, "Fire");
-    data.SaveToJPEG(path);
+    test::SaveBlocks(path, blocks, test::TRewrite::IPTC);
     const auto r =
         test::RunTool("exiftool -j " + charset + " -IPTC:All " + ShellQuote(path.string()));
     const auto json = nlohmann::json::parse(r.output, nullptr, false);
@@ -163,11 +167,12 @@ TEST_F(ExiftoolIPTC, IPTCLargerThanASegment) {
   }
   Exiftool(arguments, path);
   const auto warnings = Warnings(path);
-  TIPTCData data;
-  data.LoadFromJPEG(path);
+  TJpegMetadata blocks;
+  test::LoadBlocks(path, blocks);
+  TIPTCData& data = blocks.IPTC;
   EXPECT_EQ(data.GetKeywords(), keywords);
   data.SetApplicationString(iptc::kHeadline, "Large");
-  data.SaveToJPEG(path);
+  test::SaveBlocks(path, blocks, test::TRewrite::IPTC);
   const auto json = ReadIPTC(path);
   ASSERT_TRUE(json.contains("Keywords")) << json.dump();
   EXPECT_EQ(json["Keywords"].get<std::vector<std::string>>(), keywords);
@@ -200,10 +205,11 @@ TEST_F(ExiftoolIPTC, ACurrentIPTCDigestStaysCurrent) {
       return w.find("IPTCDigest is not current") != std::string::npos;
     });
     EXPECT_EQ(stale, c.then != nullptr);
-    TIPTCData data;
-    data.LoadFromJPEG(path);
+    TJpegMetadata blocks;
+    test::LoadBlocks(path, blocks);
+    TIPTCData& data = blocks.IPTC;
     data.SetApplicationString(iptc::kHeadline, "New");
-    data.SaveToJPEG(path);
+    test::SaveBlocks(path, blocks, test::TRewrite::IPTC);
     EXPECT_EQ(Warnings(path), before);
     EXPECT_EQ(ReadIPTC(path).value("Headline", ""), "New");
   }
@@ -217,10 +223,11 @@ TEST_F(ExiftoolIPTC, OurRewriteKeepsWhatExiftoolWroteBesideIt) {
                             test::MakeTestJpeg(20, 20),
                             {test::AdobeApp13({test::AdobeBlockBytes(0x03ED, "", resolution)})}));
   Exiftool("-IPTC:CodedCharacterSet=UTF8 -IPTC:Headline=Old", path);
-  TIPTCData data;
-  data.LoadFromJPEG(path);
+  TJpegMetadata blocks;
+  test::LoadBlocks(path, blocks);
+  TIPTCData& data = blocks.IPTC;
   data.SetApplicationString(iptc::kHeadline, "New");
-  data.SaveToJPEG(path);
+  test::SaveBlocks(path, blocks, test::TRewrite::IPTC);
   const auto r = test::RunTool("exiftool -j -IPTC:Headline -Photoshop:XResolution " +
                                ShellQuote(path.string()));
   const auto json = nlohmann::json::parse(r.output, nullptr, false);

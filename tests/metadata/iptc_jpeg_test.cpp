@@ -3,10 +3,14 @@
 #include <filesystem>
 #include <string>
 
+// The IPTC block in a JPEG: found among the Photoshop resources of the head,
+// and written back where it stands (or as a new APP13 segment) when the head
+// is rebuilt.
 #include "base/kovra_errors.h"
 #include "metadata/kovra_adobe.h"
 #include "metadata/kovra_iptc.h"
 #include "metadata/kovra_jpeg_segments.h"
+#include "tests/metadata/jpeg_test_util.h"
 #include "tests/support/kovra_test_jpeg.h"
 
 namespace kovra {
@@ -18,18 +22,27 @@ using test::TBytes;
 
 const std::string_view kPhotoshop3(std::string_view("Photoshop 3.0\0", 14));
 
-TBytes Rewritten(TIPTCData& data, const TBytes& jpeg) {
-  TByteStream in(jpeg);
-  TByteStream out;
-  data.WriteToStream(in, out);
-  return out.TakeBytes();
+// The head rebuilt with the IPTC block only, the Exif and XMP left alone.
+TBytes Rewritten(const TIPTCData& data, const TBytes& jpeg) {
+  TJpegMetadata blocks;
+  blocks.IPTC = data;
+  return test::Rebuilt(jpeg, blocks, test::TRewrite::IPTC);
 }
 
 TIPTCData LoadedFromJpeg(const TBytes& jpeg) {
-  TIPTCData data;
-  TByteStream in(jpeg);
-  data.LoadFromJPEG(in);
-  return data;
+  TJpegMetadata blocks;
+  test::LoadBlocks(jpeg, blocks);
+  return blocks.IPTC;
+}
+
+// The runs of Photoshop resources of a JPEG's head.
+std::vector<TAdobeResourceRun> ResourceRuns(const TBytes& jpeg) {
+  TMemorySource source(jpeg);
+  const TJpegHead head(source, TJpegPolicy::Save);
+  std::vector<TSegmentView> views;
+  for (const TJpegSegment& s : head.Segments())
+    views.push_back({s.Marker, head.Payload(s), !views.empty() && s.Gap == s.Offset});
+  return FindAdobeResourceRuns(views);
 }
 
 std::vector<test::TSegmentInfo> App13Segments(const TBytes& jpeg) {
@@ -100,12 +113,7 @@ TEST(IPTCRewrite, TheSecondAdobeSegmentLosesItsIPTCBlock) {
   const auto before = App13Segments(fixture);
   const auto after = App13Segments(out);
   ASSERT_EQ(after.size(), 2u);
-  const auto blocks_of = [](const test::TSegmentInfo& s) {
-    TFoundJPEGSegment f;
-    f.MarkerNum = 0xED;
-    f.Data = s.data;
-    return AdobeBlocks(f);
-  };
+  const auto blocks_of = [](const test::TSegmentInfo& s) { return AdobeBlocks(0xED, s.data); };
   const auto first = blocks_of(after[0]);
   const auto second = blocks_of(after[1]);
   ASSERT_FALSE(first.empty());
@@ -175,16 +183,6 @@ TEST(IPTCRewrite, NeverTouchesWhatFollowsTheStartOfScan) {
   EXPECT_EQ(LoadedFromJpeg(out).GetApplicationString(iptc::kHeadline), "h");
 }
 
-TEST(IPTCRewrite, ReadsTheSourceFromItsFirstByte) {
-  const TBytes jpeg = test::MakeTestJpeg(8, 8);
-  TByteStream in(jpeg);
-  in.Seek(jpeg.size() / 2);
-  TByteStream out;
-  TIPTCData data = Headline("h");
-  data.WriteToStream(in, out);
-  EXPECT_EQ(test::ScanData(out.Bytes()), test::ScanData(jpeg));
-}
-
 // The given resource stream cut into APP13 segments of at most `room` bytes
 // each after the header, as Photoshop and exiftool store large resources.
 std::vector<TBytes> SplitResources(const TBytes& stream, std::size_t room) {
@@ -249,8 +247,7 @@ TEST(IPTCRewrite, ResourcesLargerThanASegmentSpanConsecutiveSegments) {
     EXPECT_EQ(back.GetKeywords(), ManyKeywords(1500));
     EXPECT_EQ(back.GetApplicationString(iptc::kHeadline), "Long story");
     // The other resources are all still there, around the new block.
-    TByteStream again(out);
-    const auto found = FindAdobeResources(again);
+    const auto found = ResourceRuns(out);
     ASSERT_EQ(found.size(), 1u);
     ASSERT_EQ(found[0].Blocks.size(), 3u);
     EXPECT_EQ(found[0].Blocks[0].TypeID, 0x0404);
@@ -274,10 +271,7 @@ TEST(IPTCRewrite, ResourcesLargerThanASegmentSpanConsecutiveSegments) {
 }
 
 TEST(IPTCRewrite, RefusesAStreamThatIsNotAJpeg) {
-  TIPTCData data = Headline("h");
-  TByteStream in(Bytes("\x89PNG\r\n\x1A\n"));
-  TByteStream out;
-  EXPECT_THROW(data.WriteToStream(in, out), EInvalidJPEGHeader);
+  EXPECT_THROW(Rewritten(Headline("h"), Bytes("\x89PNG\r\n\x1A\n")), EInvalidJPEGHeader);
 }
 
 TEST(IPTCLoad, TakesTheFirstIPTCResourceOfTheFirstAdobeSegmentHavingOne) {
@@ -292,26 +286,24 @@ TEST(IPTCLoad, TakesTheFirstIPTCResourceOfTheFirstAdobeSegmentHavingOne) {
 }
 
 TEST(IPTCLoad, AFileWithoutIPTCClearsTheBlockButKeepsTheMark) {
-  TIPTCData data = Headline("stale");
-  data.UTF8Encoded = false;
-  TByteStream in(test::MakeTestJpeg(8, 8));
-  data.LoadFromJPEG(in);
-  EXPECT_TRUE(data.GetEmpty());
-  EXPECT_FALSE(data.UTF8Encoded);
+  TJpegMetadata blocks;
+  blocks.IPTC = Headline("stale");
+  blocks.IPTC.UTF8Encoded = false;
+  test::LoadBlocks(test::MakeTestJpeg(8, 8), blocks);
+  EXPECT_TRUE(blocks.IPTC.GetEmpty());
+  EXPECT_FALSE(blocks.IPTC.UTF8Encoded);
 }
 
 TEST(IPTCLoad, AStreamCutInsideTheHeadersRaises) {
   const TBytes jpeg = test::InsertAfterSoi(
       test::MakeTestJpeg(8, 8),
       {test::AdobeApp13({test::AdobeBlockBytes(0x0404, "", IptcDataset(2, 5, "x"))})});
-  for (std::size_t cut : {std::size_t{3}, std::size_t{10}, std::size_t{30}}) {
-    TIPTCData data;
-    TByteStream in(std::span<const std::uint8_t>(jpeg).first(cut));
-    EXPECT_THROW(data.LoadFromJPEG(in), EReadError) << cut;
-  }
-  TIPTCData data;
-  TByteStream not_jpeg(Bytes("text"));
-  EXPECT_THROW(data.LoadFromJPEG(not_jpeg), EInvalidJPEGHeader);
+  for (std::size_t cut : {std::size_t{3}, std::size_t{10}, std::size_t{30}})
+    EXPECT_THROW(
+        LoadedFromJpeg(TBytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(cut))),
+        EReadError)
+        << cut;
+  EXPECT_THROW(LoadedFromJpeg(Bytes("text")), EInvalidJPEGHeader);
 }
 
 TEST(IPTCLoad, RealFilesGiveTheirValues) {
@@ -333,14 +325,14 @@ TEST(IPTCLoad, RealFilesGiveTheirValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    TIPTCData data;
-    data.LoadFromJPEG(test::Fixture(c.file));
-    EXPECT_EQ(data.UTF8Encoded, c.utf8);
-    EXPECT_EQ(data.GetApplicationStrings(c.dataset), c.values);
+    TJpegMetadata blocks;
+    test::LoadBlocks(test::Fixture(c.file), blocks);
+    EXPECT_EQ(blocks.IPTC.UTF8Encoded, c.utf8);
+    EXPECT_EQ(blocks.IPTC.GetApplicationStrings(c.dataset), c.values);
   }
-  TIPTCData dated;
-  dated.LoadFromJPEG(test::Fixture("iptc-latin1-trailer.jpg"));
-  EXPECT_EQ(dated.GetDate(kIPTCDateCreatedIndex), EncodeDate(2004, 7, 13));
+  TJpegMetadata dated;
+  test::LoadBlocks(test::Fixture("iptc-latin1-trailer.jpg"), dated);
+  EXPECT_EQ(dated.IPTC.GetDate(kIPTCDateCreatedIndex), EncodeDate(2004, 7, 13));
 }
 
 TEST(IPTCLoad, RealFilesSurviveARewriteWithTheirImageData) {
@@ -349,9 +341,7 @@ TEST(IPTCLoad, RealFilesSurviveARewriteWithTheirImageData) {
                            "xmp-xapmeta-iptc.jpg", "progressive-small.jpg"}) {
     SCOPED_TRACE(name);
     const TBytes original = test::ReadFile(test::Fixture(name));
-    TIPTCData data;
-    TByteStream in(original);
-    data.LoadFromJPEG(in);
+    TIPTCData data = LoadedFromJpeg(original);
     const std::size_t count_before = data.Section(2).Count();
     const bool had_city = !data.GetApplicationString(iptc::kCity).empty();
     data.SetApplicationString(iptc::kCity, "Новосибирск");
@@ -372,14 +362,16 @@ TEST_F(IPTCFile, SaveAndLoadThroughAFile) {
   const auto path = dir_ / "photo.jpg";
   const TBytes image = test::MakeTestJpeg(32, 24);
   test::WriteFile(path, image);
-  TIPTCData data;
+  TJpegMetadata blocks;
+  TIPTCData& data = blocks.IPTC;
   data.SetApplicationString(iptc::kHeadline, "Заголовок");
   data.SetKeywords({"one", "два"});
   data.SetDate(kIPTCDateCreatedIndex, EncodeDate(2026, 12, 14));
-  data.SaveToJPEG(path);
+  test::SaveBlocks(path, blocks, test::TRewrite::IPTC);
 
-  TIPTCData back;
-  back.LoadFromJPEG(path);
+  TJpegMetadata back_blocks;
+  test::LoadBlocks(path, back_blocks);
+  const TIPTCData& back = back_blocks.IPTC;
   EXPECT_TRUE(back.UTF8Encoded);
   EXPECT_EQ(back.GetApplicationString(iptc::kHeadline), "Заголовок");
   EXPECT_EQ(back.GetKeywords(), (std::vector<std::string>{"one", "два"}));
@@ -388,7 +380,7 @@ TEST_F(IPTCFile, SaveAndLoadThroughAFile) {
 
   // Saving what was loaded changes nothing.
   const TBytes once = test::ReadFile(path);
-  back.SaveToJPEG(path);
+  test::SaveBlocks(path, back_blocks, test::TRewrite::IPTC);
   EXPECT_EQ(test::ReadFile(path), once);
 }
 
@@ -396,17 +388,17 @@ TEST_F(IPTCFile, AFailedRewriteLeavesThePhotoUntouched) {
   const auto path = dir_ / "photo.jpg";
   const TBytes image = test::MakeTestJpeg(16, 16);
   test::WriteFile(path, image);
-  TIPTCData data;
-  data.SetApplicationString(iptc::kCaption, "short");
+  TJpegMetadata blocks;
+  blocks.IPTC.SetApplicationString(iptc::kCaption, "short");
   const TBytes not_jpeg = Bytes("\x89PNG\r\n\x1A\n");
   test::WriteFile(path, not_jpeg);
-  EXPECT_THROW(data.SaveToJPEG(path), EInvalidJPEGHeader);
+  EXPECT_THROW(test::SaveBlocks(path, blocks, test::TRewrite::IPTC), EInvalidJPEGHeader);
   EXPECT_EQ(test::ReadFile(path), not_jpeg);
 
   const auto cut_path = dir_ / "cut.jpg";
   const TBytes cut(image.begin(), image.begin() + 40);
   test::WriteFile(cut_path, cut);
-  EXPECT_THROW(data.SaveToJPEG(cut_path), EReadError);
+  EXPECT_THROW(test::SaveBlocks(cut_path, blocks, test::TRewrite::IPTC), EReadError);
   EXPECT_EQ(test::ReadFile(cut_path), cut);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
                           std::filesystem::directory_iterator()),
@@ -415,9 +407,9 @@ TEST_F(IPTCFile, AFailedRewriteLeavesThePhotoUntouched) {
 }
 
 TEST_F(IPTCFile, AMissingFileRaisesTheFileError) {
-  TIPTCData data;
-  EXPECT_THROW(data.LoadFromJPEG(dir_ / "missing.jpg"), EFileError);
-  EXPECT_THROW(data.SaveToJPEG(dir_ / "missing.jpg"), EFileError);
+  TJpegMetadata blocks;
+  EXPECT_THROW(test::LoadBlocks(dir_ / "missing.jpg", blocks), EFileError);
+  EXPECT_THROW(test::SaveBlocks(dir_ / "missing.jpg", blocks, test::TRewrite::IPTC), EFileError);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing.jpg"));
 }
 

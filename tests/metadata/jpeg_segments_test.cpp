@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "base/kovra_byte_source.h"
 #include "base/kovra_errors.h"
+#include "metadata/kovra_jpeg_head.h"
 #include "metadata/kovra_jpeg_segments.h"
+#include "metadata/kovra_jpeg_walk.h"
 #include "tests/support/kovra_test_jpeg.h"
 
 namespace kovra {
@@ -12,24 +15,20 @@ namespace {
 using test::Bytes;
 using test::TBytes;
 
-std::vector<TFoundJPEGSegment> Collect(TByteStream& stream, TJPEGMarkers markers) {
-  std::vector<TFoundJPEGSegment> found;
-  auto parser = JPEGHeader(stream, markers);
-  while (parser.MoveNext())
-    found.push_back(parser.Current());
-  return found;
+TJpegWalk Walk(const TBytes& bytes, TJpegWalkMode mode = TJpegWalkMode::Strict) {
+  return WalkJpegSegments(bytes, mode);
 }
 
-std::vector<TFoundJPEGSegment> Collect(const TBytes& bytes, TJPEGMarkers markers) {
-  TByteStream stream(bytes);
-  return Collect(stream, markers);
-}
-
-std::vector<std::uint8_t> Codes(const std::vector<TFoundJPEGSegment>& found) {
+std::vector<std::uint8_t> Codes(const TJpegWalk& walk) {
   std::vector<std::uint8_t> codes;
-  for (const auto& s : found)
-    codes.push_back(s.MarkerNum);
+  for (const auto& s : walk.Segments)
+    codes.push_back(s.Marker);
   return codes;
+}
+
+TBytes PayloadOf(const TBytes& bytes, const TJpegSegment& s) {
+  return TBytes(bytes.begin() + static_cast<std::ptrdiff_t>(s.DataOffset()),
+                bytes.begin() + static_cast<std::ptrdiff_t>(s.End()));
 }
 
 const TBytes& SampleJpeg() {
@@ -41,151 +40,212 @@ const TBytes& SampleJpeg() {
   return jpeg;
 }
 
-TEST(JPEGHeaderParser, FindsEverySegmentWhereAnIndependentWalkDoes) {
+TEST(JpegWalk, FindsEverySegmentWhereAnIndependentWalkDoes) {
   const TBytes& jpeg = SampleJpeg();
-  auto found = Collect(jpeg, TJPEGMarkers::All());
+  const TJpegWalk walk = Walk(jpeg);
   const auto walked = test::WalkSegments(jpeg);
-  // After the scan the image data is searched for the end of image.
-  ASSERT_EQ(found.back().MarkerNum, jm::kEOI);
-  EXPECT_EQ(found.back().Offset, jpeg.size() - 2);
-  found.pop_back();
-  ASSERT_EQ(Codes(found), test::MarkerCodes(jpeg));
-  ASSERT_EQ(found.back().MarkerNum, jm::kSOS);
-  for (std::size_t i = 0; i < found.size(); ++i) {
+  ASSERT_EQ(Codes(walk), test::MarkerCodes(jpeg));
+  ASSERT_EQ(walk.Segments.back().Marker, jm::kSOS);
+  EXPECT_EQ(walk.End, TJpegWalkEnd::Scan);
+  EXPECT_EQ(walk.EndOffset, walk.Segments.back().End()) << "the image data begins there";
+  for (std::size_t i = 0; i < walk.Segments.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(found[i].Offset, walked[i].offset);
-    EXPECT_EQ(found[i].Data, walked[i].data);
-    EXPECT_EQ(found[i].OffsetOfData, found[i].Offset + 4);
-    EXPECT_EQ(found[i].TotalSize, found[i].Data.size() + 4);
-    if (i + 1 < found.size()) {
-      EXPECT_EQ(found[i].Offset + found[i].TotalSize, found[i + 1].Offset);
+    const TJpegSegment& s = walk.Segments[i];
+    EXPECT_EQ(s.Offset, walked[i].offset);
+    EXPECT_EQ(PayloadOf(jpeg, s), walked[i].data);
+    EXPECT_EQ(s.DataOffset(), s.Offset + 4);
+    EXPECT_EQ(s.Gap, s.Offset) << "no fill bytes";
+    if (i + 1 < walk.Segments.size()) {
+      EXPECT_EQ(s.End(), walk.Segments[i + 1].Gap);
     }
   }
 }
 
-TEST(JPEGHeaderParser, YieldsOnlyTheAskedMarkers) {
-  const auto found = Collect(SampleJpeg(), {jm::kAPP13, jm::kCOM});
-  ASSERT_EQ(Codes(found), (std::vector<std::uint8_t>{jm::kAPP13, jm::kCOM}));
-  EXPECT_EQ(found[1].Data, Bytes("a comment"));
-  EXPECT_TRUE(Collect(SampleJpeg(), {0xE5}).empty());
+TEST(JpegWalk, TheHeadNamesItsMetadataSegmentsAndFrame) {
+  const TBytes jpeg = test::InsertAfterSoi(
+      SampleJpeg(),
+      {test::JpegSegment(0xE1, Bytes(std::string_view("Exif\0\0II\x2A\0", 10))),
+       test::JpegSegment(0xE1, Bytes(std::string_view("http://ns.adobe.com/xap/1.0/\0<x/>", 33)))});
+  TMemorySource source(jpeg);
+  const TJpegHead head(source, TJpegPolicy::Save);
+  EXPECT_NO_THROW(head.Check());
+  ASSERT_NE(head.ExifSegment(), nullptr);
+  EXPECT_EQ(head.ExifSegment()->Offset, 2u) << "the first Exif segment";
+  ASSERT_NE(head.XMPSegment(), nullptr);
+  EXPECT_EQ(head.XMPSegment()->Offset, 16u);
+  EXPECT_EQ(head.FrameSize(), (TImageSize{16, 8}));
+  // The image data begins behind the 14 bytes of the start-of-scan segment.
+  EXPECT_EQ(head.TailOffset(), jpeg.size() - test::ScanData(jpeg).size() + 14);
 }
 
-TEST(JPEGHeaderParser, RefusesAStreamWithoutStartOfImage) {
+TEST(JpegWalk, AHeadWithoutStartOfImageIsRefused) {
   const std::vector<TBytes> cases = {{}, {0xFF}, {0xFF, 0xD9}, {0xD8, 0xFF}, Bytes("GIF89a")};
   for (const auto& bytes : cases) {
-    TByteStream stream(bytes);
-    try {
-      JPEGHeader(stream, TJPEGMarkers::All());
-      ADD_FAILURE() << "accepted " << bytes.size() << " bytes";
-    } catch (const EInvalidJPEGHeader& e) {
-      EXPECT_STREQ(e.what(), "JPEG header is not valid");
+    for (const TJpegPolicy policy : {TJpegPolicy::Save, TJpegPolicy::UploadCopy}) {
+      TMemorySource source(bytes);
+      const TJpegHead head(source, policy);
+      EXPECT_FALSE(head.IsJpeg());
+      try {
+        head.Check();
+        ADD_FAILURE() << "accepted " << bytes.size() << " bytes";
+      } catch (const EInvalidJPEGHeader& e) {
+        EXPECT_STREQ(e.what(), "JPEG header is not valid");
+      }
     }
   }
 }
 
-TEST(JPEGHeaderParser, StartsAtTheStreamPosition) {
-  const TBytes bytes = test::Concat({Bytes("junk"), SampleJpeg()});
-  TByteStream stream(bytes);
-  stream.Seek(4);
-  EXPECT_TRUE(HasJPEGHeader(stream));
-  EXPECT_EQ(stream.Position(), 4u) << "HasJPEGHeader leaves the position";
-  const auto found = Collect(stream, {jm::kCOM});
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].Offset, 4 + Collect(SampleJpeg(), {jm::kCOM})[0].Offset);
-  stream.Seek(0);
-  EXPECT_FALSE(HasJPEGHeader(stream));
-}
-
-TEST(JPEGHeaderParser, FillBytesStayOutsideTheSegment) {
+TEST(JpegWalk, FillBytesStayOutsideTheSegment) {
   const TBytes jpeg = test::Concat({{0xFF, 0xD8, 0xFF, 0xFF, 0xFF},
                                     test::JpegSegment(0xE1, "xyz"),
                                     test::JpegSegment(0xDA, "scan"),
                                     {0x12, 0x34, 0xFF, 0xD9}});
-  const auto found = Collect(jpeg, TJPEGMarkers::All());
-  ASSERT_EQ(Codes(found), (std::vector<std::uint8_t>{jm::kAPP1, jm::kSOS, jm::kEOI}));
-  EXPECT_EQ(found[0].Offset, 5u) << "the FF right in front of the code";
-  EXPECT_EQ(found[0].Data, Bytes("xyz"));
-  EXPECT_EQ(found[0].Offset + found[0].TotalSize, found[1].Offset);
+  const TJpegWalk walk = Walk(jpeg);
+  ASSERT_EQ(Codes(walk), (std::vector<std::uint8_t>{jm::kAPP1, jm::kSOS}));
+  EXPECT_EQ(walk.Segments[0].Gap, 2u) << "the fill bytes come in front of the segment";
+  EXPECT_EQ(walk.Segments[0].Offset, 5u) << "the FF right in front of the code";
+  EXPECT_EQ(PayloadOf(jpeg, walk.Segments[0]), Bytes("xyz"));
+  EXPECT_EQ(walk.Segments[0].End(), walk.Segments[1].Gap);
 }
 
-TEST(JPEGHeaderParser, StandAloneMarkersHaveNoLengthField) {
+TEST(JpegWalk, StandAloneMarkersHaveNoLengthField) {
   // TEM and a restart marker in front of a segment: their next two bytes are
   // the next marker, not a length.
   const TBytes jpeg = test::Concat(
       {{0xFF, 0xD8, 0xFF, 0x01, 0xFF, 0xD3}, test::JpegSegment(0xFE, "c"), {0xFF, 0xD9}});
-  const auto found = Collect(jpeg, TJPEGMarkers::All());
-  ASSERT_EQ(Codes(found), (std::vector<std::uint8_t>{0x01, 0xD3, jm::kCOM, jm::kEOI}));
-  for (const auto& s : found) {
-    if (s.MarkerNum != jm::kCOM) {
-      EXPECT_TRUE(s.Data.empty());
-      EXPECT_EQ(s.TotalSize, 2u);
+  const TJpegWalk walk = Walk(jpeg);
+  ASSERT_EQ(Codes(walk), (std::vector<std::uint8_t>{0x01, 0xD3, jm::kCOM, jm::kEOI}));
+  for (const auto& s : walk.Segments) {
+    EXPECT_EQ(s.Standalone, s.Marker != jm::kCOM);
+    if (s.Standalone) {
+      EXPECT_EQ(s.Length, 0u);
+      EXPECT_EQ(s.End(), s.Offset + 2);
     }
   }
-  EXPECT_EQ(found[2].Offset, 6u);
+  EXPECT_EQ(walk.Segments[2].Offset, 6u);
+  EXPECT_EQ(walk.End, TJpegWalkEnd::EndOfImage);
+  EXPECT_EQ(walk.EndOffset, jpeg.size());
 }
 
-TEST(JPEGHeaderParser, SearchesTheImageDataForEndOfImageOnlyWhenAsked) {
-  const TBytes jpeg = test::Concat({test::MakeTestJpeg(8, 8), Bytes("trailer")});
-  const std::size_t eoi = jpeg.size() - 7 - 2;
-  ASSERT_EQ(jpeg[eoi + 1], 0xD9);
-
-  const auto with_eoi = Collect(jpeg, {jm::kEOI});
-  ASSERT_EQ(with_eoi.size(), 1u);
-  EXPECT_EQ(with_eoi[0].Offset, eoi);
-  EXPECT_EQ(with_eoi[0].TotalSize, 2u);
-  EXPECT_TRUE(with_eoi[0].Data.empty());
-
-  EXPECT_EQ(Codes(Collect(jpeg, {jm::kSOS, jm::kEOI})),
-            (std::vector<std::uint8_t>{jm::kSOS, jm::kEOI}));
-  EXPECT_TRUE(Collect(jpeg, {0xE5}).empty());
-
-  const TBytes no_end(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(eoi));
-  EXPECT_TRUE(Collect(no_end, {jm::kEOI}).empty()) << "image data cut before its end";
-}
-
-TEST(JPEGHeaderParser, NothingAfterTheStartOfScanIsASegment) {
-  // A scan whose image data begins with bytes that look like an APP13 segment:
-  // they are image data, and a rewrite must not touch them.
+TEST(JpegWalk, NothingAfterTheStartOfScanIsASegment) {
+  // A scan whose image data begins with bytes that look like an APP13
+  // segment: they are image data, and a rewrite must not touch them.
   const TBytes jpeg = test::Concat({{0xFF, 0xD8},
                                     test::JpegSegment(0xDA, "scan header"),
                                     test::AdobeApp13({}),
                                     {0x12, 0xFF, 0xD9}});
-  EXPECT_EQ(Codes(Collect(jpeg, TJPEGMarkers::All())),
-            (std::vector<std::uint8_t>{jm::kSOS, jm::kEOI}));
-  EXPECT_TRUE(Collect(jpeg, {jm::kAPP13}).empty());
-  const auto eoi = Collect(jpeg, {jm::kAPP13, jm::kEOI});
-  ASSERT_EQ(eoi.size(), 1u);
-  EXPECT_EQ(eoi[0].Offset, jpeg.size() - 2);
+  for (const auto mode : {TJpegWalkMode::Strict, TJpegWalkMode::Lenient}) {
+    const TJpegWalk walk = Walk(jpeg, mode);
+    EXPECT_EQ(Codes(walk), (std::vector<std::uint8_t>{jm::kSOS}));
+    EXPECT_EQ(walk.End, TJpegWalkEnd::Scan);
+    EXPECT_EQ(walk.EndOffset, 2u + 4 + 11);
+  }
 }
 
-TEST(JPEGHeaderParser, EndOfImageInFrontOfTheScanEndsTheWalk) {
-  const TBytes jpeg = test::Concat({{0xFF, 0xD8, 0xFF, 0xD9}, test::JpegSegment(0xFE, "after")});
-  EXPECT_TRUE(Collect(jpeg, {jm::kCOM}).empty());
-  EXPECT_EQ(Codes(Collect(jpeg, TJPEGMarkers::All())), (std::vector<std::uint8_t>{jm::kEOI}));
+TEST(JpegWalk, EndOfImageInFrontOfTheScanEndsAPhotosHeadOnly) {
+  const TBytes jpeg = test::Concat(
+      {{0xFF, 0xD8, 0xFF, 0xD9}, test::JpegSegment(0xFE, "after"), test::JpegSegment(0xDA, "s")});
+  const TJpegWalk strict = Walk(jpeg);
+  EXPECT_EQ(Codes(strict), (std::vector<std::uint8_t>{jm::kEOI}));
+  EXPECT_EQ(strict.End, TJpegWalkEnd::EndOfImage);
+  EXPECT_EQ(strict.EndOffset, 4u);
+  const TJpegWalk lenient = Walk(jpeg, TJpegWalkMode::Lenient);
+  EXPECT_EQ(Codes(lenient), (std::vector<std::uint8_t>{jm::kEOI, jm::kCOM, jm::kSOS}));
+  EXPECT_EQ(lenient.End, TJpegWalkEnd::Scan);
 }
 
-TEST(JPEGHeaderParser, AStreamCutInsideTheHeadersRaisesTheReadError) {
+TEST(JpegWalk, BytesThatAreNoMarkerEndAPhotosHeadAndAreSkippedInACopy) {
+  const TBytes jpeg = test::Concat({{0xFF, 0xD8},
+                                    test::JpegSegment(0xFE, "c"),
+                                    Bytes("junk"),
+                                    {0xFF, 0xFF},
+                                    test::JpegSegment(0xE2, "icc"),
+                                    test::JpegSegment(0xDA, "s")});
+  const TJpegWalk strict = Walk(jpeg);
+  EXPECT_EQ(Codes(strict), (std::vector<std::uint8_t>{jm::kCOM}));
+  EXPECT_EQ(strict.End, TJpegWalkEnd::NotAMarker);
+  EXPECT_EQ(strict.EndOffset, 2u + 5);
+  const TJpegWalk lenient = Walk(jpeg, TJpegWalkMode::Lenient);
+  ASSERT_EQ(Codes(lenient), (std::vector<std::uint8_t>{jm::kCOM, jm::kAPP2, jm::kSOS}));
+  EXPECT_EQ(lenient.Segments[1].Gap, 7u) << "the junk and the fill bytes lie in the gap";
+  EXPECT_EQ(lenient.Segments[1].Offset, 7u + 4 + 2);
+
+  const TBytes no_marker = test::Concat({{0xFF, 0xD8}, test::JpegSegment(0xFE, "c"), Bytes("x")});
+  EXPECT_EQ(Walk(no_marker, TJpegWalkMode::Lenient).End, TJpegWalkEnd::NoMarker);
+  TMemorySource source(no_marker);
+  const TJpegHead head(source, TJpegPolicy::UploadCopy);
+  try {
+    head.Check();
+    ADD_FAILURE() << "no marker to the end";
+  } catch (const EInvalidImage& e) {
+    EXPECT_STREQ(e.what(), "Marker expected");
+  }
+}
+
+TEST(JpegWalk, ADamagedStartOfScanIsOnlyNotedInACopy) {
+  const TBytes head = {0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x03, 'c'};
+  const struct {
+    const char* name;
+    TBytes scan;
+    TJpegWalkEnd noted;
+  } cases[] = {
+      {"length below 2", {0xFF, 0xDA, 0x00, 0x01, 0x12}, TJpegWalkEnd::BadLength},
+      {"cut", {0xFF, 0xDA, 0x00, 0x20, 0x12}, TJpegWalkEnd::Cut},
+      {"no length", {0xFF, 0xDA, 0x00}, TJpegWalkEnd::Cut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TBytes jpeg = test::Concat({head, c.scan});
+    const TJpegWalk lenient = Walk(jpeg, TJpegWalkMode::Lenient);
+    EXPECT_EQ(lenient.End, TJpegWalkEnd::Scan);
+    EXPECT_EQ(lenient.ScanSegment, c.noted);
+    EXPECT_EQ(lenient.EndOffset, head.size() + 2) << "the copy takes it from FF DA on";
+    EXPECT_EQ(Walk(jpeg).End, c.noted) << "a photo's head is broken there";
+  }
+}
+
+TEST(JpegWalk, AStreamCutInsideTheHeadersIsReadAsCutShort) {
   const TBytes& jpeg = SampleJpeg();
   const std::size_t scan = test::ScanData(jpeg).size();
   const std::size_t scan_at = jpeg.size() - scan;
   // Every cut from just after SOI up to the end of the start-of-scan header.
   for (std::size_t cut = 2; cut < scan_at + 14; ++cut) {
-    TByteStream stream(std::span<const std::uint8_t>(jpeg).first(cut));
-    EXPECT_THROW(Collect(stream, TJPEGMarkers::All()), EReadError) << "cut at " << cut;
+    const TBytes bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(cut));
+    TMemorySource source(bytes);
+    const TJpegHead head(source, TJpegPolicy::Save);
+    EXPECT_THROW(head.Check(), EReadError) << "cut at " << cut;
   }
 }
 
-TEST(JPEGHeaderParser, ALengthFieldBelowTwoIsRefused) {
+TEST(JpegWalk, ALengthFieldBelowTwoIsRefused) {
   for (std::uint8_t low : {0, 1}) {
     const TBytes jpeg{0xFF, 0xD8, 0xFF, 0xE1, 0x00, low, 0xFF, 0xD9};
-    try {
-      Collect(jpeg, TJPEGMarkers::All());
-      ADD_FAILURE() << "accepted length " << int{low};
-    } catch (const EInvalidJPEGHeader& e) {
-      EXPECT_EQ(std::string(e.what()),
-                "JPEG segment length is not valid (" + std::to_string(low) + ")");
+    for (const TJpegPolicy policy : {TJpegPolicy::Save, TJpegPolicy::UploadCopy}) {
+      TMemorySource source(jpeg);
+      const TJpegHead head(source, policy);
+      try {
+        head.Check();
+        ADD_FAILURE() << "accepted length " << int{low};
+      } catch (const EInvalidJPEGHeader& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "JPEG segment length is not valid (" + std::to_string(low) + ")");
+      }
     }
   }
+}
+
+TEST(JpegWalk, AHeadLargerThanTheFirstReadIsReadWhole) {
+  // Segments worth more than the first chunk read from a file.
+  const TBytes jpeg = test::InsertAfterSoi(test::MakeTestJpeg(16, 8),
+                                           {test::JpegSegment(0xE2, std::string(60000, 'a')),
+                                            test::JpegSegment(0xE2, std::string(60000, 'b'))});
+  test::TTempDir dir;
+  test::WriteFile(dir / "big.jpg", jpeg);
+  TFileSource source(dir / "big.jpg");
+  const TJpegHead head(source, TJpegPolicy::Save);
+  EXPECT_NO_THROW(head.Check());
+  EXPECT_EQ(head.Segments().size(), test::WalkSegments(jpeg).size());
+  EXPECT_EQ(head.TailOffset(), jpeg.size() - test::ScanData(jpeg).size() + 14);
 }
 
 TEST(MarkerKinds, LengthlessAndFrameMarkersAreTheListedCodes) {

@@ -10,6 +10,7 @@
 #include "metadata/kovra_exif.h"
 #include "metadata/kovra_makernote.h"
 #include "tests/metadata/exif_test_payloads.h"
+#include "tests/metadata/jpeg_test_util.h"
 #include "tests/support/kovra_test_jpeg.h"
 #include "tests/support/kovra_test_peers.h"
 
@@ -161,10 +162,10 @@ TEST(MakerNote, NikonPreviewPastTheDeclaredLengthSurvives) {
   test::WriteFile(original, file);
   test::WriteFile(copy, file);
 
-  TExifData exif;
-  exif.LoadFromJPEG(copy);
-  exif.XMPPacket();
-  exif.SaveToJPEG(copy);
+  TJpegMetadata blocks;
+  test::LoadBlocks(copy, blocks);
+  blocks.XMP.Packet();
+  test::SaveBlocks(copy, blocks, test::TRewrite::App1);
 
   const auto preview = [](const std::filesystem::path& p) {
     return test::RunTool("exiftool -a -G1 -s -n -PreviewIFD:all " + test::ShellQuote(p.string()))
@@ -174,9 +175,9 @@ TEST(MakerNote, NikonPreviewPastTheDeclaredLengthSurvives) {
   // extract it): the 26 bytes Nikon's preview directory names, at 1520 from
   // the note's own TIFF header.
   const auto image = [](const std::filesystem::path& p) {
-    TExifData e;
-    e.LoadFromJPEG(p);
-    const auto* note = e.Section(TExifSectionKind::Details).Find(exiftag::kMakerNote);
+    TJpegMetadata e;
+    test::LoadBlocks(p, e);
+    const auto* note = e.Exif.Section(TExifSectionKind::Details).Find(exiftag::kMakerNote);
     for (const auto& s : test::WalkSegments(test::ReadFile(p))) {
       if (s.code == 0xE1 && s.data.size() > 6 && s.data[0] == 'E') {
         const std::size_t from = 6 + static_cast<std::size_t>(note->loaded_offset) + 10 + 1520;

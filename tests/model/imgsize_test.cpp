@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/kovra_byte_source.h"
 #include "base/kovra_errors.h"
 #include "metadata/kovra_jpeg_head.h"
 #include "model/kovra_imgsize.h"
@@ -52,10 +53,12 @@ TEST(GetJpgSize, ReadsBaselineAndExtendedFramesOnly) {
       {"largest 16-bit size", Soi(Frame(0xC0, 65535, 65535)), true, 65535, 65535},
       {"fill bytes before the marker", Soi(test::Concat({{0xFF, 0xFF}, Frame(0xC0, 2, 3)})), true,
        3, 2},
-      // A restart marker has no length: the byte after it is taken as the
-      // next marker code, as the classic scanner does.
-      {"after a restart marker",
-       Soi(test::Concat({{0xFF, 0xD3}, TBytes(frame.begin() + 1, frame.end())})), true, 7, 5},
+      // A restart marker has no length: the next marker follows it at once.
+      {"after a restart marker", Soi(test::Concat({{0xFF, 0xD3}, frame})), true, 7, 5},
+      // The byte after one is no marker code without its FF (the one walk
+      // over the markers reads every marker so).
+      {"a code without its FF after a restart marker",
+       Soi(test::Concat({{0xFF, 0xD3}, TBytes(frame.begin() + 1, frame.end())})), false, 0, 0},
       {"progressive frame", Soi(Frame(0xC2, 10, 20)), false, 0, 0},
       {"lossless frame", Soi(Frame(0xC3, 10, 20)), false, 0, 0},
       {"no JPEG header", TBytes{0x89, 'P', 'N', 'G'}, false, 0, 0},
@@ -98,50 +101,58 @@ TEST(ReadMWord, BigEndianAndBoundsChecked) {
 
 TEST(JpegHead, StopsAfterTheScanHeader) {
   test::TTempDir dir;
-  // Big enough that its image data dwarfs the headers.
-  const TBytes jpeg = test::MakeTestJpeg(600, 400);
+  // Trailing data makes the file dwarf its headers.
+  const TBytes jpeg = test::Concat({test::MakeTestJpeg(600, 400), TBytes(4 << 20, 0xA5)});
   const TBytes big = test::JpegSegment(0xE2, std::string(65533, 'i'));
   // Three full segments: the headers alone outgrow the first read.
   const TBytes file = test::InsertAfterSoi(jpeg, {big, big, big});
   test::WriteFile(dir / "a.jpg", file);
 
-  std::int64_t size = 0;
-  const TBytes head = ReadJpegHead(dir / "a.jpg", &size);
-  EXPECT_EQ(size, static_cast<std::int64_t>(file.size()));
+  TFileSource source(dir / "a.jpg");
+  const TJpegHead head(source, TJpegPolicy::Save);
+  EXPECT_EQ(source.Reader().Size(), static_cast<std::int64_t>(file.size()));
   const auto segments = test::WalkSegments(file);
   ASSERT_FALSE(segments.empty());
   const auto& sos = segments.back();
   ASSERT_EQ(sos.code, 0xDA);
-  const std::size_t sos_end = sos.offset + 4 + sos.data.size();
-  ASSERT_EQ(head.size(), sos_end + kJpegHeadSlack);
-  EXPECT_LT(head.size(), file.size());
-  EXPECT_TRUE(std::equal(head.begin(), head.end(), file.begin()));
+  EXPECT_EQ(head.TailOffset(), sos.offset + 4 + sos.data.size());
+  EXPECT_LT(head.Bytes().size(), 1u << 20) << "the image data is not read";
+  EXPECT_TRUE(std::equal(head.Bytes().begin(), head.Bytes().end(), file.begin()));
 }
 
-TEST(JpegHead, OddFilesComeBackWholeOrAsTheirFirstBytes) {
+TEST(JpegHead, OddFilesAreReadWholeOrAsTheirFirstBytes) {
   test::TTempDir dir;
   const TBytes jpeg = test::MakeTestJpeg(64, 48);
   struct Case {
     const char* name;
     TBytes file;
-    std::size_t expected;
+    std::size_t read;
+    bool usable;
   };
   const TBytes cut(jpeg.begin(), jpeg.begin() + 40);  // inside the tables
   const TBytes not_jpeg(100000, 'x');
   const TBytes with_eoi = Soi(TBytes{0xFF, 0xD9, 1, 2, 3});
   const Case cases[] = {
-      {"cut inside its headers", cut, cut.size()},
-      {"not a JPEG", not_jpeg, 64 * 1024},
-      {"EOI before any scan", with_eoi, 4},
-      {"empty", TBytes{}, 0},
+      {"cut inside its headers", cut, cut.size(), false},
+      {"not a JPEG", not_jpeg, 64 * 1024, false},
+      {"EOI before any scan", with_eoi, with_eoi.size(), true},
+      {"empty", TBytes{}, 0, false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     test::WriteFile(dir / "f.jpg", c.file);
-    const TBytes head = ReadJpegHead(dir / "f.jpg");
-    EXPECT_EQ(head.size(), c.expected) << c.name;
-    EXPECT_TRUE(std::equal(head.begin(), head.end(), c.file.begin())) << c.name;
+    TFileSource source(dir / "f.jpg");
+    const TJpegHead head(source, TJpegPolicy::Save);
+    EXPECT_EQ(head.Bytes().size(), c.read);
+    EXPECT_TRUE(std::equal(head.Bytes().begin(), head.Bytes().end(), c.file.begin()));
+    if (c.usable) {
+      EXPECT_NO_THROW(head.Check());
+      EXPECT_EQ(head.TailOffset(), 4u);
+    } else {
+      EXPECT_THROW(head.Check(), EKovraError);
+    }
   }
-  EXPECT_THROW(ReadJpegHead(dir / "missing.jpg"), EFileError);
+  EXPECT_THROW(TFileSource(dir / "missing.jpg"), EFileError);
 }
 
 }  // namespace

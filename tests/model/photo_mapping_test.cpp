@@ -14,6 +14,7 @@
 #include "base/kovra_file.h"
 #include "model/kovra_photo.h"
 #include "model/kovra_write_mapping.h"
+#include "tests/metadata/jpeg_test_util.h"
 #include "tests/model/model_test_util.h"
 #include "tests/support/kovra_test_jpeg.h"
 #include "tests/support/kovra_test_peers.h"
@@ -481,9 +482,10 @@ TEST_F(PhotoMapping, ProgressiveFileGetsItsTrueSize) {
                                   test::Fixture("progressive-small.jpg"))));
 }
 
-// One replacement of the file gives exactly what the two block rewrites
-// give one after the other.
-TEST_F(PhotoMapping, OneReplacementEqualsTheTwoRewrites) {
+// The save, which reads the file's head in chunks and copies the image data
+// in the kernel, gives exactly the head rebuilt over the whole file in
+// memory, followed by its image data.
+TEST_F(PhotoMapping, TheSaveEqualsTheRebuildOverTheWholeFile) {
   auto settings = SettingsWithAuthor("Ivan", "Petrov");
   for (const char* fixture :
        {"iptc-xmp-mwg.jpg", "two-app13-both-iptc.jpg", "iptc-xmp-trailer.jpg",
@@ -492,20 +494,16 @@ TEST_F(PhotoMapping, OneReplacementEqualsTheTwoRewrites) {
     SCOPED_TRACE(fixture);
     const TBytes original = test::ReadFile(test::Fixture(fixture));
     const auto mine = Write("mine.jpg", original);
-    const auto reference = Write("reference.jpg", original);
     TPhoto photo(mine.string(), *settings);
     SetAllFields(photo);
     photo.WritePropertiesToFileData();
-    // The photo's blocks now hold what was written: store them the old way.
-    photo.ExifData().SaveToJPEG(reference, true);
-    photo.IPTCData().SaveToJPEG(reference);
-    EXPECT_EQ(test::ReadFile(mine), test::ReadFile(reference));
+    // The photo's blocks now hold what was written.
+    EXPECT_EQ(test::ReadFile(mine), test::Rebuilt(original, photo.Metadata()));
     EXPECT_EQ(test::ScanData(test::ReadFile(mine)), test::ScanData(original));
   }
 }
 
-TEST_F(PhotoMapping, HeadRewriteEqualsWholeRewrite) {
-  auto settings = test::DefaultSettings();
+TEST_F(PhotoMapping, TheSavedFileEqualsTheRebuildInMemory) {
   const TBytes jpeg = test::MakeTestJpeg(32, 32);
   const TBytes sos_end = [&] {
     const auto segments = test::WalkSegments(jpeg);
@@ -536,31 +534,33 @@ TEST_F(PhotoMapping, HeadRewriteEqualsWholeRewrite) {
       {"cut inside its headers", TBytes(jpeg.begin(), jpeg.begin() + 30), true},
   };
   for (const auto& c : cases) {
-    TPhoto a(*settings), b(*settings);
-    for (TPhoto* p : {&a, &b}) {
-      p->SetHeadlineEng("h");
-      p->IPTCData().SetApplicationString(105, "h");
-    }
+    TJpegMetadata from_file, in_memory;
+    for (TJpegMetadata* blocks : {&from_file, &in_memory})
+      blocks->IPTC.SetApplicationString(105, "h");
     // Equal bytes, or the same failure from both.
-    std::string head_error, whole_error;
-    TBytes head_bytes, whole_bytes;
+    std::string file_error, memory_error;
+    TBytes file_bytes, memory_bytes;
+    const auto path = Write("case.jpg", c.file);
     try {
-      head_bytes = RewriteJpegMetadata(a.ExifData(), a.IPTCData(), c.file);
+      test::SaveBlocks(path, from_file);
+      file_bytes = test::ReadFile(path);
     } catch (const EKovraError& e) {
-      head_error = e.what();
+      file_error = e.what();
     }
     try {
-      whole_bytes = RewriteJpegMetadataWhole(b.ExifData(), b.IPTCData(), c.file);
+      memory_bytes = test::Rebuilt(c.file, in_memory);
     } catch (const EKovraError& e) {
-      whole_error = e.what();
+      memory_error = e.what();
     }
-    EXPECT_EQ(head_error, whole_error) << c.name;
-    EXPECT_EQ(head_bytes, whole_bytes) << c.name;
-    EXPECT_EQ(head_bytes.empty(), c.fails) << c.name;
+    EXPECT_EQ(file_error, memory_error) << c.name;
+    EXPECT_EQ(file_bytes, memory_bytes) << c.name;
+    EXPECT_EQ(file_bytes.empty(), c.fails) << c.name;
+    if (c.fails) {
+      EXPECT_EQ(test::ReadFile(path), c.file) << c.name;
+    }
   }
-  TPhoto a(*settings);
-  EXPECT_THROW(RewriteJpegMetadata(a.ExifData(), a.IPTCData(), test::Bytes("not a jpeg")),
-               EInvalidJPEGHeader);
+  TJpegMetadata blocks;
+  EXPECT_THROW(test::Rebuilt(test::Bytes("not a jpeg"), blocks), EInvalidJPEGHeader);
 }
 
 TEST_F(PhotoMapping, AFailedSaveLeavesFileAndFlags) {

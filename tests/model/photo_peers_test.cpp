@@ -159,17 +159,18 @@ struct TPeerCase {
   std::vector<std::string> dropped = {};
   // Generate a thumbnail first, as Add Folder does for a file without one.
   bool thumbnail = false;
+  // The XMP packet is not well-formed: the photo says it was repaired.
+  bool repaired = false;
 };
 
-// The directories the program builds around a thumbnail it generates hold
-// only what it needs (the thumbnail's place and length), not the resolution
-// tags exiftool's validation asks of every JPEG's IFD0 and IFD1. That is how
-// every generated thumbnail was written before; files that get one for the
-// first time (print files, large blocks) show it.
+// The IFD0 the program builds for a file without Exif, to hang a generated
+// thumbnail on, holds nothing, not the resolution tags exiftool's
+// validation asks of every JPEG's IFD0; files that get one for the first
+// time (print files, large blocks) show it. IFD1 gets what cameras write.
 bool IsGeneratedThumbnailWarning(const std::string& warning) {
   static const char* const kTags[] = {"0x011a XResolution", "0x011b YResolution",
                                       "0x0128 ResolutionUnit", "0x0213 YCbCrPositioning"};
-  if (warning.find("Missing required JPEG IFD") == std::string::npos)
+  if (warning.find("Missing required JPEG IFD0") == std::string::npos)
     return false;
   return std::any_of(std::begin(kTags), std::end(kTags),
                      [&](const char* tag) { return warning.find(tag) != std::string::npos; });
@@ -194,7 +195,10 @@ class PhotoPeers : public ::testing::Test {
     test::WriteFile(saved, bytes);
     {
       TPhoto photo(saved.string(), *settings);
-      EXPECT_EQ(photo.Note(), "");
+      if (c.repaired)
+        EXPECT_NE(photo.Note().find("repaired"), std::string::npos) << photo.Note();
+      else
+        EXPECT_EQ(photo.Note(), "");
       if (c.thumbnail) {
         EXPECT_TRUE(photo.ExifData().GetThumbnail().Empty());
         photo.CreateThumbnailFromFile(settings->ThumbWidth(), settings->ThumbHeight());
@@ -342,6 +346,27 @@ TEST_F(PhotoPeers, FilesThatShowedAFault) {
       // "Re<!-- a comment -->d"); after the save it reads "Red" as every XML
       // reader does.
       {"XMP forms the parser refused", [&] { return xmp(forms); }, {"XMP-xmp:Label"}},
+      // A raw converter's settings, one of which breaks the XML rules with a
+      // bare "&": what the XML parser's recovery mode reads is kept, the
+      // broken value without its "&".
+      {"XMP that is not well-formed XML",
+       [&] {
+         std::string settings;
+         for (int i = 0; i < 50; ++i)
+           settings += " crs:Setting" + std::to_string(100 + i) + "='" + std::to_string(i) + "'";
+         return xmp(
+             "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta "
+             "xmlns:x='adobe:ns:meta/'><rdf:RDF "
+             "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+             "rdf:about='' xmlns:crs='http://ns.adobe.com/camera-raw-settings/1.0/'" +
+             settings +
+             " crs:LensProfileName='Sigma & Co' crs:Version='7.0'><crs:ToneCurve><rdf:Seq>"
+             "<rdf:li>0, 0</rdf:li><rdf:li>255, 255</rdf:li></rdf:Seq></crs:ToneCurve>"
+             "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>");
+       },
+       {"XMP-crs:LensProfileName"},
+       false,
+       true},
       {"other programs' XMP",
        [&] {
          return Exiftool(plain,

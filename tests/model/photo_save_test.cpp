@@ -1,8 +1,8 @@
-// Saving streams: only the head of a photo is rebuilt in memory and the image
-// data is copied from the old file. The bytes must be exactly those of the
-// rewrite over the whole file held in memory, on real-world files and on
-// files made to take every path (large, with trailing data, with a head
-// larger than the first read, ones that need the whole file).
+// Saving streams: only the head of a photo is read and rebuilt in memory and
+// the image data is copied from the old file. The bytes must be exactly those
+// of the rebuild over the whole file held in memory, on real-world files and
+// on files made to take every path (large, with trailing data, with a head
+// larger than the first read).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,9 +13,8 @@
 
 #include "base/kovra_errors.h"
 #include "metadata/kovra_image.h"
-#include "metadata/kovra_jpeg_head.h"
 #include "model/kovra_photo.h"
-#include "model/kovra_write_mapping.h"
+#include "tests/metadata/jpeg_test_util.h"
 #include "tests/model/model_test_util.h"
 #include "tests/support/kovra_test_jpeg.h"
 
@@ -67,8 +66,8 @@ std::vector<TSample> Samples() {
   samples.push_back({"large head", test::InsertSegments(big, 2,
                                                         {fillers[0], fillers[1], fillers[2],
                                                          fillers[3], fillers[4], fillers[5]})});
-  // Stuffed FF 00 pairs right behind the scan header, which a walk takes for
-  // markers: the whole file must be read.
+  // Stuffed FF 00 pairs right behind the scan header, which look like
+  // markers: they are image data, copied as they are.
   const auto segments = test::WalkSegments(small);
   const auto& sos = segments.back();
   TBytes stuffed(small.begin(),
@@ -93,10 +92,8 @@ void TryThumbnail(Make make) {
 // A file cut short inside its headers cannot be loaded, so it is never saved.
 bool Loads(const fs::path& file) {
   try {
-    TExifData exif;
-    exif.LoadFromJPEG(file);
-    TIPTCData iptc;
-    iptc.LoadFromJPEG(file);
+    TJpegMetadata blocks;
+    test::LoadBlocks(file, blocks);
   } catch (const EReadError&) {
     return false;
   }
@@ -125,9 +122,9 @@ TEST_F(PhotoSave, StreamedSaveGivesTheBytesOfTheWholeFileRewrite) {
       TryThumbnail([&] { photo.CreateThumbnailFromFile(160, 120); });
     photo.WritePropertiesToFileData();
     const TBytes saved = test::ReadFile(file);
-    // The blocks now hold what was written; the same rewrite over the whole
+    // The blocks now hold what was written; the same rebuild over the whole
     // original in memory is the reference.
-    const TBytes whole = RewriteJpegMetadataWhole(photo.ExifData(), photo.IPTCData(), sample.bytes);
+    const TBytes whole = test::Rebuilt(sample.bytes, photo.Metadata());
     EXPECT_TRUE(saved == whole) << saved.size() << " bytes, " << whole.size() << " expected";
     EXPECT_EQ(photo.FileSize(), static_cast<std::int64_t>(saved.size()));
     EXPECT_EQ(test::ScanData(saved), test::ScanData(sample.bytes));
@@ -142,27 +139,24 @@ TEST_F(PhotoSave, EachBlockSavedAloneStreamsToo) {
     test::WriteFile(file, sample.bytes);
     if (!Loads(file))
       continue;
-    TExifData exif;
-    exif.LoadFromJPEG(file);
-    TryThumbnail(
-        [&] { exif.CreateThumbnail(DecodeJpegForThumbnail(sample.bytes, 160, 120), 160, 120); });
-    exif.SaveToJPEG(file);
-    TByteStream in(sample.bytes), out;
-    exif.WriteToStream(in, out);
-    EXPECT_TRUE(test::ReadFile(file) == TBytes(out.Bytes().begin(), out.Bytes().end()));
+    TJpegMetadata exif;
+    test::LoadBlocks(file, exif);
+    TryThumbnail([&] {
+      exif.Exif.CreateThumbnail(DecodeJpegForThumbnail(sample.bytes, 160, 120), 160, 120);
+    });
+    test::SaveBlocks(file, exif, test::TRewrite::App1);
+    EXPECT_TRUE(test::ReadFile(file) == test::Rebuilt(sample.bytes, exif, test::TRewrite::App1));
 
     test::WriteFile(file, sample.bytes);
-    TIPTCData iptc;
-    iptc.LoadFromJPEG(file);
-    iptc.SetApplicationString(iptc::kHeadline, "Headline");
-    iptc.SaveToJPEG(file);
-    TByteStream in2(sample.bytes), out2;
-    iptc.WriteToStream(in2, out2);
-    EXPECT_TRUE(test::ReadFile(file) == TBytes(out2.Bytes().begin(), out2.Bytes().end()));
+    TJpegMetadata iptc;
+    test::LoadBlocks(file, iptc);
+    iptc.IPTC.SetApplicationString(iptc::kHeadline, "Headline");
+    test::SaveBlocks(file, iptc, test::TRewrite::IPTC);
+    EXPECT_TRUE(test::ReadFile(file) == test::Rebuilt(sample.bytes, iptc, test::TRewrite::IPTC));
   }
 }
 
-TEST_F(PhotoSave, FilesWithoutACleanHeadFailAsTheWholeRewriteDoes) {
+TEST_F(PhotoSave, FilesWithoutACleanHeadFailAsTheRebuildInMemoryDoes) {
   const TBytes small = test::MakeTestJpeg(32, 32);
   const struct {
     const char* name;
@@ -175,16 +169,15 @@ TEST_F(PhotoSave, FilesWithoutACleanHeadFailAsTheWholeRewriteDoes) {
     SCOPED_TRACE(c.name);
     const fs::path file = dir / "photo.jpg";
     test::WriteFile(file, c.bytes);
-    TExifData streamed, whole;
+    TJpegMetadata streamed, whole;
     std::string streamed_error, whole_error;
     try {
-      streamed.SaveToJPEG(file);
+      test::SaveBlocks(file, streamed, test::TRewrite::App1);
     } catch (const EKovraError& e) {
       streamed_error = e.what();
     }
     try {
-      TByteStream in(c.bytes), out;
-      whole.WriteToStream(in, out);
+      test::Rebuilt(c.bytes, whole, test::TRewrite::App1);
     } catch (const EKovraError& e) {
       whole_error = e.what();
     }

@@ -339,16 +339,12 @@ class TestCommands : public QObject {
     rig.settings.SetSaveThumb(true);
     for (int i = 0; i < 3; ++i) {
       QVERIFY(rig.photo(i).ThumbnailCreated());
-      kovra::TExifData exif;
-      exif.LoadFromJPEG(rig.photo(i).FileName());
-      QVERIFY(exif.GetThumbnail().Empty());
+      QVERIFY(Reread(rig, i).ExifData().GetThumbnail().Empty());
     }
     QVERIFY(rig.window->close());
     for (int i = 0; i < 3; ++i) {
       QVERIFY(!rig.photo(i).ThumbnailCreated());
-      kovra::TExifData exif;
-      exif.LoadFromJPEG(rig.photo(i).FileName());
-      QVERIFY(!exif.GetThumbnail().Empty());
+      QVERIFY(!Reread(rig, i).ExifData().GetThumbnail().Empty());
       QVERIFY(!rig.photo(i).IsModified());
     }
     QCOMPARE(rig.window->StatusText(1), QString("Thumbnails saved: 3"));

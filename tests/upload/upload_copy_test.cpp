@@ -1,6 +1,5 @@
-// The upload copy built away from the photo equals the copy built the long
-// way (partial copy, IPTC block, then the Exif block and XMP packet written
-// by the photo's own blocks), and the photo's file stays as it was.
+// The upload copy built away from the photo equals the copy built from the
+// photo's own blocks, and the photo's file stays as it was.
 #include "upload/kovra_upload_copy.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/kovra_byte_source.h"
 #include "base/kovra_errors.h"
-#include "metadata/kovra_jpeg.h"
+#include "metadata/kovra_jpeg_assembler.h"
 #include "model/kovra_photo.h"
 #include "tests/support/kovra_test_jpeg.h"
 
@@ -34,21 +34,27 @@ std::vector<std::uint8_t> Joined(const TUploadCopy& copy) {
   return bytes;
 }
 
-// The copy as the upload has always made it: every stream whole, the blocks
-// of the photo itself.
-std::vector<std::uint8_t> LongWay(TPhoto& photo) {
-  TByteStream a;
-  EXPECT_TRUE(LoadJpegPartially(photo.FileName(), a));
+// The copy made from the photo itself: its own blocks, stamped, assembled
+// over the whole file.
+std::vector<std::uint8_t> FromThePhoto(TPhoto& photo) {
+  const std::vector<std::uint8_t> file = test::ReadFile(photo.FileName());
+  TMemorySource source(file);
+  const TJpegHead head(source, TJpegPolicy::UploadCopy);
   StampUploadIPTC(photo.IPTCData());
-  TByteStream b;
-  photo.IPTCData().WriteToStream(a, b);
-  TByteStream c;
-  photo.ExifData().WriteToStream(b, c);
-  return c.TakeBytes();
+  TJpegPayloads payloads = photo.PayloadsForCopy();
+  TByteStream iptc;
+  photo.IPTCData().SaveToStream(iptc);
+  payloads.ReplaceIPTC = true;
+  payloads.IPTC = iptc.TakeBytes();
+  std::vector<std::uint8_t> copy = AssembleJpegHead(head, payloads);
+  copy.insert(copy.end(), file.begin() + static_cast<std::ptrdiff_t>(head.TailOffset()),
+              file.end());
+  return copy;
 }
 
-// Each file is loaded twice: one photo goes the long way, the other through
-// TakeUploadPhoto and BuildUploadCopy. `edit` runs on both first. Returns
+// Each file is loaded twice: one photo's copy is made from the photo
+// directly, the other's through TakeUploadPhoto and BuildUploadCopy. `edit`
+// runs on both first. Returns
 // false, comparing nothing, for a file the program cannot load as a photo.
 bool ExpectSameCopy(const fs::path& file, const std::function<void(TPhoto&)>& edit) {
   const auto settings = Settings();
@@ -63,7 +69,7 @@ bool ExpectSameCopy(const fs::path& file, const std::function<void(TPhoto&)>& ed
   edit(*reference);
   edit(*photo);
   const std::vector<std::uint8_t> on_disk = test::ReadFile(file);
-  const std::vector<std::uint8_t> expected = LongWay(*reference);
+  const std::vector<std::uint8_t> expected = FromThePhoto(*reference);
 
   TUploadPhoto taken = TakeUploadPhoto(*photo);
   EXPECT_EQ(taken.MetadataError, "");
@@ -86,7 +92,7 @@ class UploadCopyTest : public ::testing::Test {
   test::TTempDir dir_;
 };
 
-TEST_F(UploadCopyTest, SameAsTheLongWayForRealWorldFiles) {
+TEST_F(UploadCopyTest, SameAsFromThePhotoForRealWorldFiles) {
   int compared = 0;
   for (const auto& entry : fs::directory_iterator(KOVRA_FIXTURES_DIR)) {
     if (entry.path().extension() != ".jpg")
@@ -102,7 +108,7 @@ TEST_F(UploadCopyTest, SameAsTheLongWayForRealWorldFiles) {
   EXPECT_GE(compared, 10);
 }
 
-TEST_F(UploadCopyTest, SameAsTheLongWayAfterTheFieldsWereWritten) {
+TEST_F(UploadCopyTest, SameAsFromThePhotoAfterTheFieldsWereWritten) {
   struct Case {
     const char* what;
     test::TBytes file;

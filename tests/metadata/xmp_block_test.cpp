@@ -2,10 +2,12 @@
 
 #include <string>
 
+// The XMP of a photo's file: kept as read until the packet is asked for,
+// parsed then, and written back as the rules say when the file is rebuilt.
 #include "base/kovra_errors.h"
-#include "metadata/kovra_exif.h"
 #include "metadata/kovra_xmp.h"
 #include "tests/metadata/exif_test_payloads.h"
+#include "tests/metadata/jpeg_test_util.h"
 #include "tests/support/kovra_test_jpeg.h"
 
 namespace kovra {
@@ -40,43 +42,39 @@ TBytes XmpSegmentOf(const TBytes& jpeg) {
   return {};
 }
 
-TBytes Rebuild(TExifData& exif, const TBytes& jpeg) {
-  TByteStream in(jpeg);
-  TByteStream out;
-  exif.WriteToStream(in, out);
-  return out.TakeBytes();
+TBytes Rebuild(TJpegMetadata& blocks, const TBytes& jpeg) {
+  return test::Rebuilt(jpeg, blocks, test::TRewrite::App1);
 }
 
-TEST(ExifXmp, PacketIsParsedOnFirstRequestOnly) {
+TEST(XmpBlock, PacketIsParsedOnFirstRequestOnly) {
   const TBytes jpeg = PhotoWithXmp(kPacket);
-  TExifData exif;
-  TByteStream in(jpeg);
-  exif.LoadFromJPEGStream(in);
-  EXPECT_TRUE(exif.HasUnparsedXMP());
-  EXPECT_EQ(exif.XMPWritePolicy(), TXMPWritePolicy::UpdateIfExists);
+  TJpegMetadata blocks;
+  test::LoadBlocks(jpeg, blocks);
+  TXMPBlock& xmp = blocks.XMP;
+  EXPECT_TRUE(xmp.HasUnparsed());
+  EXPECT_EQ(xmp.WritePolicy(), TXMPWritePolicy::UpdateIfExists);
 
   TXMPSchema* schema = nullptr;
-  ASSERT_TRUE(exif.XMPPacket().FindSchema(TXMPKnownNamespace::Photoshop, schema));
-  EXPECT_FALSE(exif.HasUnparsedXMP());
+  ASSERT_TRUE(xmp.Packet().FindSchema(TXMPKnownNamespace::Photoshop, schema));
+  EXPECT_FALSE(xmp.HasUnparsed());
   // Parsed but unchanged: the raw text goes back, with its trailing blank.
-  EXPECT_EQ(XmpSegmentOf(Rebuild(exif, jpeg)), XmpSegmentData(kPacket + " "));
+  EXPECT_EQ(XmpSegmentOf(Rebuild(blocks, jpeg)), XmpSegmentData(kPacket + " "));
 
   // A reload forgets the parsed packet.
-  TByteStream again(test::MakeTestJpeg(8, 8));
-  exif.LoadFromJPEGStream(again);
-  EXPECT_TRUE(exif.XMPPacket().Empty());
+  test::LoadBlocks(test::MakeTestJpeg(8, 8), blocks);
+  EXPECT_TRUE(xmp.Packet().Empty());
 }
 
-TEST(ExifXmp, ChangedPacketIsSerialisedAndAnEmptyOneRemovesXmp) {
+TEST(XmpBlock, ChangedPacketIsSerialisedAndAnEmptyOneRemovesXmp) {
   const TBytes jpeg = PhotoWithXmp(kPacket);
-  TExifData exif;
-  TByteStream in(jpeg);
-  exif.LoadFromJPEGStream(in);
-  exif.XMPPacket().Clear();
-  exif.SetXMPWritePolicy(TXMPWritePolicy::AlwaysUpdate);
-  exif.XMPPacket().UpdateProperty(TXMPKnownNamespace::Photoshop, "City", TXMPPropertyKind::Simple,
-                                  "Pskov");
-  const TBytes out = Rebuild(exif, jpeg);
+  TJpegMetadata blocks;
+  test::LoadBlocks(jpeg, blocks);
+  TXMPBlock& xmp = blocks.XMP;
+  xmp.Packet().Clear();
+  xmp.SetWritePolicy(TXMPWritePolicy::AlwaysUpdate);
+  xmp.Packet().UpdateProperty(TXMPKnownNamespace::Photoshop, "City", TXMPPropertyKind::Simple,
+                              "Pskov");
+  const TBytes out = Rebuild(blocks, jpeg);
   const TBytes segment = XmpSegmentOf(out);
   ASSERT_FALSE(segment.empty());
   const std::string text(segment.begin() + 29, segment.end());
@@ -85,61 +83,54 @@ TEST(ExifXmp, ChangedPacketIsSerialisedAndAnEmptyOneRemovesXmp) {
   EXPECT_NE(text.find("<exif:PixelXDimension>64</exif:PixelXDimension>"), std::string::npos);
   EXPECT_NE(text.find("<exif:PixelYDimension>48</exif:PixelYDimension>"), std::string::npos);
 
-  exif.XMPPacket().Clear();
-  exif.SetXMPWritePolicy(TXMPWritePolicy::UpdateIfExists);
-  EXPECT_TRUE(XmpSegmentOf(Rebuild(exif, jpeg)).empty()) << "an empty packet writes nothing";
+  xmp.Packet().Clear();
+  xmp.SetWritePolicy(TXMPWritePolicy::UpdateIfExists);
+  EXPECT_TRUE(XmpSegmentOf(Rebuild(blocks, jpeg)).empty()) << "an empty packet writes nothing";
 }
 
-TEST(ExifXmp, PixelDimensionsReachOnlyAParsedPacket) {
+TEST(XmpBlock, PixelDimensionsReachOnlyAParsedPacket) {
   const TBytes jpeg = PhotoWithXmp(kPacket);
-  TExifData exif;
-  TByteStream in(jpeg);
-  exif.LoadFromJPEGStream(in);
-  exif.SetXMPWritePolicy(TXMPWritePolicy::AlwaysUpdate);
+  TJpegMetadata blocks;
+  test::LoadBlocks(jpeg, blocks);
+  blocks.XMP.SetWritePolicy(TXMPWritePolicy::AlwaysUpdate);
   // Never asked for: written back as read, whatever the policy.
-  EXPECT_EQ(XmpSegmentOf(Rebuild(exif, jpeg)), XmpSegmentData(kPacket));
+  EXPECT_EQ(XmpSegmentOf(Rebuild(blocks, jpeg)), XmpSegmentData(kPacket));
 
   // Parsed, under "update if exists": no exif schema, so nothing is added.
-  TExifData other;
-  TByteStream in2(jpeg);
-  other.LoadFromJPEGStream(in2);
-  other.XMPPacket();
+  TJpegMetadata other;
+  test::LoadBlocks(jpeg, other);
+  other.XMP.Packet();
   const TBytes out = Rebuild(other, jpeg);
   const TBytes segment = XmpSegmentOf(out);
   EXPECT_EQ(std::string(segment.begin(), segment.end()).find("PixelXDimension"), std::string::npos);
 }
 
-TEST(ExifXmp, BrokenPacketsFollowTheRules) {
+TEST(XmpBlock, BrokenPacketsFollowTheRules) {
   // Well-formed XML without rdf:RDF: the packet stays empty, silently, and is dropped.
   {
     const TBytes jpeg = PhotoWithXmp("<root><child/></root>");
-    TExifData exif;
-    TByteStream in(jpeg);
-    exif.LoadFromJPEGStream(in);
-    EXPECT_TRUE(exif.XMPPacket().Empty());
-    EXPECT_TRUE(XmpSegmentOf(Rebuild(exif, jpeg)).empty());
+    TJpegMetadata blocks;
+    test::LoadBlocks(jpeg, blocks);
+    EXPECT_TRUE(blocks.XMP.Packet().Empty());
+    EXPECT_TRUE(XmpSegmentOf(Rebuild(blocks, jpeg)).empty());
   }
   // Not well-formed: the parser's error, and the segment is kept as it was.
   {
     const TBytes jpeg = PhotoWithXmp("<x:xmpmeta><rdf:RDF>");
-    TExifData exif;
-    TByteStream in(jpeg);
-    exif.LoadFromJPEGStream(in);
-    EXPECT_THROW(exif.XMPPacket(), EXMLParseError);
-    EXPECT_TRUE(exif.HasUnparsedXMP());
-    EXPECT_EQ(XmpSegmentOf(Rebuild(exif, jpeg)), XmpSegmentData("<x:xmpmeta><rdf:RDF>"));
+    TJpegMetadata blocks;
+    test::LoadBlocks(jpeg, blocks);
+    EXPECT_THROW(blocks.XMP.Packet(), EXMLParseError);
+    EXPECT_TRUE(blocks.XMP.HasUnparsed());
+    EXPECT_EQ(XmpSegmentOf(Rebuild(blocks, jpeg)), XmpSegmentData("<x:xmpmeta><rdf:RDF>"));
   }
 }
 
-TEST(ExifXmp, OversizedPacketIsRefusedBeforeWriting) {
-  TExifData exif;
-  exif.SetXMPWritePolicy(TXMPWritePolicy::AlwaysUpdate);
-  exif.XMPPacket().UpdateProperty(TXMPKnownNamespace::Photoshop, "Instructions",
-                                  TXMPPropertyKind::Simple, std::string(70000, 'a'));
-  TByteStream in(test::MakeTestJpeg(8, 8));
-  TByteStream out;
-  EXPECT_THROW(exif.WriteToStream(in, out), EJPEGSegmentTooLarge);
-  EXPECT_EQ(out.Size(), 0u);
+TEST(XmpBlock, OversizedPacketIsRefusedBeforeWriting) {
+  TJpegMetadata blocks;
+  blocks.XMP.SetWritePolicy(TXMPWritePolicy::AlwaysUpdate);
+  blocks.XMP.Packet().UpdateProperty(TXMPKnownNamespace::Photoshop, "Instructions",
+                                     TXMPPropertyKind::Simple, std::string(70000, 'a'));
+  EXPECT_THROW(Rebuild(blocks, test::MakeTestJpeg(8, 8)), EJPEGSegmentTooLarge);
 }
 
 }  // namespace
