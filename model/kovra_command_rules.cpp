@@ -13,6 +13,7 @@ bool IsCommandEnabled(TCommand command, const TCommandFacts& facts) {
     case TCommand::Remove:
     case TCommand::Save:
     case TCommand::Upload:
+    case TCommand::ApplyTemplate:
       return facts.Checked > 0;
     case TCommand::SelectAll:
       return facts.Loaded > 0 && facts.Checked < facts.Loaded;

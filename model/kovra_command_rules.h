@@ -21,6 +21,8 @@ enum class TCommand {
   DataCopy,
   DataCut,
   DataPaste,
+  ApplyTemplate,  // a template (the chosen or the last one used) on the ticked photos
+  Templates,      // the template dialog
 };
 
 // What the rules look at.
@@ -33,7 +35,8 @@ struct TCommandFacts {
 };
 
 // Busy disables everything. Otherwise every command is available except:
-// with nothing ticked, Copy, Paste, Remove, Save and Upload; Copy while the
+// with nothing ticked, Copy, Paste, Remove, Save, Upload and applying a
+// template; Copy while the
 // ticked photos differ (there is no one value to copy); Paste before a Copy;
 // with no photo loaded, the three tick commands; Select all when all are
 // ticked and Select none when none is. Never throws.

@@ -12,10 +12,9 @@ namespace kovra {
 
 namespace {
 
-// Per tag: the datasets the write mapping puts the English value into (and
-// the dataset of the IPTC counterpart of the national value's XMP property),
-// the smallest limit first.
-constexpr std::array<const TIIMDataset*, 2> kHeadline{&iim::kObjectName, &iim::kHeadline};
+// Per tag: the datasets the English value is measured against (and its
+// national twin with it), the smallest limit first.
+constexpr std::array<const TIIMDataset*, 1> kHeadline{&iim::kHeadline};
 constexpr std::array<const TIIMDataset*, 1> kCaption{&iim::kCaption};
 constexpr std::array<const TIIMDataset*, 1> kKeywords{&iim::kKeywords};
 constexpr std::array<const TIIMDataset*, 1> kState{&iim::kProvinceState};
@@ -50,7 +49,7 @@ TFieldUse KeywordUse(const TPhotoField& field, const TKeywordList& keywords) {
   return UseOf(field, bytes, std::move(longest));
 }
 
-// "Object Name (2:05)".
+// "City (2:90)", "Category (2:15)".
 std::string DatasetName(const TIIMDataset& dataset) {
   std::string number = Number(dataset.number);
   if (number.size() < 2)

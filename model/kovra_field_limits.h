@@ -27,7 +27,6 @@ struct TIIMDataset {
 };
 
 namespace iim {
-inline constexpr TIIMDataset kObjectName{5, "Object Name", 64};
 inline constexpr TIIMDataset kCategory{15, "Category", 3};
 inline constexpr TIIMDataset kKeywords{25, "Keywords", 64};
 inline constexpr TIIMDataset kSpecialInstructions{40, "Special Instructions", 256};
@@ -40,14 +39,16 @@ inline constexpr TIIMDataset kCopyrightNotice{116, "Copyright Notice", 128};
 inline constexpr TIIMDataset kCaption{120, "Caption/Abstract", 2000};
 }  // namespace iim
 
-// The datasets a field's text reaches, the one with the smallest limit first.
-// An English field (and the country and category) is written to these
-// datasets; the headline goes to both Headline and Object Name, so Object
-// Name's 64 bytes are its limit. A national field is written to XMP only, in
-// the property whose IPTC counterpart is the same dataset (the national title
-// is an item of dc:title, which IPTC maps to Object Name), and an agency that
-// files the national text through IPTC cuts it there. Keyword limits hold for
-// each keyword. The date has none: it is always the eight digits of 2:55.
+// The datasets whose limit a field's text is measured against, the one with
+// the smallest limit first. An English field (and the country and category)
+// is written to these datasets. The headline is measured against Headline
+// (2:105, 256 bytes), the dataset agencies file as the headline: it is also
+// copied into Object Name (2:05), whose 64 bytes would warn on nearly every
+// headline although no agency takes its headline from there. A national
+// field is written to XMP only, and an agency that files it through IPTC
+// puts it into its English twin's dataset and cuts it there. Keyword limits
+// hold for each keyword. The date has none: it is always the eight digits of
+// 2:55.
 std::span<const TIIMDataset* const> FieldDatasets(const TPhotoField& field);
 
 // A field's use of its limit.
@@ -92,7 +93,7 @@ std::vector<TOverLimit> FieldsOverLimit(std::span<const TPhoto* const> photos);
 std::vector<TOverLimit> BylineOverLimit(std::string_view byline);
 
 // The lines the upload check shows, one per entry, translated:
-// "IMG_1.jpg, Headline in English: 70 bytes, Object Name keeps 64". Empty
+// "IMG_1.jpg, City in English: 40 bytes, City (2:90) keeps 32". Empty
 // for no entries.
 std::string OverLimitMessage(std::span<const TOverLimit> entries);
 

@@ -261,6 +261,16 @@ inline constexpr TResString CodeDelimiterInText{
 // Codes left in a photo's fields (photo, field, the code as written).
 inline constexpr TResString CodeUnknown{"%s, %s: \"%s\" is not a known code"};
 inline constexpr TResString CodeNotExpanded{"%s, %s: the code \"%s\" was not replaced"};
+// The questions about the texts before a save or an upload (the lines above).
+inline constexpr TResString CodesLeftTitle{"Codes left in the texts"};
+inline constexpr TResString CodesLeftBeforeSave{
+    "These photos still hold codes that were not replaced:\n%s\n\nSave them as they are?"};
+inline constexpr TResString CodesLeftBeforeUpload{
+    "These photos still hold codes that were not replaced:\n%s\n\nUpload them as they are?"};
+inline constexpr TResString OverLimitTitle{"Texts longer than agencies keep"};
+inline constexpr TResString OverLimitBeforeUpload{
+    "Agencies that read IPTC cut these texts (the files hold them whole):\n%s\n\nUpload them "
+    "as they are?"};
 }  // namespace rs
 
 }  // namespace kovra

@@ -45,6 +45,8 @@ QString ButtonText(TDialogButton button) {
       return TrQ("Cancel");
     case TDialogButton::Ok:
       return TrQ("OK");
+    case TDialogButton::Continue:
+      return TrQ("Continue");
     case TDialogButton::None:
       break;
   }
@@ -55,6 +57,7 @@ QMessageBox::ButtonRole ButtonRole(TDialogButton button) {
   switch (button) {
     case TDialogButton::Yes:
     case TDialogButton::Ok:
+    case TDialogButton::Continue:
       return QMessageBox::AcceptRole;
     case TDialogButton::No:
       return QMessageBox::DestructiveRole;

@@ -49,7 +49,7 @@ class TWaitCursor {
 };
 
 enum class TDialogKind { Confirmation, Error };
-enum class TDialogButton { None, Yes, No, Cancel, Ok };
+enum class TDialogButton { None, Yes, No, Cancel, Ok, Continue };
 
 struct TQuestion {
   QString title;

@@ -8,18 +8,21 @@
 // main_actions.cpp (the actions, menus and their enabling),
 // main_toolbar.cpp, main_status.cpp (status bar and progress),
 // main_commands.cpp (ticking, clipboard, save and the dialogs),
-// main_files.cpp (adding and removing photos) and main_upload.cpp.
+// main_files.cpp (adding and removing photos), main_upload.cpp and
+// main_templates.cpp (the templates menu and the code files).
 #pragma once
 
 #include <QMainWindow>
 #include <QTimer>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "model/kovra_code_table.h"
 #include "model/kovra_command_rules.h"
 #include "settings/kovra_settings_items.h"
 #include "ui/photo_list.h"
@@ -80,6 +83,12 @@ class TfrmMain : public QMainWindow {
   // second start), run as the Add commands run: the files as Add file takes
   // them, then each folder as Add folder does, as a drop adds them.
   void AddPaths(const QStringList& paths);
+
+  // Loads the code files in the options' order for the editor and the
+  // checks, and lists their problems (codes defined twice among them) in one
+  // message. Without files, typed codes are left alone and nothing is
+  // checked for them.
+  void LoadCodeFiles(const TCodeOptions& options);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -175,6 +184,17 @@ class TfrmMain : public QMainWindow {
   void ShowUploadProgress(bool shown);
   void UploadPhotoDone(int index, const TPhotoOutcome& outcome);
 
+  // Templates and codes (main_templates.cpp).
+  void CreateTemplateMenu(QMenu* menu);
+  void FillTemplateMenu();
+  void ApplyTemplateNamed(const std::string& name);
+  void actApplyLastTemplateExecute();
+  void actTemplatesExecute();
+  std::filesystem::path TemplateFolder() const;
+  // The question of a save (before_upload false) or an upload when texts of
+  // the photos at indexes still hold codes; true when the command goes on.
+  bool AcceptCodesLeft(const std::vector<int>& indexes, bool before_upload);
+
   TKovraSettings& settings_;
   std::unique_ptr<IPhotoList> photos_;
   // Metadata copied by Copy, pasted by Paste.
@@ -189,6 +209,10 @@ class TfrmMain : public QMainWindow {
   std::atomic<bool> upload_cancel_{false};
   // Photos sent so far by the running upload.
   int uploaded_count_ = 0;
+  // The loaded code files; null when none is chosen.
+  std::shared_ptr<const TCodeTable> codes_;
+  // The template Apply last template applies; empty before the first.
+  std::string last_template_;
 
   // Every action with the command whose rules it follows.
   struct TActionEntry {
@@ -212,7 +236,10 @@ class TfrmMain : public QMainWindow {
   QAction* actDataCopy_ = nullptr;
   QAction* actDataCut_ = nullptr;
   QAction* actDataPaste_ = nullptr;
+  QAction* actApplyLastTemplate_ = nullptr;
+  QAction* actTemplates_ = nullptr;
   QMenu* pumData_ = nullptr;
+  QMenu* mnuTemplates_ = nullptr;
 
   QWidget* panToolbar_ = nullptr;
   std::vector<QToolButton*> tool_buttons_;

@@ -24,7 +24,10 @@ namespace kovra::ui {
 namespace {
 
 // The image list of the actions: picture index -> 16 x 16 icon.
+// index -1: an action without a picture.
 QIcon ImageListIcon(int index) {
+  if (index < 0)
+    return {};
   return QIcon(QStringLiteral(":/ils/%1").arg(index, 2, 10, QLatin1Char('0')));
 }
 
@@ -106,6 +109,10 @@ void TfrmMain::CreateActions() {
       {&actDataCut_, C::DataCut, "actDataCut", N_("Cut"), "Data", 16, none, &W::actDataCutExecute},
       {&actDataPaste_, C::DataPaste, "actDataPaste", N_("Paste"), "Data", 5, none,
        &W::actDataPasteExecute},
+      {&actApplyLastTemplate_, C::ApplyTemplate, "actApplyLastTemplate", N_("Apply last template"),
+       "Templates", -1, QKeySequence(Qt::CTRL | Qt::Key_T), &W::actApplyLastTemplateExecute},
+      {&actTemplates_, C::Templates, "actTemplates", N_("Edit templates..."), "Templates", -1, none,
+       &W::actTemplatesExecute},
   };
   for (const TActionSpec& spec : specs) {
     auto* action = new QAction(ImageListIcon(spec.image), TrQ(spec.caption), this);
@@ -140,6 +147,8 @@ void TfrmMain::CreateMenus() {
           {{actSelectAll_, actSelectNone_, actInvertSelection_},
            {actCopy_, actPaste_},
            {actSettings_}});
+  mnuTemplates_ = mnuMain->addMenu(TrQ("Templates"));
+  CreateTemplateMenu(mnuTemplates_);
   AddMenu(mnuMain, "mnuHelp", TrQ("Help"), {{actAbout_}});
   MarkMnemonics(mnuMain->actions());
   MarkMnemonics(pumData_->actions());
@@ -155,8 +164,8 @@ void TfrmMain::BindShortcuts() {
   }
   // The others work wherever the focus is in the window, also with its menu
   // bar hidden.
-  for (QAction* action :
-       {actAddFromFolder_, actAddFromFile_, actSelectNone_, actSave_, actUpload_, actAbout_})
+  for (QAction* action : {actAddFromFolder_, actAddFromFile_, actSelectNone_, actSave_, actUpload_,
+                          actAbout_, actApplyLastTemplate_})
     addAction(action);
 }
 
@@ -173,6 +182,8 @@ void TfrmMain::SetActionsAccess(bool busy) {
   }
   for (const TActionEntry& entry : alsMain_)
     entry.action->setEnabled(IsCommandEnabled(entry.command, facts));
+  if (last_template_.empty())
+    actApplyLastTemplate_->setEnabled(false);
 }
 
 bool TfrmMain::RunCommand(const std::function<void()>& body, TRunStyle style) {

@@ -117,6 +117,12 @@ void TfrmMain::SaveModifiedWithProgress() {
 }
 
 void TfrmMain::actSaveExecute() {
+  std::vector<int> modified;
+  for (int i = 0; i < photos_->Count(); ++i)
+    if (photos_->Facts(i).IsModified)
+      modified.push_back(i);
+  if (!AcceptCodesLeft(modified, false))
+    return;
   tmrStatusBarCleaning_.stop();
   {
     // After a failure the photos written before it are saved and the rest

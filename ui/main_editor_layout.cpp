@@ -7,8 +7,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QSplitter>
 
 #include <algorithm>
@@ -18,7 +16,9 @@
 #include "model/kovra_photo_fields.h"
 #include "ui/kovra_combo_fill.h"
 #include "ui/kovra_date_field.h"
+#include "ui/kovra_text_fields.h"
 #include "ui/kovra_tr.h"
+#include "ui/main_editor_fields.h"
 #include "ui/main_editor_panel.h"
 
 namespace kovra::ui {
@@ -31,7 +31,6 @@ constexpr int kMemoHeight = 46;  // headline and instructions memos
 constexpr int kDateWidth = 100;
 constexpr int kGap = 5;        // between rows, columns and the panels' edges
 constexpr int kLabelDrop = 3;  // a label beside a tall control starts this far down
-constexpr const char* kTagProperty = "tag";
 
 template <typename T>
 T* NewControl(const char* name, QWidget* parent) {
@@ -40,8 +39,8 @@ T* NewControl(const char* name, QWidget* parent) {
   return control;
 }
 
-QPlainTextEdit* NewMemo(const char* name, QWidget* parent) {
-  auto* memo = NewControl<QPlainTextEdit>(name, parent);
+TFieldMemo* NewMemo(const char* name, QWidget* parent) {
+  auto* memo = NewControl<TFieldMemo>(name, parent);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Tab moves on to the next field, as in the one-line edits.
@@ -143,6 +142,7 @@ TEditorPanel::TEditorPanel(const TKovraSettings& settings, IPhotoList& photos, Q
 
   for (QWidget* control : bound_controls_)
     control->installEventFilter(this);
+  ConnectTextFields();
   for (QComboBox* combo : {cbxCountry_, cbxCategory_})
     connect(combo, &QComboBox::activated, this, [this, combo] { DoChangeControl(combo); });
   connect(dtDateCreated_, &TDateField::DateEdited, this,
@@ -193,17 +193,17 @@ void TEditorPanel::CreateDataClient() {
   memKeywordsEng_ = NewMemo("memKeywordsEng", p);
   memKeywordsNat_ = NewMemo("memKeywordsNat", p);
   lblState_ = NewLabel("lblState", TrQ("State"), p);
-  edStateEng_ = NewControl<QLineEdit>("edStateEng", p);
-  edStateNat_ = NewControl<QLineEdit>("edStateNat", p);
+  edStateEng_ = NewControl<TFieldLine>("edStateEng", p);
+  edStateNat_ = NewControl<TFieldLine>("edStateNat", p);
   lblCity_ = NewLabel("lblCity", TrQ("City"), p);
-  edCityEng_ = NewControl<QLineEdit>("edCityEng", p);
-  edCityNat_ = NewControl<QLineEdit>("edCityNat", p);
+  edCityEng_ = NewControl<TFieldLine>("edCityEng", p);
+  edCityNat_ = NewControl<TFieldLine>("edCityNat", p);
   lblInstructions_ = NewLabel("lblInstructions", TrQ("Instructions"), p);
   memInstructionsEng_ = NewMemo("memInstructionsEng", p);
   memInstructionsNat_ = NewMemo("memInstructionsNat", p);
   lblCopyright_ = NewLabel("lblCopyright", TrQ("Copyright"), p);
-  edCopyrightEng_ = NewControl<QLineEdit>("edCopyrightEng", p);
-  edCopyrightNat_ = NewControl<QLineEdit>("edCopyrightNat", p);
+  edCopyrightEng_ = NewControl<TFieldLine>("edCopyrightEng", p);
+  edCopyrightNat_ = NewControl<TFieldLine>("edCopyrightNat", p);
   lblCountry_ = NewLabel("lblCountry", TrQ("Country"), p);
   cbxCountry_ = NewControl<QComboBox>("cbxCountry", p);
   lblCountryMulti_ = NewControl<QLabel>("lblCountryMulti", p);
@@ -322,7 +322,7 @@ void TEditorPanel::BindFields() {
   static_assert(std::size(controls) + 1 == std::tuple_size_v<decltype(field_refs_)>);
   for (const TPhotoField& field : PhotoFields()) {
     const auto tag = static_cast<std::size_t>(field.Tag);
-    controls[tag - 1]->setProperty(kTagProperty, field.Tag);
+    controls[tag - 1]->setProperty(editor::kTagProperty, field.Tag);
     if (field.TextMember != nullptr)
       field_refs_[tag].text = &(p.*field.TextMember);
     else
@@ -332,7 +332,7 @@ void TEditorPanel::BindFields() {
   bound_controls_.clear();
   for (QWidget* panel : {panDataTop_, panDataClient_})
     for (QObject* child : panel->children())
-      if (child->property(kTagProperty).toInt() > 0)
+      if (child->property(editor::kTagProperty).toInt() > 0)
         bound_controls_.push_back(static_cast<QWidget*>(child));
 }
 

@@ -22,68 +22,31 @@
 #include "settings/kovra_lists.h"
 #include "ui/kovra_combo_fill.h"
 #include "ui/kovra_date_field.h"
+#include "ui/kovra_text_fields.h"
 #include "ui/kovra_toolkit.h"
 #include "ui/kovra_tr.h"
+#include "ui/main_editor_fields.h"
 
 namespace kovra::ui {
 
+using editor::FieldModified;
+using editor::FieldText;
+using editor::IsEnglishField;
+using editor::IsTextTag;
+using editor::Tag;
+
 namespace {
-
-constexpr const char* kTagProperty = "tag";
-
-int Tag(const QObject* control) {
-  return control == nullptr ? 0 : control->property(kTagProperty).toInt();
-}
 
 TFieldKind KindOfTag(int tag) {
   return FindPhotoField(tag)->Kind;
-}
-
-// The fourteen text fields are memos or one-line edits; the country, the
-// date and the category have their own controls.
-bool IsTextTag(int tag) {
-  const TPhotoField* field = FindPhotoField(tag);
-  return field != nullptr &&
-         (field->Kind == TFieldKind::Text || field->Kind == TFieldKind::Keywords);
 }
 
 bool IsCountryTag(int tag) {
   return FindPhotoField(tag)->Name == "Country";
 }
 
-// The seven English fields.
-bool IsEnglishField(const QWidget* control) {
-  const TPhotoField* field = FindPhotoField(Tag(control));
-  return field != nullptr && field->English;
-}
-
 QString MultiText() {
   return TrQ("<Multiple values>");
-}
-
-QString FieldText(const QWidget* control) {
-  if (const auto* memo = qobject_cast<const QPlainTextEdit*>(control))
-    return memo->toPlainText();
-  return static_cast<const QLineEdit*>(control)->text();
-}
-
-// Shows a text; the field then counts as unchanged by the user.
-void SetFieldText(QWidget* control, const QString& text) {
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
-    memo->setPlainText(text);
-    memo->document()->setModified(false);
-  } else {
-    static_cast<QLineEdit*>(control)->setText(text);
-  }
-}
-
-// Whether the user changed the text since it was last shown. A value the
-// control cannot hold byte for byte (CR LF line ends, broken UTF-8) is then
-// not rewritten merely by entering and leaving the field.
-bool FieldModified(const QWidget* control) {
-  if (const auto* memo = qobject_cast<const QPlainTextEdit*>(control))
-    return memo->document()->isModified();
-  return static_cast<const QLineEdit*>(control)->isModified();
 }
 
 // Focus that moves to a menu, or away with the whole window, is not the
@@ -129,9 +92,9 @@ void TEditorPanel::FillCurrentControl(QWidget* control) {
   const bool multi = field.multi();
   if (IsTextTag(tag)) {
     if (multi)
-      SetFieldText(control, window()->focusWidget() == control ? QString() : MultiText());
+      ShowFieldText(control, window()->focusWidget() == control ? QString() : MultiText());
     else
-      SetFieldText(control, ToQString(field.text->OldValue));
+      ShowFieldText(control, ToQString(field.text->OldValue));
     return;
   }
   if (KindOfTag(tag) == TFieldKind::Date) {
@@ -154,7 +117,7 @@ void TEditorPanel::UpdateControls() {
     const int tag = Tag(control);
     const TFieldRef& field = field_refs_[static_cast<std::size_t>(tag)];
     if (IsTextTag(tag)) {
-      SetFieldText(control, ToQString(field.text->NewValue));
+      ShowFieldText(control, ToQString(field.text->NewValue));
     } else if (KindOfTag(tag) == TFieldKind::Date) {
       lblDateCreatedMulti_->setVisible(false);
       dtDateCreated_->SetDate(field.date->NewValue);
@@ -163,6 +126,18 @@ void TEditorPanel::UpdateControls() {
       ShowInCombo(*static_cast<QComboBox*>(control), IsCountryTag(tag), field.text->NewValue);
     }
   }
+}
+
+void TEditorPanel::ShowFieldText(QWidget* control, const QString& text) {
+  const bool was_showing = showing_;
+  showing_ = true;
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
+    memo->setPlainText(text);
+    memo->document()->setModified(false);
+  } else {
+    static_cast<QLineEdit*>(control)->setText(text);
+  }
+  showing_ = was_showing;
 }
 
 QWidget* TEditorPanel::FocusedTextField() const {
@@ -226,12 +201,12 @@ void TEditorPanel::DoEnterControl(QWidget* control) {
   // The user starts from an empty field, not from the "<Multiple values>"
   // text; text the user typed before is kept.
   if (field.multi() && field.text->NewValue.empty() && !FieldModified(control))
-    SetFieldText(control, QString());
+    ShowFieldText(control, QString());
 }
 
 void TEditorPanel::DoExitControl(QWidget* control) {
   if (!CommitTextField(control))
-    SetFieldText(control, MultiText());
+    ShowFieldText(control, MultiText());
 }
 
 void TEditorPanel::DoChangeControl(QWidget* control) {
@@ -267,6 +242,8 @@ bool TEditorPanel::DoTextControlKeyPress(QWidget* control, QKeyEvent* event) {
     CutFieldText();
     return true;
   }
+  if (TypeCodeText(control, event->text()))
+    return true;
   // English fields take only 7-bit ASCII; a keyword list is one line, where
   // Return ends a keyword.
   if (IsEnglishField(control) && !CheckEngOnly(ToStdString(event->text())))
@@ -372,11 +349,13 @@ bool TEditorPanel::TextFieldEvent(QWidget* control, QEvent* event) {
       DoEnterControl(control);
       return false;
     case QEvent::FocusOut:
+      HideQuickSearch();
       if (IsFieldChange(static_cast<QFocusEvent*>(event)))
         DoExitControl(control);
       return false;
     case QEvent::KeyPress:
-      return DoTextControlKeyPress(control, static_cast<QKeyEvent*>(event));
+      return QuickSearchKey(control, static_cast<QKeyEvent*>(event)) ||
+             DoTextControlKeyPress(control, static_cast<QKeyEvent*>(event));
     case QEvent::KeyRelease:
       DoTextControlKeyUp(control, static_cast<QKeyEvent*>(event));
       return false;

@@ -2,14 +2,21 @@
 // property set of the ticked photos, English in the left column, the national
 // language in the right, the headline and caption above a splitter and the
 // other fields below it. The controls show the set and collect edits into its
-// NewValues; Commit pushes those into the ticked photos.
+// NewValues; Commit pushes those into the ticked photos. With code files
+// loaded, typing a code's closing delimiter replaces it by its text in the
+// field's language, codes that are not known are underlined, and typing a
+// delimiter and a few letters lists the codes that match (quick search). A
+// text field that nears or passes its IPTC limit shows its use in bytes.
 #pragma once
 
 #include <QWidget>
 
 #include <array>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "model/kovra_code_table.h"
 #include "model/kovra_photo_properties.h"
 #include "settings/kovra_settings_items.h"
 #include "ui/photo_list.h"
@@ -25,7 +32,10 @@ class QSplitter;
 
 namespace kovra::ui {
 
+class TCodePopup;
 class TDateField;
+class TFieldLine;
+class TFieldMemo;
 
 class TEditorPanel : public QWidget {
   Q_OBJECT
@@ -63,6 +73,11 @@ class TEditorPanel : public QWidget {
   void CopyFieldText();
   void CutFieldText();
   void PasteFieldText();
+
+  // The codes typed codes are replaced from, or null when no code file is
+  // chosen (a delimiter is then just a character). The panel keeps the table
+  // as long as it uses it.
+  void SetCodeTable(std::shared_ptr<const TCodeTable> codes);
 
   // The height of the upper part (headline and caption) above the splitter.
   int TopHeight() const;
@@ -104,9 +119,37 @@ class TEditorPanel : public QWidget {
   bool CommitTextField(QWidget* control);
   // The window's focused text field (memo or one-line edit), or null.
   QWidget* FocusedTextField() const;
+  // Shows a value in a text field; the field then counts as unchanged by the
+  // user, and the change opens no quick search.
+  void ShowFieldText(QWidget* control, const QString& text);
+
+  // Codes, quick search and byte use (main_editor_codes.cpp).
+  void ConnectTextFields();
+  // What typing text does to codes: the closing delimiter expands the code
+  // before it; in an English field a character outside ASCII continues a
+  // code being typed ("№" as "#"). True when the text was put in here.
+  bool TypeCodeText(QWidget* control, const QString& text);
+  void ExpandCodeAtCursor(QWidget* control);
+  // Replaces text[first, last) by text as one step of the field's undo.
+  void ReplaceText(QWidget* control, int first, int last, const QString& text);
+  void FieldTextChanged(QWidget* control);
+  void ShowUse(QWidget* control);
+  void MarkUnknownCodes(QWidget* control);
+  void UpdateQuickSearch(QWidget* control);
+  // The quick search's keys while its list is up; true when used up.
+  bool QuickSearchKey(QWidget* control, QKeyEvent* event);
+  void ChooseCode(int row);
+  void HideQuickSearch();
 
   const TKovraSettings& settings_;
   IPhotoList& photos_;
+  std::shared_ptr<const TCodeTable> codes_;
+  // The program itself is setting a field's text.
+  bool showing_ = false;
+  TCodePopup* popup_ = nullptr;
+  // The field the quick search's list belongs to, and its codes by row.
+  QWidget* popup_field_ = nullptr;
+  std::vector<const TCodeEntry*> popup_entries_;
 
   // The field each control edits, by the control's tag 1..17 (0 unused).
   struct TFieldRef {
@@ -143,20 +186,20 @@ class TEditorPanel : public QWidget {
   QLabel* lblCountryMulti_ = nullptr;
   QLabel* lblDateCreatedMulti_ = nullptr;
   QLabel* lblCategoryMulti_ = nullptr;
-  QPlainTextEdit* memHeadLineEng_ = nullptr;
-  QPlainTextEdit* memHeadLineNat_ = nullptr;
-  QPlainTextEdit* memCaptionEng_ = nullptr;
-  QPlainTextEdit* memCaptionNat_ = nullptr;
-  QPlainTextEdit* memKeywordsEng_ = nullptr;
-  QPlainTextEdit* memKeywordsNat_ = nullptr;
-  QLineEdit* edStateEng_ = nullptr;
-  QLineEdit* edStateNat_ = nullptr;
-  QLineEdit* edCityEng_ = nullptr;
-  QLineEdit* edCityNat_ = nullptr;
-  QPlainTextEdit* memInstructionsEng_ = nullptr;
-  QPlainTextEdit* memInstructionsNat_ = nullptr;
-  QLineEdit* edCopyrightEng_ = nullptr;
-  QLineEdit* edCopyrightNat_ = nullptr;
+  TFieldMemo* memHeadLineEng_ = nullptr;
+  TFieldMemo* memHeadLineNat_ = nullptr;
+  TFieldMemo* memCaptionEng_ = nullptr;
+  TFieldMemo* memCaptionNat_ = nullptr;
+  TFieldMemo* memKeywordsEng_ = nullptr;
+  TFieldMemo* memKeywordsNat_ = nullptr;
+  TFieldLine* edStateEng_ = nullptr;
+  TFieldLine* edStateNat_ = nullptr;
+  TFieldLine* edCityEng_ = nullptr;
+  TFieldLine* edCityNat_ = nullptr;
+  TFieldMemo* memInstructionsEng_ = nullptr;
+  TFieldMemo* memInstructionsNat_ = nullptr;
+  TFieldLine* edCopyrightEng_ = nullptr;
+  TFieldLine* edCopyrightNat_ = nullptr;
   QComboBox* cbxCountry_ = nullptr;
   TDateField* dtDateCreated_ = nullptr;
   QComboBox* cbxCategory_ = nullptr;

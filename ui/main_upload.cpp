@@ -15,6 +15,8 @@
 #include "base/kovra_errors.h"
 #include "base/kovra_process.h"
 #include "base/kovra_scope_exit.h"
+#include "model/kovra_field_limits.h"
+#include "model/kovra_write_mapping.h"
 #include "settings/kovra_settings.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/kovra_toolkit.h"
@@ -43,10 +45,15 @@ TDialogButton Show(QWidget* parent, const TUploadCheck& check) {
   TQuestion question;
   question.title = ToQString(check.message.title);
   question.text = ToQString(check.message.text);
+  question.details = ToQString(check.message.details);
   if (check.stop == TUploadStop::NoMainPhoto) {
     question.kind = TDialogKind::Confirmation;
     question.buttons = {TDialogButton::Yes, TDialogButton::No};
     question.default_button = TDialogButton::Yes;
+  } else if (check.stop == TUploadStop::CodesLeft || check.stop == TUploadStop::OverLimit) {
+    question.kind = TDialogKind::Confirmation;
+    question.buttons = {TDialogButton::Continue, TDialogButton::Cancel};
+    question.default_button = TDialogButton::Cancel;
   } else {
     question.kind = TDialogKind::Error;
     question.buttons = {TDialogButton::Ok};
@@ -116,6 +123,15 @@ void TfrmMain::actUploadExecute() {
     if (check.stop != TUploadStop::NoMainPhoto || answer != TDialogButton::No)
       return;
   }
+  // What an agency would receive cut or with a code in it.
+  std::string over_limit = photos_->OverLimit(ticked);
+  if (const std::string byline = OverLimitMessage(BylineOverLimit(BuildByline(author)));
+      !byline.empty())
+    over_limit += (over_limit.empty() ? "" : "\n") + byline;
+  const std::string codes_left = codes_ ? photos_->CodesLeft(ticked, *codes_) : std::string();
+  for (const TUploadCheck& check : TextUploadChecks(codes_left, over_limit))
+    if (Show(this, check) != TDialogButton::Continue)
+      return;
 
   bool use_service = false;
   if (NeedsTargetDialog(settings_.ConfirmUploading(), Entries(targets), author.ZentaroInUse)) {

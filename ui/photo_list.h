@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "model/kovra_code_table.h"
 #include "model/kovra_photo_properties.h"
+#include "model/kovra_template.h"
 #include "model/kovra_tick_rule.h"
 #include "upload/kovra_upload_copy.h"
 #include "upload/kovra_upload_run.h"
@@ -85,6 +87,18 @@ class IPhotoList {
   // was started, the uploaded flag when the photo reached a target.
   virtual TUploadPhoto TakeUploadPhoto(int index) = 0;
   virtual void AfterUpload(int index, const TPhotoOutcome& outcome) = 0;
+
+  // Applies a template to every ticked photo through its setters
+  // (ApplyTemplateToChecked): the property set's pending edits are pushed
+  // first and the set is filled again after. Returns how many photos changed.
+  virtual int ApplyTemplate(const TTemplate& tmpl, const TTemplateApplyOptions& options) = 0;
+  // What the checks before a save or an upload read in the texts of the
+  // photos at the positions, as the lines they show (translated, one a line,
+  // empty when there is nothing): the codes left in a text, known to codes
+  // or not (CodesLeftMessage), and the values longer than the IPTC dataset
+  // an agency files them in (OverLimitMessage).
+  virtual std::string CodesLeft(const std::vector<int>& indexes, const TCodeTable& codes) const = 0;
+  virtual std::string OverLimit(const std::vector<int>& indexes) const = 0;
 
   // Over the whole list; by default from the facts of each photo, which a
   // list may answer faster.

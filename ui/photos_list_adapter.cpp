@@ -1,6 +1,8 @@
 #include "ui/photos_list_adapter.h"
 
 #include "base/kovra_scope_exit.h"
+#include "model/kovra_code_check.h"
+#include "model/kovra_field_limits.h"
 
 namespace kovra::ui {
 
@@ -54,6 +56,24 @@ void TPhotosListAdapter::AfterUpload(int index, const TPhotoOutcome& outcome) {
     StampUploadIPTC(photo.IPTCData());
   if (outcome.Uploaded)
     photo.SetIsUploaded(true);
+}
+
+std::vector<const TPhoto*> TPhotosListAdapter::PhotosAt(const std::vector<int>& indexes) const {
+  std::vector<const TPhoto*> photos;
+  for (int index : indexes)
+    photos.push_back(&list_.Items(index));
+  return photos;
+}
+
+std::string TPhotosListAdapter::CodesLeft(const std::vector<int>& indexes,
+                                          const TCodeTable& codes) const {
+  const std::vector<const TPhoto*> photos = PhotosAt(indexes);
+  return CodesLeftMessage(FindCodesLeft(photos, codes));
+}
+
+std::string TPhotosListAdapter::OverLimit(const std::vector<int>& indexes) const {
+  const std::vector<const TPhoto*> photos = PhotosAt(indexes);
+  return OverLimitMessage(FieldsOverLimit(photos));
 }
 
 }  // namespace kovra::ui

@@ -36,11 +36,19 @@ class TPhotosListAdapter : public IPhotoList {
   TUploadPhoto TakeUploadPhoto(int index) override;
   void AfterUpload(int index, const TPhotoOutcome& outcome) override;
 
+  int ApplyTemplate(const TTemplate& tmpl, const TTemplateApplyOptions& options) override {
+    return ApplyTemplateToChecked(tmpl, list_, options);
+  }
+  std::string CodesLeft(const std::vector<int>& indexes, const TCodeTable& codes) const override;
+  std::string OverLimit(const std::vector<int>& indexes) const override;
+
   int CheckedCount() const override { return list_.GetCheckedCount(); }
   bool IsModified() const override { return list_.IsModified(); }
   bool IsCheckedModified() const override { return list_.IsCheckedModified(); }
 
  private:
+  std::vector<const TPhoto*> PhotosAt(const std::vector<int>& indexes) const;
+
   TPhotosList list_;
 };
 

@@ -9,6 +9,29 @@
 
 namespace kovra {
 
+namespace {
+
+// A question about more lines than this shows them in its details.
+constexpr std::size_t kLinesShown = 10;
+
+TUploadMessage ListQuestion(const TResString& title, const TResString& format,
+                            std::string_view lines) {
+  const std::vector<std::string> all = SplitLines(lines);
+  std::string shown;
+  for (std::size_t i = 0; i < all.size() && i < kLinesShown; ++i)
+    shown += (i == 0 ? "" : "\n") + all[i];
+  TUploadMessage message;
+  if (all.size() > kLinesShown) {
+    shown += "\n\u2026";
+    message.details = std::string(lines);
+  }
+  message.title = Tr(title);
+  message.text = Tr(format, {shown});
+  return message;
+}
+
+}  // namespace
+
 TCheckedPhoto CheckedPhotoOf(const TPhoto& photo) {
   TCheckedPhoto checked;
   photo.CheckRequiredData(checked.MissingData);
@@ -62,6 +85,25 @@ std::vector<TUploadCheck> FailedUploadChecks(const TKovraAuthorSettings& author,
                   [](const TCheckedPhoto& photo) { return photo.IsUploaded; }))
     failed.push_back(
         {TUploadStop::AlreadyUploaded, {Tr(rs::AlreadyUploadedTitle), Tr(rs::AlreadyUploaded)}});
+  return failed;
+}
+
+TUploadMessage CodesLeftQuestion(std::string_view lines, bool before_upload) {
+  return ListQuestion(rs::CodesLeftTitle,
+                      before_upload ? rs::CodesLeftBeforeUpload : rs::CodesLeftBeforeSave, lines);
+}
+
+TUploadMessage OverLimitQuestion(std::string_view lines) {
+  return ListQuestion(rs::OverLimitTitle, rs::OverLimitBeforeUpload, lines);
+}
+
+std::vector<TUploadCheck> TextUploadChecks(std::string_view codes_left,
+                                           std::string_view over_limit) {
+  std::vector<TUploadCheck> failed;
+  if (!codes_left.empty())
+    failed.push_back({TUploadStop::CodesLeft, CodesLeftQuestion(codes_left, true)});
+  if (!over_limit.empty())
+    failed.push_back({TUploadStop::OverLimit, OverLimitQuestion(over_limit)});
   return failed;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/kovra_dates.h"
@@ -32,6 +33,9 @@ bool CheckRequiredData(const TKovraAuthorSettings& author, const std::vector<TCh
 struct TUploadMessage {
   std::string title;
   std::string text;
+  // Every line of a long list that the text shows only the start of; empty
+  // when the text holds it all.
+  std::string details{};
 };
 
 // A check that did not pass, in the order the checks are made.
@@ -39,6 +43,8 @@ enum class TUploadStop {
   RequiredData,     // an error message; the upload stops
   NoMainPhoto,      // a question: only "No" lets the upload go on
   AlreadyUploaded,  // an error message; the upload stops
+  CodesLeft,        // a question: only "Continue" lets the upload go on
+  OverLimit,        // a question: only "Continue" lets the upload go on
 };
 
 struct TUploadCheck {
@@ -53,6 +59,23 @@ struct TUploadCheck {
 // Never throws (apart from running out of memory).
 std::vector<TUploadCheck> FailedUploadChecks(const TKovraAuthorSettings& author,
                                              const std::vector<TCheckedPhoto>& photos);
+
+// The question before a save (before_upload false) or an upload when texts
+// still hold codes; lines are CodesLeftMessage's. A long list shows its first
+// lines and gives them all as the details.
+TUploadMessage CodesLeftQuestion(std::string_view lines, bool before_upload);
+// The question before an upload when values are longer than the IPTC dataset
+// an agency files them in; lines are OverLimitMessage's.
+TUploadMessage OverLimitQuestion(std::string_view lines);
+
+// The checks of the ticked photos' texts, made after FailedUploadChecks and
+// before anything is sent: codes left as typed (codes_left: the lines of
+// CodesLeftMessage) and values an agency would cut (over_limit: the lines of
+// OverLimitMessage, the by-line's among them). Each is a question that the
+// user may answer "Continue"; none for empty lines. Never throws (apart from
+// running out of memory).
+std::vector<TUploadCheck> TextUploadChecks(std::string_view codes_left,
+                                           std::string_view over_limit);
 
 // The target dialog is shown when confirmation is asked for and the targets
 // are not exactly one active target with the service off.

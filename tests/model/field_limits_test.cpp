@@ -27,16 +27,16 @@ std::string Repeat(std::string_view text, int times) {
   return out;
 }
 
-// The limits follow the datasets of the write mapping: the headline is
-// written to Headline (256) and Object Name (64), so Object Name's is the one
-// an agency reaches first.
+// The limits follow the datasets of the write mapping. The headline is
+// measured against Headline (2:105, 256 bytes), which agencies file as the
+// headline; the copy in Object Name (64) would warn on nearly every headline.
 TEST(FieldLimits, EachFieldTakesTheSmallestLimitOfItsDatasets) {
   const struct {
     const char* field;
     std::size_t limit;
     std::uint8_t dataset;
   } cases[] = {
-      {"HeadlineEng", 64, 5},     {"HeadlineNat", 64, 5},       {"CaptionEng", 2000, 120},
+      {"HeadlineEng", 256, 105},  {"HeadlineNat", 256, 105},    {"CaptionEng", 2000, 120},
       {"CaptionNat", 2000, 120},  {"KeywordsEng", 64, 25},      {"KeywordsNat", 64, 25},
       {"StateEng", 32, 95},       {"StateNat", 32, 95},         {"CityEng", 32, 90},
       {"CityNat", 32, 90},        {"InstructionsEng", 256, 40}, {"InstructionsNat", 256, 40},
@@ -50,10 +50,10 @@ TEST(FieldLimits, EachFieldTakesTheSmallestLimitOfItsDatasets) {
     EXPECT_EQ(use.limit, c.limit);
     EXPECT_EQ(use.dataset ? use.dataset->number : 0, c.dataset);
   }
-  const auto headline = FieldDatasets(Field("HeadlineEng"));
-  ASSERT_EQ(headline.size(), 2u);
-  EXPECT_EQ(headline[1]->number, 105);
-  EXPECT_EQ(headline[1]->max_bytes, 256u);
+  // A headline of a hundred bytes, common in agency work, is far from its limit.
+  const TFieldUse headline = FieldByteUse(Field("HeadlineEng"), std::string(100, 'h'), {});
+  EXPECT_FALSE(headline.Near());
+  EXPECT_TRUE(FieldByteUse(Field("HeadlineNat"), Repeat("ж", 129), {}).Over());
 }
 
 TEST(FieldLimits, UseCountsBytesAndTheLongestKeyword) {
@@ -103,7 +103,8 @@ TEST_F(OverLimit, TheUploadCheckListsPhotosFieldsAndKeywords) {
   TPhoto short_photo(Write("short.jpg").string(), *settings_);
   short_photo.SetCityEng("Moscow");
   TPhoto long_photo(Write("long.jpg").string(), *settings_);
-  long_photo.SetHeadlineEng(std::string(65, 'h'));
+  short_photo.SetHeadlineEng(std::string(200, 'h'));
+  long_photo.SetHeadlineEng(std::string(257, 'h'));
   long_photo.SetCityNat("Петропавловск-Камчатский");
   long_photo.SetKeywordsNat("мир, " + Repeat("я", 33) + ", " + Repeat("ю", 40));
   const std::vector<const TPhoto*> photos{&short_photo, &long_photo};
@@ -117,7 +118,7 @@ TEST_F(OverLimit, TheUploadCheckListsPhotosFieldsAndKeywords) {
   for (const TOverLimit& o : over)
     EXPECT_EQ(o.photo, &long_photo);
   EXPECT_EQ(OverLimitMessage(over),
-            "long.jpg, Headline in English: 65 bytes, Object Name (2:05) keeps 64\n"
+            "long.jpg, Headline in English: 257 bytes, Headline (2:105) keeps 256\n"
             "long.jpg, Keywords in the national language: the keyword \"" +
                 Repeat("я", 33) +
                 "\" is 66 bytes, Keywords (2:25) keeps 64\n"

@@ -95,7 +95,7 @@ TEST(TickRule, CommandSteps) {
 
 TEST(CommandRules, OnlyTheTextCommandsLeaveTheTypedTextUncommitted) {
   using C = TCommand;
-  for (int i = 0; i <= static_cast<int>(C::DataPaste); ++i) {
+  for (int i = 0; i <= static_cast<int>(C::Templates); ++i) {
     const auto command = static_cast<C>(i);
     const bool in_field =
         command == C::DataCopy || command == C::DataCut || command == C::DataPaste;
@@ -105,8 +105,8 @@ TEST(CommandRules, OnlyTheTextCommandsLeaveTheTypedTextUncommitted) {
 
 TEST(CommandRules, EnablingByPhotosTicksAndState) {
   using C = TCommand;
-  const std::set<C> always = {C::AddFromFolder, C::AddFromFile, C::Exit,    C::Settings,
-                              C::About,         C::DataCopy,    C::DataCut, C::DataPaste};
+  const std::set<C> always = {C::AddFromFolder, C::AddFromFile, C::Exit,      C::Settings, C::About,
+                              C::DataCopy,      C::DataCut,     C::DataPaste, C::Templates};
   struct TCase {
     const char* name;
     TCommandFacts facts;
@@ -117,17 +117,19 @@ TEST(CommandRules, EnablingByPhotosTicksAndState) {
       {"loaded, none ticked", {false, 3, 0, false, true}, {C::SelectAll, C::InvertSelection}},
       {"some ticked, alike, nothing copied",
        {false, 3, 1, false, false},
-       {C::SelectAll, C::SelectNone, C::InvertSelection, C::Copy, C::Remove, C::Save, C::Upload}},
+       {C::SelectAll, C::SelectNone, C::InvertSelection, C::Copy, C::Remove, C::Save, C::Upload,
+        C::ApplyTemplate}},
       {"some ticked, alike, copied before",
        {false, 3, 2, false, true},
        {C::SelectAll, C::SelectNone, C::InvertSelection, C::Copy, C::Paste, C::Remove, C::Save,
-        C::Upload}},
+        C::Upload, C::ApplyTemplate}},
       {"all ticked, differing",
        {false, 3, 3, true, true},
-       {C::SelectNone, C::InvertSelection, C::Paste, C::Remove, C::Save, C::Upload}},
+       {C::SelectNone, C::InvertSelection, C::Paste, C::Remove, C::Save, C::Upload,
+        C::ApplyTemplate}},
   };
   for (const TCase& c : cases) {
-    for (int i = 0; i <= static_cast<int>(C::DataPaste); ++i) {
+    for (int i = 0; i <= static_cast<int>(C::Templates); ++i) {
       const auto command = static_cast<C>(i);
       const bool expected = always.contains(command) || c.enabled.contains(command);
       EXPECT_EQ(IsCommandEnabled(command, c.facts), expected) << c.name << ", command " << i;

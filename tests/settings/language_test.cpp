@@ -300,8 +300,12 @@ std::optional<std::string> ReadLiterals(std::string_view source, std::size_t pos
       return text;
     std::string part;
     for (++pos; pos < source.size() && source[pos] != '"'; ++pos) {
-      if (source[pos] == '\\' && pos + 1 < source.size())
+      if (source[pos] == '\\' && pos + 1 < source.size()) {
+        // The catalogue holds the text the escape stands for.
         ++pos;
+        part += source[pos] == 'n' ? '\n' : source[pos] == 't' ? '\t' : source[pos];
+        continue;
+      }
       part += source[pos];
     }
     ++pos;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/kovra_errors.h"
+#include "model/kovra_code_expansion.h"
 #include "model/kovra_photo_properties.h"
 #include "model/kovra_tick_rule.h"
 #include "settings/kovra_settings_items.h"
@@ -53,17 +54,18 @@ class TFakePhotoList : public ui::IPhotoList {
 
  public:
   std::vector<TFakePhoto> photos;
-  std::vector<std::string> added;             // paths passed to AddFile, in order
-  std::vector<std::string> saved;             // paths written by SaveModified, in order
-  std::vector<std::string> removed;           // paths removed, in order
-  std::vector<std::string> thumbnails_saved;  // paths whose thumbnail was written, in order
-  std::string fail_thumbnail_on;              // SaveThumbnail raises for this path
-  std::function<void()> on_thumbnail_saved;   // runs after each thumbnail written
-  std::string fail_on;                        // AddFile raises for this path
-  bool fail_all = false;                      // AddFile raises for every path
-  std::function<void()> on_add;               // runs inside every AddFile
-  std::function<void()> after_progress;       // runs after each progress call of a save
-  int pushes = 0;                             // UpdateCheckedPhotosFromProperties calls
+  std::vector<std::string> added;              // paths passed to AddFile, in order
+  std::vector<std::string> saved;              // paths written by SaveModified, in order
+  std::vector<std::string> removed;            // paths removed, in order
+  std::vector<std::string> thumbnails_saved;   // paths whose thumbnail was written, in order
+  std::string fail_thumbnail_on;               // SaveThumbnail raises for this path
+  std::function<void()> on_thumbnail_saved;    // runs after each thumbnail written
+  std::string fail_on;                         // AddFile raises for this path
+  bool fail_all = false;                       // AddFile raises for every path
+  std::function<void()> on_add;                // runs inside every AddFile
+  std::function<void()> after_progress;        // runs after each progress call of a save
+  int pushes = 0;                              // UpdateCheckedPhotosFromProperties calls
+  std::vector<std::string> templates_applied;  // names, in order
   int thumbnail_reads = 0;
 
   TFakePhotoList() { settings_.LoadEmptyItemsFromDefaults(); }
@@ -203,6 +205,39 @@ class TFakePhotoList : public ui::IPhotoList {
   void AfterUpload(int i, const TPhotoOutcome& outcome) override {
     if (outcome.Uploaded)
       photos.at(i).uploaded = true;
+  }
+  // The fake's one field: a template's English headline, replaced.
+  int ApplyTemplate(const TTemplate& tmpl, const TTemplateApplyOptions&) override {
+    UpdateCheckedPhotosFromProperties();
+    templates_applied.push_back(tmpl.name);
+    int changed = 0;
+    const TTemplateField* headline = tmpl.Find(*FindPhotoField("HeadlineEng"));
+    for (auto& p : photos)
+      if (p.checked && headline && headline->mode == TTemplateMode::Replace &&
+          p.headline != headline->value) {
+        p.headline = headline->value;
+        p.modified = true;
+        ++changed;
+      }
+    FillPropertiesFromCheckedPhotos();
+    return changed;
+  }
+  // "path: code" for each code in a headline; "path: N bytes" for a headline
+  // over Headline's 256 bytes.
+  std::string CodesLeft(const std::vector<int>& indexes, const TCodeTable& codes) const override {
+    std::string lines;
+    for (int i : indexes)
+      for (const TCodeAt& at : FindCodes(photos.at(i).headline, codes.Delimiter()))
+        lines += (lines.empty() ? "" : "\n") + photos[i].path + ": " + at.code;
+    return lines;
+  }
+  std::string OverLimit(const std::vector<int>& indexes) const override {
+    std::string lines;
+    for (int i : indexes)
+      if (photos.at(i).headline.size() > 256)
+        lines += (lines.empty() ? "" : "\n") + photos[i].path + ": " +
+                 std::to_string(photos[i].headline.size()) + " bytes";
+    return lines;
   }
   void SaveThumbnail(int i) override {
     if (photos.at(i).path == fail_thumbnail_on)

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,30 @@ struct TLanguage {
   }
   TLanguage(const TLanguage&) = delete;
   TLanguage& operator=(const TLanguage&) = delete;
+};
+
+// Acts once on the first modal window of type W that shows up while a
+// command runs its own loop (a dialog's exec).
+template <typename W>
+class TOnModal {
+ public:
+  explicit TOnModal(std::function<void(W&)> act) : act_(std::move(act)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* window = qobject_cast<W*>(QApplication::activeModalWidget());
+      if (window == nullptr || seen_)
+        return;
+      seen_ = true;
+      timer_.stop();
+      act_(*window);
+    });
+    timer_.start(10);
+  }
+  bool Seen() const { return seen_; }
+
+ private:
+  std::function<void(W&)> act_;
+  QTimer timer_;
+  bool seen_ = false;
 };
 
 // Runs the program with or without its administrator switch.

@@ -287,7 +287,7 @@ class TestMainWindow : public QObject {
     QStringList bar;
     for (QAction* action : rig.window->menuBar()->actions())
       bar << action->text();
-    QCOMPARE(bar, (QStringList{"&File", "&Edit", "&Help"}));
+    QCOMPARE(bar, (QStringList{"&File", "&Edit", "&Templates", "&Help"}));
   }
 
   void actionsEnabling_data() {
@@ -296,8 +296,10 @@ class TestMainWindow : public QObject {
     QTest::addColumn<bool>("multi");
     QTest::addColumn<bool>("busy");
     QTest::addColumn<QStringList>("enabled");
-    const QStringList always{"actAddFromFolder", "actAddFromFile", "actExit",    "actSettings",
-                             "actAbout",         "actDataCopy",    "actDataCut", "actDataPaste"};
+    // Apply last template stays off until a template was applied.
+    const QStringList always{"actAddFromFolder", "actAddFromFile", "actExit",
+                             "actSettings",      "actAbout",       "actDataCopy",
+                             "actDataCut",       "actDataPaste",   "actTemplates"};
     QTest::newRow("empty list") << 0 << TTicks{} << false << false << always;
     QTest::newRow("one photo, not ticked")
         << 1 << TTicks{} << false << false

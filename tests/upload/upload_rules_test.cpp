@@ -84,6 +84,43 @@ TEST(UploadChecks, FailedChecksInOrderWithTheirMessages) {
   }
 }
 
+// The questions about the texts: none while nothing is left, the lines in the
+// text, and a long list cut short in the text but whole in the details.
+TEST(UploadChecks, TextQuestionsListWhatTheyFound) {
+  EXPECT_TRUE(TextUploadChecks("", "").empty());
+
+  const std::vector<TUploadCheck> both =
+      TextUploadChecks("1.jpg, City in English: \"\\lz\\\" is not a known code",
+                       "1.jpg, City in English: 40 bytes, City (2:90) keeps 32");
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0].stop, TUploadStop::CodesLeft);
+  EXPECT_EQ(both[0].message.title, "Codes left in the texts");
+  EXPECT_EQ(both[0].message.text,
+            "These photos still hold codes that were not replaced:\n"
+            "1.jpg, City in English: \"\\lz\\\" is not a known code\n\n"
+            "Upload them as they are?");
+  EXPECT_EQ(both[0].message.details, "");
+  EXPECT_EQ(both[1].stop, TUploadStop::OverLimit);
+  EXPECT_EQ(both[1].message.title, "Texts longer than agencies keep");
+  EXPECT_EQ(both[1].message.text,
+            "Agencies that read IPTC cut these texts (the files hold them whole):\n"
+            "1.jpg, City in English: 40 bytes, City (2:90) keeps 32\n\n"
+            "Upload them as they are?");
+
+  const std::vector<TUploadCheck> over = TextUploadChecks("", "a\nb");
+  ASSERT_EQ(over.size(), 1u);
+  EXPECT_EQ(over[0].stop, TUploadStop::OverLimit);
+
+  std::string many;
+  for (int i = 1; i <= 12; ++i)
+    many += (i > 1 ? "\n" : "") + std::to_string(i);
+  const TUploadMessage save = CodesLeftQuestion(many, false);
+  EXPECT_EQ(save.text,
+            "These photos still hold codes that were not replaced:\n"
+            "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n\u2026\n\nSave them as they are?");
+  EXPECT_EQ(save.details, many);
+}
+
 TEST(UploadChecks, TargetDialogRule) {
   TKovraSiteSettings active;
   active.UploadActive = true;
