@@ -47,7 +47,8 @@ TfrmTemplates::TfrmTemplates(std::filesystem::path folder, const TKovraSettings&
   setObjectName("frmTemplates");
   setWindowTitle(TrQ("Templates"));
   CreateControls();
-  resize(860, 660);
+  // Wide enough for the national field names and a value beside them.
+  resize(1040, 660);
 }
 
 void TfrmTemplates::CreateControls() {

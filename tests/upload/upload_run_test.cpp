@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -485,8 +486,8 @@ TEST_F(UploadRunTest, EveryTransferTellsItsStages) {
 }
 
 // A server that confirms a file it does not hold whole: the photo did not
-// arrive, the counter stays, no local copy is kept, and the part on the
-// server is deleted.
+// arrive, no local copy is kept, and the part on the server is deleted; the
+// number it was sent under is not handed out again.
 TEST_F(UploadRunTest, ConfirmedButNotWholeIsNotCountedAsSent) {
   struct Case {
     const char* what;
@@ -503,6 +504,9 @@ TEST_F(UploadRunTest, ConfirmedButNotWholeIsNotCountedAsSent) {
     TFtpServer server("agency", "agency-pass", c.behaviour);
     ASSERT_TRUE(server.Running());
     targets_ = {test::LoopbackTarget("Agency", "hlv", server)};
+    const std::int32_t counter_before = StoredCounter().second;
+    char sent_as[40];
+    std::snprintf(sent_as, sizeof sent_as, "20261214_hlv_ABC_%03d.jpg", counter_before);
     const TUploadResult result = RunUpload(Job(false), Hooks());
     EXPECT_EQ(result.UploadedCount, 0);
     const std::string report = UploadReportText(result, Author());
@@ -512,10 +516,10 @@ TEST_F(UploadRunTest, ConfirmedButNotWholeIsNotCountedAsSent) {
                            0),
               0u)
         << report;
-    EXPECT_EQ(result.Author.DailyCounter, 7);
-    EXPECT_EQ(StoredCounter().second, 7);
+    EXPECT_EQ(result.Author.DailyCounter, counter_before + 1);
+    EXPECT_EQ(StoredCounter().second, counter_before + 1);
     EXPECT_FALSE(fs::exists(dir_ / "sent"));
-    EXPECT_TRUE(server.Received("DELE 20261214_hlv_ABC_007.jpg"));
+    EXPECT_TRUE(server.Received(std::string("DELE ") + sent_as));
     EXPECT_TRUE(server.Files().empty());
   }
 }
@@ -568,7 +572,9 @@ TEST_F(UploadRunTest, CancelReachesTheTransferUnderWay) {
   EXPECT_TRUE(stalled.Received("DELE 20261214_hlv_ABC_007.jpg"));
   EXPECT_TRUE(test::WaitFor([&] { return stalled.Files().empty(); }));
   EXPECT_TRUE(other_.Files().empty());
-  EXPECT_EQ(result.Author.DailyCounter, 7);
+  // Number 7 went out with the cancelled transfer and is not given again.
+  EXPECT_EQ(result.Author.DailyCounter, 8);
+  EXPECT_EQ(StoredCounter().second, 8);
 }
 
 // Saving before an upload saves what it can: a photo whose file was deleted
