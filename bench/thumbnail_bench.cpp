@@ -4,7 +4,8 @@
 // The files come from bench/make_corpus.sh. Compare the two "real_time" rows:
 // the goal is at most 1.2 x djpeg. The pool row makes the whole corpus on
 // every core; its goal_ms counter is 1.2 x djpeg's time for the same files
-// divided by the cores.
+// divided by the cores, and cpu_ms_per_file compares with djpeg_cpu_ms on a
+// shared machine.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -91,9 +92,13 @@ void BM_PoolThumbnails(benchmark::State& state) {
     return;
   }
   const unsigned cores = kovra::CoreCount();
+  const auto priority =
+      state.range(0) != 0 ? kovra::TWorkerPriority::Background : kovra::TWorkerPriority::Normal;
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
   for (auto _ : state) {
     std::atomic<int> made{0};
-    kovra::TWorkerPool pool(cores, kovra::TWorkerPriority::Background);
+    kovra::TWorkerPool pool(cores, priority);
     for (std::size_t i = 0; i < files.size(); ++i)
       pool.Add(i, [&made, file = files[i].string()] {
         benchmark::DoNotOptimize(kovra::GenerateThumbnail(file, 160, 120).Data().data());
@@ -103,6 +108,15 @@ void BM_PoolThumbnails(benchmark::State& state) {
     if (made != static_cast<int>(files.size()))
       state.SkipWithError("a thumbnail was not made");
   }
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  // The workers' processor time per file, comparable with djpeg_cpu_ms when
+  // the machine is shared and the wall times say little.
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  const double cpu = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
+                     seconds(before.ru_stime);
+  state.counters["cpu_ms_per_file"] =
+      cpu * 1000 / static_cast<double>(files.size() * state.iterations());
   state.counters["files"] = static_cast<double>(files.size());
   state.counters["cores"] = cores;
   if (g_djpeg_ms_per_file > 0)
@@ -150,5 +164,11 @@ void BM_DjpegScaleEighth(benchmark::State& state) {
 BENCHMARK(BM_KovraThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_FullDecodeThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 BENCHMARK(BM_DjpegScaleEighth)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_PoolThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// 0: workers at the process's priority; 1: below it, as the window runs them.
+BENCHMARK(BM_PoolThumbnails)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Arg(0)
+    ->Arg(1);
 BENCHMARK_MAIN();
