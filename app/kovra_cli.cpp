@@ -28,9 +28,11 @@
 #include "base/kovra_errors.h"
 #include "base/kovra_process.h"
 #include "kovra_build_config.h"
+#include "model/kovra_generated_thumbnail.h"
 #include "model/kovra_photo.h"
 #include "model/kovra_photo_fields.h"
 #include "model/kovra_utils.h"
+#include "model/kovra_worker_pool.h"
 #include "settings/kovra_settings.h"
 #include "settings/kovra_settings_items.h"
 
@@ -257,18 +259,47 @@ int Set(const TSetAdditions& additions, const std::vector<TEdit>& edits,
       ReportLine);
 }
 
+// Every file on a worker of its own, as many at once as there are cores;
+// the lines come out in the order of the files all the same.
 int Thumbnail(const std::vector<std::string>& files, const TKovraSettings& settings) {
-  return ForEachPhoto(
-      files, settings,
-      [&](const std::string& file, TPhoto& photo) {
-        if (!photo.CreateThumbnailIfMissing(settings.ThumbWidth(), settings.ThumbHeight())) {
-          std::cout << file << ": has a thumbnail\n";
-          return;
+  struct TOutcome {
+    std::string line;
+    bool failed = false;
+  };
+  std::vector<TOutcome> outcomes(files.size());
+  {
+    TWorkerPool pool;
+    for (std::size_t i = 0; i < files.size(); ++i)
+      pool.Add(i, [&files, &settings, &outcome = outcomes[i], i] {
+        const std::string& file = files[i];
+        try {
+          if (!std::filesystem::exists(file))
+            throw EFileError("File not found \"" + file + "\"");
+          // Before the file is read: a change made meanwhile keeps the
+          // thumbnail out of it.
+          const TFileStamp loaded = StampOf(file);
+          const TPhoto photo(file, settings);
+          if (!photo.ExifData().GetThumbnail().Empty()) {
+            outcome.line = file + ": has a thumbnail";
+            return;
+          }
+          const TThumbnailToStore what{
+              file, loaded, GenerateThumbnail(file, settings.ThumbWidth(), settings.ThumbHeight())};
+          if (StoreGeneratedThumbnail(what, settings) == TThumbnailStoreOutcome::FileChanged)
+            throw EFileError("File \"" + file + "\" changed meanwhile; it is left as it is");
+          outcome.line = file + ": thumbnail stored";
+        } catch (const std::exception& e) {
+          outcome = {file + ": error: " + e.what(), true};
         }
-        photo.SaveThumbnail();
-        std::cout << file << ": thumbnail stored\n";
-      },
-      ReportLine);
+      });
+    pool.WaitIdle();
+  }
+  int status = 0;
+  for (const TOutcome& outcome : outcomes) {
+    std::cout << outcome.line << '\n';
+    status = outcome.failed ? 1 : status;
+  }
+  return status;
 }
 
 int Run(const std::vector<std::string>& args) {

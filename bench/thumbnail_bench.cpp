@@ -2,13 +2,18 @@
 // line doing the least work possible (djpeg -scale 1/8, output discarded).
 //   KOVRA_BENCH_CORPUS=/var/tmp/kovra-bench build/bench/bench/kovra_bench_thumbnail
 // The files come from bench/make_corpus.sh. Compare the two "real_time" rows:
-// the goal is at most 1.2 x djpeg.
+// the goal is at most 1.2 x djpeg. The pool row makes the whole corpus on
+// every core; its goal_ms counter is 1.2 x djpeg's time for the same files
+// divided by the cores, and cpu_ms_per_file compares with djpeg_cpu_ms on a
+// shared machine.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,6 +22,8 @@
 #include "base/kovra_file.h"
 #include "metadata/kovra_exif.h"
 #include "metadata/kovra_image.h"
+#include "model/kovra_generated_thumbnail.h"
+#include "model/kovra_worker_pool.h"
 
 extern char** environ;
 
@@ -72,6 +79,51 @@ void BM_FullDecodeThumbnail(benchmark::State& state) {
   }
 }
 
+// Every file of the corpus made into its thumbnail on the pool the window and
+// kovra-cli use, one worker per core: one iteration is the whole corpus.
+// The goal: at most 1.2 x (djpeg's time per file x files / cores), which the
+// "goal_ms" counter gives from the djpeg row run before it.
+double g_djpeg_ms_per_file = 0;
+
+void BM_PoolThumbnails(benchmark::State& state) {
+  const auto files = Corpus();
+  if (files.empty()) {
+    state.SkipWithError("no corpus; run bench/make_corpus.sh");
+    return;
+  }
+  const unsigned cores = kovra::CoreCount();
+  const auto priority =
+      state.range(0) != 0 ? kovra::TWorkerPriority::Background : kovra::TWorkerPriority::Normal;
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  for (auto _ : state) {
+    std::atomic<int> made{0};
+    kovra::TWorkerPool pool(cores, priority);
+    for (std::size_t i = 0; i < files.size(); ++i)
+      pool.Add(i, [&made, file = files[i].string()] {
+        benchmark::DoNotOptimize(kovra::GenerateThumbnail(file, 160, 120).Data().data());
+        ++made;
+      });
+    pool.WaitIdle();
+    if (made != static_cast<int>(files.size()))
+      state.SkipWithError("a thumbnail was not made");
+  }
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  // The workers' processor time per file, comparable with djpeg_cpu_ms when
+  // the machine is shared and the wall times say little.
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  const double cpu = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
+                     seconds(before.ru_stime);
+  state.counters["cpu_ms_per_file"] =
+      cpu * 1000 / static_cast<double>(files.size() * state.iterations());
+  state.counters["files"] = static_cast<double>(files.size());
+  state.counters["cores"] = cores;
+  if (g_djpeg_ms_per_file > 0)
+    state.counters["goal_ms"] =
+        1.2 * g_djpeg_ms_per_file * static_cast<double>(files.size()) / cores;
+}
+
 void BM_DjpegScaleEighth(benchmark::State& state) {
   const auto files = Corpus();
   if (files.empty()) {
@@ -80,6 +132,7 @@ void BM_DjpegScaleEighth(benchmark::State& state) {
   }
   std::size_t i = 0;
   double cpu_seconds = 0;
+  const auto started = std::chrono::steady_clock::now();
   for (auto _ : state) {
     std::string file = files[i++ % files.size()].string();
     std::string args[] = {"djpeg", "-scale", "1/8", "-outfile", "/dev/null", file};
@@ -100,6 +153,10 @@ void BM_DjpegScaleEighth(benchmark::State& state) {
   // in-process benchmarks when the machine is busy.
   state.counters["djpeg_cpu_ms"] =
       benchmark::Counter(cpu_seconds * 1000 / static_cast<double>(state.iterations()));
+  g_djpeg_ms_per_file =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+          .count() /
+      static_cast<double>(state.iterations());
 }
 
 }  // namespace
@@ -107,4 +164,11 @@ void BM_DjpegScaleEighth(benchmark::State& state) {
 BENCHMARK(BM_KovraThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_FullDecodeThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 BENCHMARK(BM_DjpegScaleEighth)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+// 0: workers at the process's priority; 1: below it, as the window runs them.
+BENCHMARK(BM_PoolThumbnails)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Arg(0)
+    ->Arg(1);
 BENCHMARK_MAIN();

@@ -217,6 +217,11 @@ void TPhoto::CreateThumbnailFromFile(int width, int height) {
   CreateThumbnail(DecodeJpegFileForThumbnail(file_name_, width, height), width, height);
 }
 
+void TPhoto::TakeGeneratedThumbnail(TJpegImage image) {
+  exif_data_.SetThumbnail(std::move(image));
+  thumbnail_created_ = true;
+}
+
 bool TPhoto::CreateThumbnailIfMissing(int width, int height) {
   if (!metadata_.Exif.GetThumbnail().Empty())
     return false;

@@ -156,6 +156,12 @@ class TPhoto {
   // CreateThumbnailFromFile for a photo whose Exif block holds no thumbnail;
   // returns whether one was made. Raises as CreateThumbnailFromFile.
   bool CreateThumbnailIfMissing(int width, int height);
+  // Takes a thumbnail generated from this photo's file elsewhere (a worker's
+  // GenerateThumbnail) as CreateThumbnail would have made it: not stored yet.
+  void TakeGeneratedThumbnail(TJpegImage image);
+  // The generated thumbnail is no longer waiting to be stored: it was stored
+  // by other means, or must not be (its file changed). The photo keeps it.
+  void ForgetThumbnailCreated() { thumbnail_created_ = false; }
   // Stores a generated thumbnail into the file now (the Exif block rewrite;
   // the IPTC block and the XMP segment as loaded stay) and clears
   // ThumbnailCreated. Does nothing without a pending thumbnail. A file

@@ -24,6 +24,7 @@
 #include "ui/kovra_tr.h"
 #include "ui/main_editor_panel.h"
 #include "ui/main_grid_controller.h"
+#include "ui/main_thumbnail_job.h"
 
 namespace kovra::ui {
 
@@ -61,6 +62,7 @@ TfrmMain::TfrmMain(TKovraSettings& settings, std::unique_ptr<IPhotoList> photos,
 
   RegisterIconResources();
   copy_buffer_ = std::make_unique<TPhotoProperties>(settings_);
+  thumbnails_ = std::make_unique<TThumbnailJob>(*photos_, settings_);
 
   CreateActions();
   auto* central = NamedPanel("panClient", this);
@@ -153,6 +155,12 @@ void TfrmMain::ConnectParts() {
   connect(trbColCount_, &QSlider::valueChanged, grid_, &TGridController::SetColCount);
   connect(chkMainPhoto_, &QCheckBox::clicked, this,
           [this](bool checked) { chkMainPhotoChange(checked); });
+  connect(thumbnails_.get(), &TThumbnailJob::ThumbnailMade, grid_,
+          &TGridController::ThumbnailChanged);
+  connect(grid_, &TGridController::ViewMoved, this, [this] {
+    const auto [first, last] = grid_->PhotosInView();
+    thumbnails_->SetInView(first, last);
+  });
 
   const std::tuple<QTimer*, const char*, int> timers[] = {
       {&tmrSetControlsAccess_, "tmrSetControlsAccess", 20},

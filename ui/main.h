@@ -44,6 +44,7 @@ namespace kovra::ui {
 class TDrawGrid;
 class TEditorPanel;
 class TGridController;
+class TThumbnailJob;
 
 // How a command runs: whether the focused field's typed text is committed
 // into the ticked photos first, and whether it is a long command that shows
@@ -159,8 +160,9 @@ class TfrmMain : public QMainWindow {
   // Saves every modified photo after the save question; false when the
   // caller must stop (Cancel, or an error that was reported).
   bool AskAndSaveModified(bool checked_only);
-  // With SaveThumb on, writes every generated thumbnail not yet in its file,
-  // showing the count and a progress bar; failures are reported together.
+  // With SaveThumb on, makes the thumbnails still missing and writes every
+  // generated thumbnail not yet in its file, showing the count and a
+  // progress bar; failures are reported together.
   void StoreCreatedThumbnails();
 
   // Files (main_files.cpp).
@@ -197,6 +199,9 @@ class TfrmMain : public QMainWindow {
 
   TKovraSettings& settings_;
   std::unique_ptr<IPhotoList> photos_;
+  // Makes the missing thumbnails in the background and stores them while
+  // the window idles; goes before the photos it works for.
+  std::unique_ptr<TThumbnailJob> thumbnails_;
   // Metadata copied by Copy, pasted by Paste.
   std::unique_ptr<TPhotoProperties> copy_buffer_;
   bool can_paste_ = false;

@@ -18,6 +18,7 @@
 #include "ui/kovra_tr.h"
 #include "ui/main.h"
 #include "ui/main_editor_panel.h"
+#include "ui/main_thumbnail_job.h"
 
 namespace kovra::ui {
 
@@ -172,6 +173,9 @@ void TfrmMain::BindShortcuts() {
 void TfrmMain::SetActionsAccess(bool busy) {
   busy = busy || upload_running_;
   busy_ = busy;
+  // A long command keeps the disk: generated thumbnails wait to be stored.
+  if (thumbnails_)
+    thumbnails_->SetWindowBusy(busy);
   TCommandFacts facts;
   facts.Busy = busy;
   if (!busy) {

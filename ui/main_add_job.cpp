@@ -8,8 +8,7 @@
 
 namespace kovra::ui {
 
-TAddJob::TAddJob(IPhotoList& photos, int thumb_width, int thumb_height, QObject* parent)
-    : QObject(parent), photos_(photos), thumb_width_(thumb_width), thumb_height_(thumb_height) {}
+TAddJob::TAddJob(IPhotoList& photos, QObject* parent) : QObject(parent), photos_(photos) {}
 
 void TAddJob::Run(const std::vector<std::string>& paths) {
   cancelled_ = false;
@@ -19,7 +18,7 @@ void TAddJob::Run(const std::vector<std::string>& paths) {
     if (cancelled_)
       break;
     try {
-      const int index = photos_.AddFile(path, thumb_width_, thumb_height_);
+      const int index = photos_.AddFile(path);
       last_added_ = path;
       emit PhotoAdded(index);
     } catch (const std::exception& failure) {

@@ -1,7 +1,9 @@
 // Adding photo files to the window's list one after another, telling after
 // each file how far it got, so the window can show it and offer Cancel. A
 // file that cannot be loaded is left out and named with its reason; the
-// others are added.
+// others are added. Only each file's metadata and Exif thumbnail are read:
+// the thumbnails of photos without one are made afterwards, by
+// TThumbnailJob.
 #pragma once
 
 #include <QObject>
@@ -18,9 +20,8 @@ class TAddJob : public QObject {
   Q_OBJECT
 
  public:
-  // Adds to photos, which must outlive the job; generated thumbnails are
-  // bounded by thumb_width x thumb_height.
-  TAddJob(IPhotoList& photos, int thumb_width, int thumb_height, QObject* parent = nullptr);
+  // Adds to photos, which must outlive the job.
+  explicit TAddJob(IPhotoList& photos, QObject* parent = nullptr);
 
   // Loads each path as a new photo at the end of the list, in order, until
   // all are done or Cancel was called. Raises nothing: a file that cannot be
@@ -42,8 +43,6 @@ class TAddJob : public QObject {
 
  private:
   IPhotoList& photos_;
-  int thumb_width_;
-  int thumb_height_;
   bool cancelled_ = false;
   QStringList failures_;
   std::string last_added_;

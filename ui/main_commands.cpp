@@ -113,6 +113,8 @@ void TfrmMain::SaveModifiedWithProgress() {
     LetWindowWork();
   });
   const TScopeExit hide_bar([this] { HideProgress(); });
+  // A save and a background store of the same file must never meet.
+  const TThumbnailJob::TPause no_stores(*thumbnails_);
   job.Run();
 }
 
@@ -155,29 +157,29 @@ bool TfrmMain::AskAndSaveModified(bool checked_only) {
 }
 
 void TfrmMain::StoreCreatedThumbnails() {
-  if (!settings_.SaveThumb())
+  const int total = thumbnails_->Remaining();
+  if (total == 0)
     return;
-  TThumbnailJob job(*photos_);
-  if (job.Pending() == 0)
-    return;
-  connect(&job, &TThumbnailJob::Progress, this, [this](int done, int saved, int) {
-    StepProgress(done);
-    SetStatusText(1, TrQ("Thumbnails saved:") + " " + QString::number(saved));
-    // A second close request meanwhile is refused by the busy state.
-    LetWindowWork();
-  });
+  const QMetaObject::Connection progress =
+      connect(thumbnails_.get(), &TThumbnailJob::Progress, this, [this](int done, int saved, int) {
+        SetStatusText(1, TrQ("Thumbnails saved:") + " " + QString::number(saved));
+        StepProgress(done);
+      });
   TRunStyle style;
   style.commit = false;
   style.busy = true;
   RunCommand(
       [&] {
-        ShowProgress(job.Pending(), false);
+        ShowProgress(total, false);
         const TScopeExit hide_bar([this] { HideProgress(); });
-        job.Run();
+        // The window takes events meanwhile; a second close request is
+        // refused by the busy state.
+        thumbnails_->Finish();
       },
       style);
-  if (!job.Failures().isEmpty())
-    ShowFailures(this, TrQ("These thumbnails could not be saved:"), job.Failures());
+  disconnect(progress);
+  if (!thumbnails_->Failures().isEmpty())
+    ShowFailures(this, TrQ("These thumbnails could not be saved:"), thumbnails_->Failures());
 }
 
 void TfrmMain::actSettingsExecute() {

@@ -17,6 +17,7 @@
 #include "ui/main_add_job.h"
 #include "ui/main_editor_panel.h"
 #include "ui/main_grid_controller.h"
+#include "ui/main_thumbnail_job.h"
 
 namespace kovra::ui {
 
@@ -114,9 +115,12 @@ void TfrmMain::AddJpegFolder(const std::string& folder) {
 
 void TfrmMain::AddPhotos(const std::vector<std::string>& paths, bool repaint_cells,
                          bool show_progress, const std::string& folder) {
-  TAddJob job(*photos_, settings_.ThumbWidth(), settings_.ThumbHeight());
-  connect(&job, &TAddJob::PhotoAdded, grid_,
-          [this, repaint_cells](int index) { grid_->PhotoAdded(index, repaint_cells); });
+  TAddJob job(*photos_);
+  connect(&job, &TAddJob::PhotoAdded, grid_, [this, repaint_cells](int index) {
+    grid_->PhotoAdded(index, repaint_cells);
+    // Its thumbnail, when it has none, is made on a worker meanwhile.
+    thumbnails_->PhotoAdded(index);
+  });
   connect(&job, &TAddJob::Progress, this, [this](int done, int) {
     StepProgress(done);
     // The grid fills photo by photo and the window stays responsive.
@@ -135,6 +139,9 @@ void TfrmMain::AddPhotos(const std::vector<std::string>& paths, bool repaint_cel
           grid_->Repaint();
         });
         job.Run(paths);
+        // The photos now in view have their thumbnails made first.
+        const auto [first, last] = grid_->PhotosInView();
+        thumbnails_->SetInView(first, last);
         ShowCheckedCount();
         // Nothing added keeps the folder remembered before.
         const std::string remembered = FolderToRemember(folder, job.LastAdded());
@@ -155,6 +162,7 @@ void TfrmMain::actRemoveExecute() {
   for (int index = photos_->Count() - 1; index >= 0; --index) {
     if (!photos_->Facts(index).IsChecked)
       continue;
+    thumbnails_->PhotoRemoving(index);
     photos_->Remove(index);
     grid_->PhotoRemoved(index);
   }

@@ -2,9 +2,11 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTransform>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,11 @@ TGridController::TGridController(TKovraSettings& settings, IPhotoList& photos, T
                               bool focused) { DrawCell(painter, col, row, rect, focused); });
   grid_.SetCellHint([this](int col, int row) { return CellHint(col, row); });
   grid_.SetUsedCells([this] { return photos_.Count(); });
-  connect(&grid_, &TDrawGrid::ViewportResized, this, [this] { ResizeCells(); });
+  connect(&grid_, &TDrawGrid::ViewportResized, this, [this] {
+    ResizeCells();
+    emit ViewMoved();
+  });
+  connect(grid_.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { emit ViewMoved(); });
   // Ticks change out of the grid's own event; a second event before the
   // timer fires is folded into the same run.
   connect(&grid_, &TDrawGrid::Selection, this, [this] {
@@ -115,6 +121,25 @@ void TGridController::PhotoRemoved(int index) {
     thumb_cache_.erase(thumb_cache_.begin() + index);
 }
 
+void TGridController::ThumbnailChanged(int index) {
+  if (index < 0 || index >= static_cast<int>(thumb_cache_.size()))
+    return;
+  thumb_cache_[static_cast<std::size_t>(index)] = TThumbCacheEntry();
+  const TGridCell cell = CellOfPhoto(index, grid_.ColCount());
+  grid_.InvalidateCell(cell.Col, cell.Row);
+}
+
+std::pair<int, int> TGridController::PhotosInView() const {
+  const int cols = std::max(1, grid_.ColCount());
+  const int row_height = std::max(1, grid_.RowHeight());
+  const int top = grid_.verticalScrollBar()->value();
+  const int first_row = top / row_height;
+  const int last_row = (top + grid_.viewport()->height()) / row_height;
+  const int first = first_row * cols;
+  const int last = std::min(photos_.Count() - 1, (last_row + 1) * cols - 1);
+  return {first, last};
+}
+
 void TGridController::FocusPhoto(int index) {
   if (index < 0)
     return;
@@ -169,7 +194,9 @@ void TGridController::DrawCell(QPainter& painter, int col, int row, const QRect&
     painter.fillRect(ToRect(card.Marks), ToQColor(settings_.CheckedColor()));
 
   const QImage& thumbnail = CachedThumbnail(index);
-  if (!thumbnail.isNull()) {
+  if (thumbnail.isNull()) {
+    DrawPlaceholder(painter, ToRect(card.Picture), photo.FileName);
+  } else {
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(ToRect(FitThumbnail(card.Picture, thumbnail.width(), thumbnail.height())),
@@ -190,6 +217,20 @@ void TGridController::DrawCell(QPainter& painter, int col, int row, const QRect&
 
   painter.setPen(grid_.palette().color(QPalette::WindowText));
   DrawTextRect(painter, CardCaption(index), ToRect(card.Caption), 0.5, 0.5, 3, false);
+}
+
+void TGridController::DrawPlaceholder(QPainter& painter, const QRect& picture,
+                                      const std::string& file_name) {
+  painter.save();
+  QColor frame = grid_.palette().color(QPalette::WindowText);
+  frame.setAlpha(60);
+  painter.setPen(QPen(frame, 1, Qt::DashLine));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(picture.adjusted(2, 2, -3, -3));
+  painter.setPen(grid_.palette().color(QPalette::PlaceholderText));
+  const QString name = ToQString(std::filesystem::path(file_name).filename().string());
+  DrawTextRect(painter, name, picture.adjusted(4, 4, -4, -4), 0.5, 0.5, 3, false);
+  painter.restore();
 }
 
 QString TGridController::CardCaption(int index) const {

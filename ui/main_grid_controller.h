@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <utility>
 #include <vector>
 
 #include "settings/kovra_settings_items.h"
@@ -52,6 +53,11 @@ class TGridController : public QObject {
   void PhotoAdded(int index, bool repaint_cell);
   // The photo at index was taken out of the list: its decoded picture goes.
   void PhotoRemoved(int index);
+  // The photo at index shows a new thumbnail (one made for it meanwhile).
+  void ThumbnailChanged(int index);
+  // The list positions of the photos whose cells are in view, first..last
+  // (first > last when none is).
+  std::pair<int, int> PhotosInView() const;
   // Moves the focus to the photo's cell (nothing for -1); a move to another
   // cell ticks as a plain click would.
   void FocusPhoto(int index);
@@ -64,8 +70,13 @@ class TGridController : public QObject {
   void TicksChanging();
   // The ticks changed by a click or a focus move onto focused.
   void TicksChanged(int focused);
+  // The view scrolled or changed its size: other photos are in view.
+  void ViewMoved();
 
  private:
+  // A card for a photo whose thumbnail is still being made: a frame with the
+  // file's name.
+  void DrawPlaceholder(QPainter& painter, const QRect& picture, const std::string& file_name);
   void DrawCell(QPainter& painter, int col, int row, const QRect& rect, bool focused);
   QString CellHint(int col, int row) const;
   void ProcessSelection();

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "metadata/kovra_exif_thumbnail.h"
 #include "model/kovra_code_table.h"
+#include "model/kovra_generated_thumbnail.h"
 #include "model/kovra_photo_properties.h"
 #include "model/kovra_template.h"
 #include "model/kovra_tick_rule.h"
@@ -31,8 +33,7 @@ struct TPhotoFacts {
   bool IsModified = false;
   bool IsUploaded = false;   // since the program started
   bool IsZAdvisory = false;  // the main photo
-  // A thumbnail generated when the photo was added that its file does not
-  // have yet.
+  // A generated thumbnail that its file does not have yet.
   bool HasUnsavedThumbnail = false;
   // The missing-data messages (CheckRequiredData), one per line; empty when
   // the photo has everything an upload needs.
@@ -63,11 +64,12 @@ class IPhotoList {
   virtual void UpdateCheckedPhotosFromProperties() = 0;
   virtual void FillPropertiesFromCheckedPhotos() = 0;
 
-  // Loads a JPEG file as a new, unticked photo at the end of the list; a file
-  // without an Exif thumbnail gets one generated within the bounds. Returns
-  // the new position. Raises EKovraError when the file cannot be read; the
-  // list is then unchanged.
-  virtual int AddFile(const std::string& path, int thumb_width, int thumb_height) = 0;
+  // Loads a JPEG file as a new, unticked photo at the end of the list: its
+  // metadata and its Exif thumbnail, nothing of its picture (a photo without
+  // a thumbnail gets one made later, see ThumbnailMaker). Returns the new
+  // position. Raises EKovraError when the file cannot be read; the list is
+  // then unchanged.
+  virtual int AddFile(const std::string& path) = 0;
   // Removes and frees the photo at a position; its file stays on disk.
   virtual void Remove(int index) = 0;
 
@@ -75,11 +77,31 @@ class IPhotoList {
   // told the position of each photo written. Raises EKovraError at the first
   // photo that cannot be written; the photos before it stay written.
   virtual void SaveModified(const std::function<void(int index)>& progress) = 0;
-  // Writes the photo's unsaved generated thumbnail into its file now (the
-  // other metadata of the file stays as it is). Raises EKovraError when the
-  // file cannot be rewritten; it is then untouched and the thumbnail stays
-  // unsaved.
-  virtual void SaveThumbnail(int index) = 0;
+
+  // Generated thumbnails: the work is done by worker threads, each task with
+  // copies of all it needs, so that it never touches the list and may run on
+  // while the list changes (its photo even removed).
+  //
+  // Makes the thumbnail of a photo from its file; raises EKovraError when the
+  // file cannot be read or its picture decoded.
+  using TThumbnailMaker = std::function<TJpegImage()>;
+  // Stores a generated thumbnail into the photo's file, unless the file
+  // changed since the photo was loaded; raises EKovraError when the file
+  // cannot be rewritten (it is then as it was).
+  using TThumbnailStorer = std::function<TThumbnailStoreOutcome()>;
+  // The maker for a photo that has no thumbnail within width x height, or an
+  // empty function when the photo has one (its file's or a generated one).
+  virtual TThumbnailMaker ThumbnailMaker(int index, int width, int height) const = 0;
+  // Gives the photo the thumbnail its maker made: the grid shows it from now
+  // on, and it waits to be stored (HasUnsavedThumbnail).
+  virtual void TakeThumbnail(int index, TJpegImage thumbnail) = 0;
+  // The storer of the photo's generated thumbnail that waits to be stored,
+  // or an empty function when none waits.
+  virtual TThumbnailStorer ThumbnailStorer(int index) const = 0;
+  // The photo's generated thumbnail no longer waits to be stored: a storer
+  // stored it or found the file changed, or the window stores it from a
+  // copy. The photo keeps showing it.
+  virtual void ThumbnailSettled(int index) = 0;
 
   // The upload: what a run takes of the photo (called on the window's
   // thread; the run then needs nothing more of the list), and what the run's

@@ -1,12 +1,44 @@
 #include "ui/photos_list_adapter.h"
 
+#include <memory>
+#include <optional>
+
+#include "base/kovra_errors.h"
 #include "base/kovra_scope_exit.h"
 #include "model/kovra_code_check.h"
 #include "model/kovra_field_limits.h"
 
 namespace kovra::ui {
 
-TPhotosListAdapter::TPhotosListAdapter(const TKovraSettings& settings) : list_(true, settings) {}
+namespace {
+
+// The settings every storer reads, shared by the tasks that may outlive a
+// list; they stand for the defaults a load fills in, which a store never
+// writes, and nothing changes them.
+std::shared_ptr<const TKovraSettings> MakeWorkerSettings() {
+  auto settings = std::make_shared<TKovraSettings>("en");
+  settings->LoadEmptyItemsFromDefaults();
+  settings->SetSaveThumb(false);
+  return settings;
+}
+
+std::optional<TFileStamp> CurrentStamp(const std::string& file_name) {
+  try {
+    return StampOf(file_name);
+  } catch (const EKovraError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+TPhotosListAdapter::TPhotosListAdapter(const TKovraSettings& settings)
+    : list_(true, settings), worker_settings_(MakeWorkerSettings()) {}
+
+TPhotosListAdapter::~TPhotosListAdapter() {
+  for (int index = 0; index < list_.Count(); ++index)
+    KeepFromChangedFile(list_.Items(index));
+}
 
 TPhotoFacts TPhotosListAdapter::Facts(int index) const {
   const TPhoto& photo = list_.Items(index);
@@ -39,10 +71,68 @@ void TPhotosListAdapter::SetZAdvisory(int index, bool on) {
     photo.SetIsZAdvisory(false);
 }
 
+int TPhotosListAdapter::AddFile(const std::string& path) {
+  // Taken before the file is read: a change made while it is read then
+  // counts as a change, and keeps a generated thumbnail out of the file.
+  const std::optional<TFileStamp> stamp = CurrentStamp(path);
+  const int index = list_.Add(std::make_unique<TPhoto>(path, list_.Properties().Settings()));
+  if (stamp)
+    stamps_[&list_.Items(index)] = *stamp;
+  return index;
+}
+
+void TPhotosListAdapter::Remove(int index) {
+  TPhoto& photo = list_.Items(index);
+  KeepFromChangedFile(photo);
+  stamps_.erase(&photo);
+  list_.Remove(photo);
+}
+
+void TPhotosListAdapter::KeepFromChangedFile(TPhoto& photo) const {
+  if (!photo.ThumbnailCreated())
+    return;
+  const auto loaded = stamps_.find(&photo);
+  if (loaded == stamps_.end() || CurrentStamp(photo.FileName()) != loaded->second)
+    photo.ForgetThumbnailCreated();
+}
+
 void TPhotosListAdapter::SaveModified(const std::function<void(int index)>& progress) {
-  list_.OnSaveProgress = [this, &progress](TPhoto& photo) { progress(list_.IndexOf(photo)); };
+  list_.OnSaveProgress = [this, &progress](TPhoto& photo) {
+    // The file is the photo's own again: what it holds now is what a later
+    // store of a generated thumbnail checks against.
+    if (const std::optional<TFileStamp> stamp = CurrentStamp(photo.FileName()))
+      stamps_[&photo] = *stamp;
+    else
+      stamps_.erase(&photo);
+    progress(list_.IndexOf(photo));
+  };
   const TScopeExit detach([this] { list_.OnSaveProgress = nullptr; });
   list_.SaveModified();
+}
+
+IPhotoList::TThumbnailMaker TPhotosListAdapter::ThumbnailMaker(int index, int width,
+                                                               int height) const {
+  const TPhoto& photo = list_.Items(index);
+  if (!photo.ExifData().GetThumbnail().Empty() || photo.FileName().empty())
+    return {};
+  return
+      [file = photo.FileName(), width, height] { return GenerateThumbnail(file, width, height); };
+}
+
+void TPhotosListAdapter::TakeThumbnail(int index, TJpegImage thumbnail) {
+  list_.Items(index).TakeGeneratedThumbnail(std::move(thumbnail));
+}
+
+IPhotoList::TThumbnailStorer TPhotosListAdapter::ThumbnailStorer(int index) const {
+  const TPhoto& photo = list_.Items(index);
+  const auto loaded = stamps_.find(&photo);
+  // A photo whose file was never stamped cannot be told from a changed one.
+  if (!photo.ThumbnailCreated() || photo.FileName().empty() || loaded == stamps_.end())
+    return {};
+  TThumbnailToStore what{photo.FileName(), loaded->second, photo.ExifData().GetThumbnail()};
+  return [what = std::move(what), settings = worker_settings_] {
+    return StoreGeneratedThumbnail(what, *settings);
+  };
 }
 
 TUploadPhoto TPhotosListAdapter::TakeUploadPhoto(int index) {

@@ -2,6 +2,10 @@
 // interface the grid and the commands use.
 #pragma once
 
+#include <memory>
+#include <unordered_map>
+
+#include "model/kovra_generated_thumbnail.h"
 #include "model/kovra_photos.h"
 #include "settings/kovra_settings_items.h"
 #include "ui/photo_list.h"
@@ -12,6 +16,7 @@ class TPhotosListAdapter : public IPhotoList {
  public:
   // An owning list bound to settings, which must outlive it.
   explicit TPhotosListAdapter(const TKovraSettings& settings);
+  ~TPhotosListAdapter() override;
 
   TPhotosList& List() { return list_; }
 
@@ -26,12 +31,14 @@ class TPhotosListAdapter : public IPhotoList {
   void UpdateCheckedPhotosFromProperties() override { list_.UpdateCheckedPhotosFromProperties(); }
   void FillPropertiesFromCheckedPhotos() override { list_.FillPropertiesFromCheckedPhotos(); }
 
-  int AddFile(const std::string& path, int thumb_width, int thumb_height) override {
-    return list_.AddFile(path, thumb_width, thumb_height);
-  }
-  void Remove(int index) override { list_.Remove(list_.Items(index)); }
+  int AddFile(const std::string& path) override;
+  void Remove(int index) override;
   void SaveModified(const std::function<void(int index)>& progress) override;
-  void SaveThumbnail(int index) override { list_.Items(index).SaveThumbnail(); }
+
+  TThumbnailMaker ThumbnailMaker(int index, int width, int height) const override;
+  void TakeThumbnail(int index, TJpegImage thumbnail) override;
+  TThumbnailStorer ThumbnailStorer(int index) const override;
+  void ThumbnailSettled(int index) override { list_.Items(index).ForgetThumbnailCreated(); }
 
   TUploadPhoto TakeUploadPhoto(int index) override;
   void AfterUpload(int index, const TPhotoOutcome& outcome) override;
@@ -48,8 +55,17 @@ class TPhotosListAdapter : public IPhotoList {
 
  private:
   std::vector<const TPhoto*> PhotosAt(const std::vector<int>& indexes) const;
+  // A photo with a generated thumbnail stores it into its file as it goes
+  // (SaveThumb); one whose file another program changed must not.
+  void KeepFromChangedFile(TPhoto& photo) const;
 
   TPhotosList list_;
+  // The file of each photo as it was when the photo was loaded or last
+  // saved: a generated thumbnail is stored only into that file.
+  std::unordered_map<const TPhoto*, TFileStamp> stamps_;
+  // The workers' own settings: a store loads the file with them while the
+  // window's settings may change. Never changed after construction.
+  std::shared_ptr<const TKovraSettings> worker_settings_;
 };
 
 }  // namespace kovra::ui

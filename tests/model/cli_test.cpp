@@ -239,6 +239,32 @@ TEST_F(Cli, ThumbnailIsStoredOnce) {
   EXPECT_EQ(test::ReadFile(plain), stored);
 }
 
+// The files are worked on at once, on every core; what is told still comes
+// in the order the files were named, each file with its own outcome.
+TEST_F(Cli, ThumbnailsOfManyFilesAreToldInTheirOrder) {
+  std::string args;
+  std::string expected;
+  std::vector<std::string> plain;
+  for (int i = 0; i < 12; ++i) {
+    const bool broken = i % 5 == 3;
+    const std::string file =
+        File("m" + std::to_string(i) + ".jpg",
+             broken ? test::Bytes("no jpeg") : test::MakeTestJpeg(200 + i, 150));
+    args += " " + test::ShellQuote(file);
+    expected += file + (broken ? ": error: JPEG header is not valid\n" : ": thumbnail stored\n");
+    if (!broken)
+      plain.push_back(file);
+  }
+  const auto r = Run("thumbnail" + args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, expected);
+  auto settings = test::DefaultSettings();
+  for (const std::string& file : plain) {
+    TPhoto photo(file, *settings);
+    EXPECT_FALSE(photo.ExifData().GetThumbnail().Empty()) << file;
+  }
+}
+
 TEST_F(Cli, AnUnreadableConfigurationIsToldAndRefusesSet) {
   const std::string photo = File("p.jpg", test::MakeTestJpeg(16, 16));
   const test::TBytes before = test::ReadFile(photo);

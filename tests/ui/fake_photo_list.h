@@ -7,7 +7,10 @@
 #include <QImage>
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +52,12 @@ inline std::vector<std::uint8_t> MakeThumbnail(int width = 160, int height = 120
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
+// The width of the thumbnail a worker makes for a fake photo: its own, so
+// that a thumbnail given to the wrong photo shows.
+inline int MadeThumbnailWidth(const std::string& path) {
+  return 100 + static_cast<int>(std::hash<std::string>()(path) % 97);
+}
+
 class TFakePhotoList : public ui::IPhotoList {
   using TPhotoFacts = ui::TPhotoFacts;
 
@@ -57,9 +66,7 @@ class TFakePhotoList : public ui::IPhotoList {
   std::vector<std::string> added;              // paths passed to AddFile, in order
   std::vector<std::string> saved;              // paths written by SaveModified, in order
   std::vector<std::string> removed;            // paths removed, in order
-  std::vector<std::string> thumbnails_saved;   // paths whose thumbnail was written, in order
-  std::string fail_thumbnail_on;               // SaveThumbnail raises for this path
-  std::function<void()> on_thumbnail_saved;    // runs after each thumbnail written
+  std::string fail_thumbnail_on;               // a thumbnail's storer raises for this path
   std::string fail_on;                         // AddFile raises for this path
   bool fail_all = false;                       // AddFile raises for every path
   std::function<void()> on_add;                // runs inside every AddFile
@@ -180,7 +187,9 @@ class TFakePhotoList : public ui::IPhotoList {
       if (p.checked)
         properties_.HeadlineEng.Fill(p.headline);
   }
-  int AddFile(const std::string& path, int, int) override {
+  // Added photos have no thumbnail when add_without_thumbnails is set.
+  bool add_without_thumbnails = false;
+  int AddFile(const std::string& path) override {
     if (on_add)
       on_add();
     if (path == fail_on || fail_all)
@@ -188,7 +197,8 @@ class TFakePhotoList : public ui::IPhotoList {
     added.push_back(path);
     TFakePhoto photo;
     photo.path = path;
-    photo.thumbnail = MakeThumbnail();
+    if (!add_without_thumbnails)
+      photo.thumbnail = MakeThumbnail();
     photos.push_back(photo);
     return Count() - 1;
   }
@@ -239,16 +249,76 @@ class TFakePhotoList : public ui::IPhotoList {
                  std::to_string(photos[i].headline.size()) + " bytes";
     return lines;
   }
-  void SaveThumbnail(int i) override {
-    if (photos.at(i).path == fail_thumbnail_on)
-      throw EFileError("Cannot write \"" + photos[i].path + "\"");
-    photos[i].unsaved_thumbnail = false;
-    thumbnails_saved.push_back(photos[i].path);
-    if (on_thumbnail_saved)
-      on_thumbnail_saved();
+  // A photo added without a thumbnail has one made on a worker; the storers
+  // run on workers too and only note the path, under a lock.
+  TThumbnailMaker ThumbnailMaker(int i, int, int) const override {
+    if (!photos.at(i).thumbnail.empty())
+      return {};
+    return [bytes = MakeThumbnail(MadeThumbnailWidth(photos[i].path), 80), log = log_,
+            path = photos[i].path] {
+      std::unique_lock lock(log->mutex);
+      ++log->in_maker;
+      log->released.wait(lock, [&log] { return !log->held; });
+      --log->in_maker;
+      log->made.push_back(path);
+      return TJpegImage::FromData(bytes);
+    };
+  }
+  void TakeThumbnail(int i, TJpegImage thumbnail) override {
+    const auto data = thumbnail.Data();
+    photos.at(i).thumbnail.assign(data.begin(), data.end());
+    photos[i].unsaved_thumbnail = true;
+  }
+  TThumbnailStorer ThumbnailStorer(int i) const override {
+    if (!photos.at(i).unsaved_thumbnail)
+      return {};
+    return [log = log_, path = photos[i].path, fail = path_fails(i)] {
+      if (fail)
+        throw EFileError("Cannot write \"" + path + "\"");
+      const std::lock_guard lock(log->mutex);
+      log->stored.push_back(path);
+      return TThumbnailStoreOutcome::Stored;
+    };
+  }
+  void ThumbnailSettled(int i) override { photos.at(i).unsaved_thumbnail = false; }
+  // While held, a worker that makes a thumbnail waits.
+  void HoldMakers(bool held) {
+    {
+      const std::lock_guard lock(log_->mutex);
+      log_->held = held;
+    }
+    log_->released.notify_all();
+  }
+  // Workers inside a maker (held there while HoldMakers is on).
+  int InMaker() const {
+    const std::lock_guard lock(log_->mutex);
+    return log_->in_maker;
+  }
+  // The paths whose thumbnails the workers made so far, in the order made.
+  std::vector<std::string> ThumbnailsMade() const {
+    const std::lock_guard lock(log_->mutex);
+    return log_->made;
+  }
+  // The paths whose thumbnails the workers stored so far, sorted.
+  std::vector<std::string> ThumbnailsStored() const {
+    const std::lock_guard lock(log_->mutex);
+    std::vector<std::string> stored = log_->stored;
+    std::sort(stored.begin(), stored.end());
+    return stored;
   }
 
  private:
+  struct TWorkerLog {
+    mutable std::mutex mutex;
+    std::condition_variable released;
+    bool held = false;
+    int in_maker = 0;
+    std::vector<std::string> made;
+    std::vector<std::string> stored;
+  };
+  bool path_fails(int i) const { return photos.at(i).path == fail_thumbnail_on; }
+
+  std::shared_ptr<TWorkerLog> log_ = std::make_shared<TWorkerLog>();
   TKovraSettings settings_;
   TPhotoProperties properties_{settings_};
 };

@@ -58,6 +58,14 @@ struct TRig {
   }
 
   kovra::TPhoto& photo(int index) { return photos->List().Items(index); }
+  // Every photo shows a thumbnail: those the files lack are made by workers
+  // after the add, so a test that looks at them waits for this.
+  bool ThumbnailsMade() const {
+    for (int index = 0; index < photos->Count(); ++index)
+      if (photos->Thumbnail(index).empty())
+        return false;
+    return true;
+  }
   // Writes the values set up so far into the files: every photo starts unmodified.
   void SaveAll() { photos->List().SaveModified(); }
   QWidget* field(const char* name) { return window->findChild<QWidget*>(name); }

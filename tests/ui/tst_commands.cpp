@@ -337,6 +337,7 @@ class TestCommands : public QObject {
   void closingStoresGeneratedThumbnails() {
     TRig rig(3);
     rig.settings.SetSaveThumb(true);
+    QTRY_VERIFY(rig.ThumbnailsMade());
     for (int i = 0; i < 3; ++i) {
       QVERIFY(rig.photo(i).ThumbnailCreated());
       QVERIFY(Reread(rig, i).ExifData().GetThumbnail().Empty());

@@ -516,6 +516,7 @@ class TestEditor : public QObject {
     kovra::test::WriteFile(rig.dir / "d.jpg", kovra::test::HalvesJpeg(8));  // ... anticlockwise
     rig.window->AddFolder(QString::fromStdString(rig.dir.Path().string()));
     QCOMPARE(rig.photos->Count(), 4);
+    QTRY_VERIFY(rig.ThumbnailsMade());
     QCOMPARE(rig.photo(2).ExifData().GetOrientation(), 6);
     const kovra::TJpegImage& stored = rig.photo(2).ExifData().GetThumbnail();
     QVERIFY(stored.Width() > stored.Height());

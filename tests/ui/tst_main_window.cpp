@@ -932,30 +932,35 @@ class TestMainWindow : public QObject {
     rig.photos->fail_thumbnail_on = failing.toStdString();
     auto* bar = rig.window->findChild<QProgressBar*>("pbrAdding");
     QStringList seen;
-    rig.photos->on_thumbnail_saved = [&] {
+    // The workers store in any order; the bar counts them as they end.
+    QObject::connect(bar, &QProgressBar::valueChanged, rig.window.get(), [&](int value) {
+      if (value <= 0)
+        return;
       seen << QStringLiteral("%1 %2 %3/%4 %5")
                   .arg(rig.window->isVisible())
                   .arg(rig.window->IsBusy())
-                  .arg(bar->isVisible() ? bar->value() + 1 : -1)
+                  .arg(value)
                   .arg(bar->maximum())
                   .arg(rig.window->StatusText(1));
-    };
+    });
     TAnswering answering(TDialogButton::Ok);
     QVERIFY(rig.window->close());
     QVERIFY(!rig.window->isVisible());
     if (!save_thumb) {
-      QVERIFY(rig.photos->thumbnails_saved.empty());
+      QVERIFY(rig.photos->ThumbnailsStored().empty());
       return;
     }
     if (failing.isEmpty()) {
-      QCOMPARE(rig.photos->thumbnails_saved,
+      QCOMPARE(rig.photos->ThumbnailsStored(),
                (std::vector<std::string>{"/photos/01.jpg", "/photos/03.jpg", "/photos/04.jpg"}));
-      QCOMPARE(seen, (QStringList{"1 1 1/3 ", "1 1 2/3 Thumbnails saved: 1",
-                                  "1 1 3/3 Thumbnails saved: 2"}));
+      QCOMPARE(seen, (QStringList{"1 1 1/3 Thumbnails saved: 1", "1 1 2/3 Thumbnails saved: 2",
+                                  "1 1 3/3 Thumbnails saved: 3"}));
       QVERIFY(answering.asked.empty());
     } else {
-      QCOMPARE(rig.photos->thumbnails_saved,
+      QCOMPARE(rig.photos->ThumbnailsStored(),
                (std::vector<std::string>{"/photos/03.jpg", "/photos/04.jpg"}));
+      QCOMPARE(seen.size(), 3);
+      QCOMPARE(rig.window->StatusText(1), QString("Thumbnails saved: 2"));
       QCOMPARE(answering.asked.size(), std::size_t{1});
       QCOMPARE(answering.asked[0].text, QString("These thumbnails could not be saved:\n"
                                                 "/photos/01.jpg: Cannot write \"/photos/01.jpg\""));

@@ -66,16 +66,18 @@ class TestPhotosAdapter : public QObject {
       QCOMPARE(QString::fromStdString(photos->Facts(0).FileName), dir.filePath("A.JPG"));
       QCOMPARE(photos->Facts(1).Width, 640);
       QCOMPARE(photos->Facts(1).Height, 480);
-      for (int index = 0; index < 2; ++index) {
-        QVERIFY(!photos->Thumbnail(index).empty());
-        QVERIFY(photos->List().Items(index).ThumbnailCreated());
+      // Made by the workers after the add.
+      QTRY_VERIFY(!photos->Thumbnail(0).empty() && !photos->Thumbnail(1).empty());
+      for (int index = 0; index < 2; ++index)
         QVERIFY(!photos->Facts(index).IsModified);
-      }
       QImage thumbnail;
       const auto bytes = photos->Thumbnail(1);
       QVERIFY(thumbnail.loadFromData(bytes.data(), static_cast<int>(bytes.size())));
       QCOMPARE(thumbnail.size(), QSize(160, 120));
-      QCOMPARE(FileBytes(dir.filePath("b.jpg")), before);  // nothing written while loaded
+      // Stored while the window idles when the settings ask for it; never
+      // otherwise.
+      if (save_thumb)
+        QTRY_VERIFY(FileBytes(dir.filePath("b.jpg")) != before);
       window.close();
     }
     QCOMPARE(FileBytes(dir.filePath("b.jpg")) == before, !save_thumb);
