@@ -218,7 +218,7 @@ void TPhoto::CreateThumbnailFromFile(int width, int height) {
 }
 
 void TPhoto::TakeGeneratedThumbnail(TJpegImage image) {
-  exif_data_.SetThumbnail(std::move(image));
+  metadata_.Exif.SetThumbnail(std::move(image));
   thumbnail_created_ = true;
 }
 
