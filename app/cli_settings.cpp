@@ -45,6 +45,12 @@ TJson JsonOf(const TSettingDescription& setting, const TSettingValue& value) {
       const std::string day = TypedText(setting.kind, value);
       return day.empty() ? TJson(nullptr) : TJson(day);
     }
+    case TSettingKind::PathList: {
+      TJson paths = TJson::array();
+      for (const std::string& path : SplitPathList(std::get<std::string>(value)))
+        paths.push_back(path);
+      return paths;
+    }
     case TSettingKind::Text:
     case TSettingKind::WindowState:
       break;

@@ -8,11 +8,6 @@ namespace kovra {
 
 namespace {
 
-bool IsAsciiPunctuation(char c) {
-  return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
-         (c >= '{' && c <= '~');
-}
-
 std::string JoinFolded(const std::vector<std::string>& texts) {
   std::string joined;
   for (const std::string& text : texts) {
@@ -24,11 +19,6 @@ std::string JoinFolded(const std::vector<std::string>& texts) {
 }
 
 }  // namespace
-
-void CheckCodeDelimiter(std::string_view delimiter) {
-  if (delimiter.size() != 1 || !IsAsciiPunctuation(delimiter.front()) || delimiter == "#")
-    throw ECodeDelimiterNotValid();
-}
 
 TCodeTable::TCodeTable() = default;
 

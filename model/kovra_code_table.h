@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/kovra_code_delimiter.h"
 #include "model/kovra_code_file.h"
 #include "model/kovra_text_language.h"
 
@@ -30,11 +31,6 @@ struct TCodeOptions {
   // The code files in the order they are searched.
   std::vector<std::filesystem::path> files;
 };
-
-// Raises ECodeDelimiterNotValid unless the delimiter is one ASCII
-// punctuation character other than "#" (a letter, digit or blank could not be
-// told apart from text, and "#" picks a column).
-void CheckCodeDelimiter(std::string_view delimiter);
 
 // One code as the table uses it.
 struct TCodeEntry {

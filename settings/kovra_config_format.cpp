@@ -23,7 +23,9 @@ constexpr const char* kEncryptedKey = "EncyptedSettings";
 constexpr int kCurrentVersion = 3;
 
 // The order version 3 writes the single settings in, after the section.
-constexpr std::array<TSettingId, 26> kWrittenOrder = {
+// Settings added later come last, so an older program reading the file finds
+// its own in their places.
+constexpr std::array<TSettingId, 30> kWrittenOrder = {
     TSettingId::Language,
     TSettingId::FolderToSaveUploadedFile,
     TSettingId::LastLoadedFolder,
@@ -50,6 +52,10 @@ constexpr std::array<TSettingId, 26> kWrittenOrder = {
     TSettingId::ThumbHeight,
     TSettingId::SaveThumb,
     TSettingId::ReplaceDate,
+    TSettingId::CodeDelimiter,
+    TSettingId::CodesCaseSensitive,
+    TSettingId::CodeFiles,
+    TSettingId::LastTemplate,
 };
 
 // Wipes a buffer that held the decrypted targets and passwords.

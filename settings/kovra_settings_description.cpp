@@ -4,6 +4,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "base/kovra_code_delimiter.h"
 #include "settings/kovra_coder.h"
 #include "settings/kovra_settings_xml.h"
 #include "settings/kovra_upload_folder.h"
@@ -78,6 +79,10 @@ const std::vector<TSettingDescription>& Rows() {
       Row("ThumbHeight", K::Integer, 120, "THUMB_HEIGHT"),
       Row("SaveThumb", K::Boolean, true, "SAVE_THUMB"),
       Row("ReplaceDate", K::Boolean, false, "REPLACE_DATE"),
+      Checked(Row("CodeDelimiter", K::Text, std::string("\\")), CheckCodeDelimiterSetting),
+      Row("CodesCaseSensitive", K::Boolean, true),
+      Row("CodeFiles", K::PathList, std::string()),
+      Row("LastTemplate", K::Text, std::string()),
   };
   return rows;
 }
@@ -109,6 +114,71 @@ std::optional<std::int32_t> TypedInteger(std::string_view text) {
   if (text.empty() || error != std::errc() || end != text.data() + text.size())
     return std::nullopt;
   return number;
+}
+
+// The typed list of paths: one path as it is, or every path in double quotes
+// with commas (and blanks) between them, so that paths holding blanks and
+// commas survive. nullopt when the quoted form is broken.
+std::optional<std::vector<std::string>> TypedPaths(std::string_view text) {
+  std::vector<std::string> paths;
+  if (text.empty())
+    return paths;
+  if (text.front() != '"') {
+    paths.emplace_back(text);
+    return paths;
+  }
+  std::size_t i = 0;
+  const auto skip_blanks = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+      ++i;
+  };
+  while (true) {
+    skip_blanks();
+    if (i >= text.size() || text[i] != '"')
+      return std::nullopt;
+    ++i;
+    std::string path;
+    bool closed = false;
+    while (i < text.size()) {
+      const char c = text[i++];
+      if (c == '"') {
+        closed = true;
+        break;
+      }
+      if (c == '\\') {
+        if (i >= text.size() || (text[i] != '"' && text[i] != '\\'))
+          return std::nullopt;
+        path += text[i++];
+      } else {
+        path += c;
+      }
+    }
+    if (!closed || path.empty())
+      return std::nullopt;
+    paths.push_back(std::move(path));
+    skip_blanks();
+    if (i == text.size())
+      return paths;
+    if (text[i] != ',')
+      return std::nullopt;
+    ++i;
+  }
+}
+
+std::string QuotedPaths(const std::vector<std::string>& paths) {
+  std::string typed;
+  for (const std::string& path : paths) {
+    if (!typed.empty())
+      typed += ", ";
+    typed += '"';
+    for (const char c : path) {
+      if (c == '"' || c == '\\')
+        typed += '\\';
+      typed += c;
+    }
+    typed += '"';
+  }
+  return typed;
 }
 
 constexpr std::array<std::pair<TWindowState, std::string_view>, 4> kTypedStates{{
@@ -223,6 +293,14 @@ TSettingValue ParseTypedValue(const TSettingDescription& setting, std::string_vi
       else
         Refuse(rs::SettingTakesDate, setting, text);
       break;
+    case K::PathList:
+      if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+        Refuse(rs::SettingLineBreak, setting, text);
+      if (const auto paths = TypedPaths(text))
+        value = JoinPathList(*paths);
+      else
+        Refuse(rs::SettingTakesPaths, setting, text);
+      break;
   }
   if (setting.check) {
     if (const auto refusal = setting.check(value))
@@ -249,6 +327,8 @@ std::string TypedText(TSettingKind kind, const TSettingValue& value) {
       const TDateTime day = std::get<TDateTime>(value);
       return day >= 1 && IsInDateRange(day) ? FormatIsoDate(day) : std::string();
     }
+    case K::PathList:
+      return QuotedPaths(SplitPathList(std::get<std::string>(value)));
   }
   return {};
 }
@@ -267,6 +347,8 @@ std::string StoredText(const TSettingDescription& setting, const TSettingValue& 
       return WinStateToStr(std::get<TWindowState>(value));
     case K::Date:
       return DateToConfigText(std::get<TDateTime>(value));
+    case K::PathList:
+      return std::get<std::string>(value);
   }
   return {};
 }
@@ -292,6 +374,9 @@ std::optional<TSettingValue> ParseStoredText(const TSettingDescription& setting,
       if (const auto day = ConfigTextToDate(text))
         return TSettingValue(*day);
       return std::nullopt;
+    case K::PathList:
+      // Another editor may have written CR LF line ends or blank lines.
+      return TSettingValue(JoinPathList(SplitPathList(text)));
   }
   return std::nullopt;
 }
@@ -307,6 +392,46 @@ std::optional<std::string> CheckUploadFolderSetting(TSettingValue& value) {
     return Tr(rs::UploadFolderRefused);
   value = *name;
   return std::nullopt;
+}
+
+std::optional<std::string> CheckCodeDelimiterSetting(TSettingValue& value) {
+  try {
+    CheckCodeDelimiter(std::get<std::string>(value));
+  } catch (const ECodeDelimiterNotValid&) {
+    return Tr(rs::CodeDelimiterRefused);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> SplitPathList(std::string_view value) {
+  std::vector<std::string> paths;
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    std::size_t end = value.find('\n', start);
+    if (end == std::string_view::npos)
+      end = value.size();
+    std::string_view path = value.substr(start, end - start);
+    if (path.ends_with('\r'))
+      path.remove_suffix(1);
+    if (!path.empty())
+      paths.emplace_back(path);
+    start = end + 1;
+  }
+  return paths;
+}
+
+std::string JoinPathList(const std::vector<std::string>& paths) {
+  std::string value;
+  for (const std::string& path : paths) {
+    if (path.empty())
+      continue;
+    if (path.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+      throw ESettingValue(Tr(rs::PathLineBreak, {path}));
+    if (!value.empty())
+      value += '\n';
+    value += path;
+  }
+  return value;
 }
 
 }  // namespace kovra

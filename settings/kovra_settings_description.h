@@ -52,10 +52,16 @@ enum class TSettingId : std::uint8_t {
   ThumbHeight,
   SaveThumb,
   ReplaceDate,
+  CodeDelimiter,
+  CodesCaseSensitive,
+  CodeFiles,
+  LastTemplate,
 };
-inline constexpr std::size_t kSettingCount = 27;
+inline constexpr std::size_t kSettingCount = 31;
 
-enum class TSettingKind { Text, Boolean, Integer, Color, WindowState, Date };
+// PathList: an ordered list of file paths, held as one text with a path on
+// each line (a path cannot hold a line break here).
+enum class TSettingKind { Text, Boolean, Integer, Color, WindowState, Date, PathList };
 
 // One value of any kind: text, Boolean, integer or colour, window state, date.
 using TSettingValue = std::variant<std::string, bool, std::int32_t, TWindowState, TDateTime>;
@@ -145,7 +151,9 @@ void SetFieldValue(const TFieldDescription<Record>& field, Record& record,
       field.member);
 }
 
-// The typed form (kovra-cli): a text without line breaks, "true"/"false"
+// The typed form (kovra-cli): a text without line breaks, a list of paths
+// (one path as it is, or every path in double quotes with commas between
+// them, a double quote or backslash inside written \" and \\), "true"/"false"
 // ("1"/"0", "on"/"off" too), a 32-bit decimal integer, "Normal",
 // "Minimized", "Maximized" or "FullScreen", a date as YYYY-MM-DD. Then the
 // row's check. Raises ESettingValue naming the setting and what it takes.
@@ -166,5 +174,14 @@ std::optional<TSettingValue> ParseStoredText(const TSettingDescription& setting,
 // folder), put into its used form; never "..", an absolute path, several
 // levels or control characters.
 std::optional<std::string> CheckUploadFolderSetting(TSettingValue& value);
+
+// The check of the code delimiter: CheckCodeDelimiter's rule.
+std::optional<std::string> CheckCodeDelimiterSetting(TSettingValue& value);
+
+// The paths of a PathList value in their order, and the value of paths
+// (empty paths are left out). JoinPathList raises ESettingValue for a path
+// holding a line break, which the value cannot hold.
+std::vector<std::string> SplitPathList(std::string_view value);
+std::string JoinPathList(const std::vector<std::string>& paths);
 
 }  // namespace kovra

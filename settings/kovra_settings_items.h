@@ -253,6 +253,20 @@ class TKovraSettings {
   void SetSaveThumb(bool v) { SetBool(TSettingId::SaveThumb, v); }
   bool ReplaceDate() const { return Bool(TSettingId::ReplaceDate); }
   void SetReplaceDate(bool v) { SetBool(TSettingId::ReplaceDate, v); }
+  // The character that opens and closes a code (CheckCodeDelimiter's rule).
+  const std::string& CodeDelimiter() const { return Text(TSettingId::CodeDelimiter); }
+  void SetCodeDelimiter(std::string v) { SetText(TSettingId::CodeDelimiter, std::move(v)); }
+  bool CodesCaseSensitive() const { return Bool(TSettingId::CodesCaseSensitive); }
+  void SetCodesCaseSensitive(bool v) { SetBool(TSettingId::CodesCaseSensitive, v); }
+  // The code files in the order they are searched.
+  std::vector<std::string> CodeFiles() const { return SplitPathList(Text(TSettingId::CodeFiles)); }
+  // Raises ESettingValue for a path holding a line break.
+  void SetCodeFiles(const std::vector<std::string>& paths) {
+    SetText(TSettingId::CodeFiles, JoinPathList(paths));
+  }
+  // The name of the template applied last, which Apply last template uses.
+  const std::string& LastTemplate() const { return Text(TSettingId::LastTemplate); }
+  void SetLastTemplate(std::string v) { SetText(TSettingId::LastTemplate, std::move(v)); }
 
  private:
   using THolder =

@@ -96,6 +96,14 @@ inline constexpr TResString SettingTakesWindowState{
     "%s takes Normal, Minimized, Maximized or FullScreen: %s"};
 inline constexpr TResString SettingTakesDate{"%s takes YYYY-MM-DD: %s"};
 inline constexpr TResString SettingLineBreak{"%s cannot hold a line break"};
+inline constexpr TResString SettingTakesPaths{
+    "%s takes one path, or paths each in double quotes with commas between them (\\\" and \\\\ "
+    "inside): %s"};
+// A code file's path that holds a line break (the path).
+inline constexpr TResString PathLineBreak{"A file path cannot hold a line break: %s"};
+// The code delimiter typed is refused.
+inline constexpr TResString CodeDelimiterRefused{
+    "The code delimiter must be one ASCII punctuation character other than \"#\"."};
 inline constexpr TResString UploadFolderRefused{
     "The sub-folder for uploaded files must be one folder name inside the photo's folder: not "
     "\"..\", not an absolute path, no \"/\" and no control characters."};

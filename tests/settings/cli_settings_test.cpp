@@ -115,6 +115,42 @@ TEST_F(CliSettingsTest, UploadFolderMustBeOneSubFolder) {
   }
 }
 
+// The code settings typed and shown: the code files as a quoted list whose
+// paths hold blanks, commas and quotes, shown back as a JSON array in their
+// order; a delimiter the code table could not use is refused and nothing is
+// written.
+TEST_F(CliSettingsTest, CodeSettingsTypedAndShown) {
+  const std::string files = R"("/codes/match day, 1.txt", "/codes/say \"hi\".txt")";
+  ASSERT_EQ(Run("settings set " + ShellQuote("CodeFiles=" + files) +
+                " CodeDelimiter=/ CodesCaseSensitive=false LastTemplate=" + ShellQuote("Derby 1/2"))
+                .status,
+            0);
+  const auto stored = Stored();
+  EXPECT_EQ(stored->CodeFiles(),
+            (std::vector<std::string>{"/codes/match day, 1.txt", "/codes/say \"hi\".txt"}));
+  EXPECT_EQ(stored->CodeDelimiter(), "/");
+  EXPECT_FALSE(stored->CodesCaseSensitive());
+  EXPECT_EQ(stored->LastTemplate(), "Derby 1/2");
+  const auto shown = Run("settings show");
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  EXPECT_NE(shown.output.find(R"("CodeFiles": [
+    "/codes/match day, 1.txt",
+    "/codes/say \"hi\".txt"
+  ])"),
+            std::string::npos)
+      << shown.output;
+  EXPECT_NE(shown.output.find(R"("CodeDelimiter": "/")"), std::string::npos) << shown.output;
+
+  const std::string before = test::ReadText(config_);
+  for (const std::string typed : {"CodeDelimiter=#", "CodeDelimiter=ab",
+                                  "CodeDelimiter=", R"(CodeFiles="/a.txt" "/b.txt")"}) {
+    SCOPED_TRACE(typed);
+    const auto r = Run("settings set " + ShellQuote(typed));
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_EQ(test::ReadText(config_), before);
+  }
+}
+
 // A FIFO or a device in place of the configuration file blocks nothing and
 // is read as nothing: show prints the defaults and says why, a change is
 // refused.

@@ -174,6 +174,10 @@ TEST_F(ConfigFileTest, SaveAndReloadKeepsEverySetting) {
   s.SetThumbHeight(240);
   s.SetSaveThumb(false);
   s.SetReplaceDate(true);
+  s.SetCodeDelimiter("/");
+  s.SetCodesCaseSensitive(false);
+  s.SetCodeFiles({"/codes/match day, 1.txt", " /codes/team.txt ", "/коды/мои.txt"});
+  s.SetLastTemplate("Derby <1/2> & more");
   TKovraSiteSettings agency{true, "Halvane", "pa$$ word", "2121", "hlv", "ftp.agency.test", "anna"};
   TKovraSiteSettings other{false, "Мой сервер", "пароль", "", "other", "127.0.0.1", ""};
   s.UploadSettingsList().Add(agency);
@@ -216,6 +220,11 @@ TEST_F(ConfigFileTest, SaveAndReloadKeepsEverySetting) {
   EXPECT_EQ(r->ThumbHeight(), 240);
   EXPECT_FALSE(r->SaveThumb());
   EXPECT_TRUE(r->ReplaceDate());
+  EXPECT_EQ(r->CodeDelimiter(), "/");
+  EXPECT_FALSE(r->CodesCaseSensitive());
+  EXPECT_EQ(r->CodeFiles(), (std::vector<std::string>{"/codes/match day, 1.txt",
+                                                      " /codes/team.txt ", "/коды/мои.txt"}));
+  EXPECT_EQ(r->LastTemplate(), "Derby <1/2> & more");
   ASSERT_EQ(r->UploadSettingsList().Count(), 2);
   EXPECT_EQ(r->UploadSettingsList().Items(0), agency);
   EXPECT_EQ(r->UploadSettingsList().Items(1), other);
@@ -285,7 +294,11 @@ TEST_F(ConfigFileTest, WrittenLayout) {
                                                   "ThumbWidth",
                                                   "ThumbHeight",
                                                   "SaveThumb",
-                                                  "ReplaceDate"};
+                                                  "ReplaceDate",
+                                                  "CodeDelimiter",
+                                                  "CodesCaseSensitive",
+                                                  "CodeFiles",
+                                                  "LastTemplate"};
   EXPECT_EQ(keys, expected_keys);
   EXPECT_EQ(FindParameterText(config, "CheckedColor"), "12632256");
   EXPECT_EQ(FindParameterText(config, "UseDefaultInstructions"), "-1");
@@ -458,6 +471,19 @@ TEST_F(ConfigFileTest, OuterKeysOfTheCurrentLayout) {
       {"<WindowState>maximized</WindowState>",
        [](const auto& s) { EXPECT_EQ(s.WindowState(), TWindowState::Normal); }},
       {"<COL_COUNT>9</COL_COUNT>", [](const auto& s) { EXPECT_EQ(s.ColCount(), 3); }},
+      // A file written before the code settings existed: their defaults.
+      {"<ColCount>4</ColCount>",
+       [](const auto& s) {
+         EXPECT_EQ(s.CodeDelimiter(), "\\");
+         EXPECT_TRUE(s.CodesCaseSensitive());
+         EXPECT_TRUE(s.CodeFiles().empty());
+         EXPECT_EQ(s.LastTemplate(), "");
+       }},
+      {"<CodeFiles>/a b.txt\n/c,d.txt\n</CodeFiles><CodesCaseSensitive>0</CodesCaseSensitive>",
+       [](const auto& s) {
+         EXPECT_EQ(s.CodeFiles(), (std::vector<std::string>{"/a b.txt", "/c,d.txt"}));
+         EXPECT_FALSE(s.CodesCaseSensitive());
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);

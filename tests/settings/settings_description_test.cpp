@@ -79,6 +79,34 @@ TEST(SettingsDescription, TypedValues) {
       {counter_date, "14.12.2026", std::nullopt, "CounterDate takes YYYY-MM-DD: 14.12.2026"},
       {Describe(TSettingId::FolderToSaveUploadedFile), "sent/", std::string("sent"), ""},
       {Describe(TSettingId::FolderToSaveUploadedFile), "..", std::nullopt, "one folder name"},
+      // The code delimiter: one ASCII punctuation character other than "#".
+      {Describe(TSettingId::CodeDelimiter), "/", std::string("/"), ""},
+      {Describe(TSettingId::CodeDelimiter), "\\", std::string("\\"), ""},
+      {Describe(TSettingId::CodeDelimiter), "#", std::nullopt, "punctuation character"},
+      {Describe(TSettingId::CodeDelimiter), "a", std::nullopt, "punctuation character"},
+      {Describe(TSettingId::CodeDelimiter), "", std::nullopt, "punctuation character"},
+      {Describe(TSettingId::CodeDelimiter), "//", std::nullopt, "punctuation character"},
+      {Describe(TSettingId::CodeDelimiter), "№", std::nullopt, "punctuation character"},
+      {Describe(TSettingId::CodesCaseSensitive), "off", false, ""},
+      // Code files: one path as it is, or every path quoted, commas between.
+      {Describe(TSettingId::CodeFiles), "", std::string(), ""},
+      {Describe(TSettingId::CodeFiles), "/home/me/My codes, 2026.txt",
+       std::string("/home/me/My codes, 2026.txt"), ""},
+      {Describe(TSettingId::CodeFiles), R"("/ev ent.txt", "/a,b/team.txt" ,"/me.txt")",
+       std::string("/ev ent.txt\n/a,b/team.txt\n/me.txt"), ""},
+      {Describe(TSettingId::CodeFiles), R"("/say \"hi\".txt","C:\\codes.txt")",
+       std::string("/say \"hi\".txt\nC:\\codes.txt"), ""},
+      {Describe(TSettingId::CodeFiles), R"("/a.txt" "/b.txt")", std::nullopt,
+       "paths each in double quotes"},
+      {Describe(TSettingId::CodeFiles), R"("/a.txt)", std::nullopt, "paths each in double quotes"},
+      {Describe(TSettingId::CodeFiles), R"("/a.txt",)", std::nullopt,
+       "paths each in double quotes"},
+      {Describe(TSettingId::CodeFiles), R"("")", std::nullopt, "paths each in double quotes"},
+      {Describe(TSettingId::CodeFiles), R"("/a\x.txt")", std::nullopt,
+       "paths each in double quotes"},
+      {Describe(TSettingId::CodeFiles), "/a\n/b", std::nullopt,
+       "CodeFiles cannot hold a line break"},
+      {Describe(TSettingId::LastTemplate), "Derby 1/2", std::string("Derby 1/2"), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.row.name) + "=" + c.typed);
@@ -149,6 +177,11 @@ TEST(SettingsDescription, StoredValuesReadBack) {
       {Describe(TSettingId::LastLoadedFolder), std::string(" /a b "), " /a b "},
       {photocode, std::string("AP1"), ""},
       {AuthorFields()[1].setting, EncodeDate(2026, 12, 15), "15.12.2026"},
+      // One path a line: blanks and commas in a path survive.
+      {Describe(TSettingId::CodeFiles), std::string("/ev ent.txt\n/a,b/team.txt"),
+       "/ev ent.txt\n/a,b/team.txt"},
+      {Describe(TSettingId::CodeDelimiter), std::string("/"), "/"},
+      {Describe(TSettingId::LastTemplate), std::string("Derby, 1/2"), "Derby, 1/2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row.name);
@@ -164,6 +197,9 @@ TEST(SettingsDescription, StoredValuesReadBack) {
             TSettingValue(TWindowState::Normal));
   // Minimized is stored as Normal.
   EXPECT_EQ(StoredText(Describe(TSettingId::WindowState), TWindowState::Minimized), "Normal");
+  // A list edited by hand with CR LF line ends and blank lines reads as its paths.
+  EXPECT_EQ(ParseStoredText(Describe(TSettingId::CodeFiles), "\r\n/a b.txt\r\n\r\n/c.txt\r\n"),
+            TSettingValue(std::string("/a b.txt\n/c.txt")));
   process::OverrideShortDateFormat(std::nullopt);
 }
 
