@@ -89,6 +89,7 @@ TfrmMain::TfrmMain(TKovraSettings& settings, std::unique_ptr<IPhotoList> photos,
   // Nothing is ticked yet: the editor shows the empty property set.
   photos_->Properties().ClearProperties();
   editor_->FillControls();
+  LoadCodeFilesFromSettings();
 }
 
 TfrmMain::~TfrmMain() = default;

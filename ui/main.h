@@ -90,6 +90,9 @@ class TfrmMain : public QMainWindow {
   // message. Without files, typed codes are left alone and nothing is
   // checked for them.
   void LoadCodeFiles(const TCodeOptions& options);
+  // LoadCodeFiles with the code files, delimiter and letter case the
+  // settings name (at start and after the settings dialog changed them).
+  void LoadCodeFilesFromSettings();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -191,6 +194,9 @@ class TfrmMain : public QMainWindow {
   void FillTemplateMenu();
   void ApplyTemplateNamed(const std::string& name);
   void actApplyLastTemplateExecute();
+  // Stores the name of the template applied as the last one, in the settings
+  // and in the configuration file.
+  void RememberLastTemplate(const std::string& name);
   void actTemplatesExecute();
   std::filesystem::path TemplateFolder() const;
   // The question of a save (before_upload false) or an upload when texts of
@@ -216,8 +222,6 @@ class TfrmMain : public QMainWindow {
   int uploaded_count_ = 0;
   // The loaded code files; null when none is chosen.
   std::shared_ptr<const TCodeTable> codes_;
-  // The template Apply last template applies; empty before the first.
-  std::string last_template_;
 
   // Every action with the command whose rules it follows.
   struct TActionEntry {

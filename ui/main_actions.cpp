@@ -186,7 +186,7 @@ void TfrmMain::SetActionsAccess(bool busy) {
   }
   for (const TActionEntry& entry : alsMain_)
     entry.action->setEnabled(IsCommandEnabled(entry.command, facts));
-  if (last_template_.empty())
+  if (settings_.LastTemplate().empty())
     actApplyLastTemplate_->setEnabled(false);
 }
 

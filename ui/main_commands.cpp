@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QSignalBlocker>
 
+#include <tuple>
+
 #include "base/kovra_scope_exit.h"
 #include "settings/kovra_settings.h"
 #include "ui/about.h"
@@ -183,9 +185,19 @@ void TfrmMain::StoreCreatedThumbnails() {
 }
 
 void TfrmMain::actSettingsExecute() {
+  const auto code_settings = [this] {
+    return std::tuple(settings_.CodeFiles(), settings_.CodeDelimiter(),
+                      settings_.CodesCaseSensitive());
+  };
+  const auto codes_before = code_settings();
   TfrmSettings dialog(settings_, KovraConfigFileFullName(), this);
-  if (dialog.ShowIt() == QDialog::Accepted)
-    grid_->Repaint();  // the grid's colours may have changed
+  if (dialog.ShowIt() != QDialog::Accepted)
+    return;
+  grid_->Repaint();  // the grid's colours may have changed
+  // The files are read again only when the choice changed: reading them
+  // lists their problems once more.
+  if (code_settings() != codes_before)
+    LoadCodeFilesFromSettings();
 }
 
 void TfrmMain::actAboutExecute() {

@@ -62,7 +62,7 @@ void TfrmMain::FillTemplateMenu() {
   if (!names.empty())
     mnuTemplates_->addSeparator();
   actApplyLastTemplate_->setText(ToQString(marked[names.size()]));
-  actApplyLastTemplate_->setStatusTip(ToQString(last_template_));
+  actApplyLastTemplate_->setStatusTip(ToQString(settings_.LastTemplate()));
   mnuTemplates_->addAction(actApplyLastTemplate_);
   mnuTemplates_->addSeparator();
   actTemplates_->setText(ToQString(marked[names.size() + 1]));
@@ -77,7 +77,7 @@ void TfrmMain::ApplyTemplateNamed(const std::string& name) {
     TTemplateApplyOptions options;
     options.change_date = CheckCanChangeDate();
     const int changed = photos_->ApplyTemplate(stored.tmpl, options);
-    last_template_ = name;
+    RememberLastTemplate(name);
     editor_->FillControls();
     grid_->Repaint();
     SetActionsAccess(false);
@@ -85,9 +85,36 @@ void TfrmMain::ApplyTemplateNamed(const std::string& name) {
   });
 }
 
+void TfrmMain::RememberLastTemplate(const std::string& name) {
+  settings_.SetLastTemplate(name);
+  try {
+    // Only this value is written, onto what the file holds now: kovra-cli or
+    // another window may have changed other settings since this one read it.
+    UpdateSettingsFile(KovraConfigFileFullName(), [&name](TKovraSettings& current, TConfigFound) {
+      current.SetLastTemplate(name);
+    });
+    RefreshSettings(settings_);
+  } catch (const std::exception&) {
+    // The template is applied all the same; the settings hold the name, and
+    // the save at the end of the run writes it.
+  }
+}
+
 void TfrmMain::actApplyLastTemplateExecute() {
-  if (!last_template_.empty())
-    ApplyTemplateNamed(last_template_);
+  // Copied: applying it stores the name again.
+  const std::string name = settings_.LastTemplate();
+  if (!name.empty())
+    ApplyTemplateNamed(name);
+}
+
+void TfrmMain::LoadCodeFilesFromSettings() {
+  TCodeOptions options;
+  options.delimiter = settings_.CodeDelimiter();
+  options.case_sensitive = settings_.CodesCaseSensitive();
+  options.national_language = settings_.NationalLanguage();
+  for (const std::string& path : settings_.CodeFiles())
+    options.files.emplace_back(path);
+  LoadCodeFiles(options);
 }
 
 void TfrmMain::actTemplatesExecute() {

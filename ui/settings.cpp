@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -18,6 +19,9 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 #include "model/kovra_utils.h"
 #include "settings/kovra_lists.h"
@@ -133,12 +137,17 @@ TfrmSettings::TfrmSettings(TKovraSettings& settings, std::filesystem::path confi
   ShowError = [this](const QString& title, const QString& text) {
     QMessageBox::critical(this, title, text);
   };
+  ChooseCodeFiles = [this] {
+    return QFileDialog::getOpenFileNames(this, TrQ("Add code files"), QString(),
+                                         TrQ("Code files (*.txt);;All files (*)"));
+  };
 
   pgcSettings = Named(new QTabWidget, "pgcSettings");
   pgcSettings->addTab(BuildPersonalTab(), TrQ("Personal"));
   pgcSettings->addTab(BuildDefaultsTab(), TrQ("Defaults"));
   pgcSettings->addTab(BuildInterfaceTab(), TrQ("Interface"));
   pgcSettings->addTab(BuildUploadTab(), TrQ("Upload"));
+  pgcSettings->addTab(BuildCodesTab(), TrQ("Codes"));
 
   btnCancel = Named(new QPushButton(TrQ("Cancel")), "btnCancel");
   btnOK = Named(new QPushButton(TrQ("OK")), "btnOK");
@@ -248,6 +257,91 @@ QWidget* TfrmSettings::BuildInterfaceTab() {
   layout->addLayout(form);
   layout->addStretch();
   return tab;
+}
+
+QWidget* TfrmSettings::BuildCodesTab() {
+  auto* tab = Named(new QWidget, "tabCodes");
+  auto* layout = new QVBoxLayout(tab);
+  auto* form = MakeForm();
+  edCodeDelimiter = MakeEdit("edCodeDelimiter");
+  edCodeDelimiter->setMaxLength(1);
+  edCodeDelimiter->setFixedWidth(40);
+  form->addRow(MakeLabel("lblCodeDelimiter", "Code delimiter:", edCodeDelimiter), edCodeDelimiter);
+  chkCodesCaseSensitive =
+      Named(new QCheckBox(TrQ("Codes are case-sensitive")), "chkCodesCaseSensitive");
+  form->addRow(QString(), chkCodesCaseSensitive);
+  layout->addLayout(form);
+
+  auto* files = Named(new QGroupBox(TrQ("Code files, searched in this order")), "gbxCodeFiles");
+  auto* files_layout = new QVBoxLayout(files);
+  lbxCodeFiles = Named(new QListWidget, "lbxCodeFiles");
+  files_layout->addWidget(lbxCodeFiles, 1);
+  auto* buttons = new QHBoxLayout;
+  auto button = [&](const char* name, const char* hint) {
+    auto* b = Named(new QToolButton, name);
+    b->setAutoRaise(true);
+    b->setToolTip(TrQ(hint));
+    buttons->addWidget(b);
+    return b;
+  };
+  btnAddCodeFile = button("btnAddCodeFile", N_("Add code files"));
+  btnAddCodeFile->setIcon(ilsSettings[0]);
+  btnDeleteCodeFile = button("btnDeleteCodeFile", N_("Remove the code file"));
+  btnDeleteCodeFile->setIcon(ilsSettings[1]);
+  btnCodeFileUp = button("btnCodeFileUp", N_("Search the code file earlier"));
+  btnCodeFileUp->setArrowType(Qt::UpArrow);
+  btnCodeFileDown = button("btnCodeFileDown", N_("Search the code file later"));
+  btnCodeFileDown->setArrowType(Qt::DownArrow);
+  buttons->addStretch();
+  files_layout->addLayout(buttons);
+  layout->addWidget(files, 1);
+
+  connect(btnAddCodeFile, &QToolButton::clicked, this, &TfrmSettings::btnAddCodeFileClick);
+  connect(btnDeleteCodeFile, &QToolButton::clicked, this, &TfrmSettings::btnDeleteCodeFileClick);
+  connect(btnCodeFileUp, &QToolButton::clicked, this, [this] { MoveCodeFile(-1); });
+  connect(btnCodeFileDown, &QToolButton::clicked, this, [this] { MoveCodeFile(1); });
+  connect(lbxCodeFiles, &QListWidget::currentRowChanged, this, [this] { UpdateCodeFileButtons(); });
+  return tab;
+}
+
+void TfrmSettings::UpdateCodeFileButtons() {
+  const int row = lbxCodeFiles->currentRow();
+  btnDeleteCodeFile->setEnabled(row >= 0);
+  btnCodeFileUp->setEnabled(row > 0);
+  btnCodeFileDown->setEnabled(row >= 0 && row + 1 < lbxCodeFiles->count());
+}
+
+void TfrmSettings::btnAddCodeFileClick() {
+  for (const QString& path : ChooseCodeFiles()) {
+    // A path holding a line break cannot be stored; none of the file
+    // dialog's can, and the list takes each file once.
+    if (path.isEmpty() || path.contains('\n') || path.contains('\r') ||
+        !lbxCodeFiles->findItems(path, Qt::MatchExactly).isEmpty())
+      continue;
+    lbxCodeFiles->addItem(path);
+    lbxCodeFiles->setCurrentRow(lbxCodeFiles->count() - 1);
+  }
+  UpdateCodeFileButtons();
+}
+
+void TfrmSettings::btnDeleteCodeFileClick() {
+  const int row = lbxCodeFiles->currentRow();
+  if (row < 0)
+    return;
+  delete lbxCodeFiles->takeItem(row);
+  lbxCodeFiles->setCurrentRow(std::min(row, lbxCodeFiles->count() - 1));
+  UpdateCodeFileButtons();
+}
+
+void TfrmSettings::MoveCodeFile(int step) {
+  const int row = lbxCodeFiles->currentRow();
+  const int to = row + step;
+  if (row < 0 || to < 0 || to >= lbxCodeFiles->count())
+    return;
+  QListWidgetItem* item = lbxCodeFiles->takeItem(row);
+  lbxCodeFiles->insertItem(to, item);
+  lbxCodeFiles->setCurrentRow(to);
+  UpdateCodeFileButtons();
 }
 
 QWidget* TfrmSettings::BuildUploadTab() {
@@ -402,6 +496,13 @@ void TfrmSettings::FillControls() {
   chkConfirmUploading->setChecked(settings_.ConfirmUploading());
   chkSaveUploadedFile->setChecked(settings_.SaveUploadedFile());
   edFolderToSaveUploadedFile->setText(ToQString(settings_.FolderToSaveUploadedFile()));
+  edCodeDelimiter->setText(ToQString(settings_.CodeDelimiter()));
+  chkCodesCaseSensitive->setChecked(settings_.CodesCaseSensitive());
+  lbxCodeFiles->clear();
+  for (const std::string& path : settings_.CodeFiles())
+    lbxCodeFiles->addItem(ToQString(path));
+  lbxCodeFiles->setCurrentRow(lbxCodeFiles->count() > 0 ? 0 : -1);
+  UpdateCodeFileButtons();
 
   // The counter is still filled when hidden, so OK writes it back unchanged.
   const bool admin = CheckAdminMode();
@@ -509,7 +610,7 @@ void TfrmSettings::btnDeleteTargetClick() {
   ShowTargetSettings(FCurrentTarget);
 }
 
-void TfrmSettings::StoreIntoSettings(std::string upload_folder) {
+void TfrmSettings::StoreIntoSettings(std::string upload_folder, std::string code_delimiter) {
   if (clbTargets->currentRow() > 0)
     SaveToTargetSettings(clbTargets->currentRow());
   for (int i = 0; i < FTargets.Count() && i < clbTargets->count(); ++i)
@@ -555,6 +656,26 @@ void TfrmSettings::StoreIntoSettings(std::string upload_folder) {
   settings_.SetConfirmUploading(chkConfirmUploading->isChecked());
   settings_.SetSaveUploadedFile(chkSaveUploadedFile->isChecked());
   settings_.SetFolderToSaveUploadedFile(std::move(upload_folder));
+
+  settings_.SetCodeDelimiter(std::move(code_delimiter));
+  settings_.SetCodesCaseSensitive(chkCodesCaseSensitive->isChecked());
+  std::vector<std::string> code_files;
+  for (int i = 0; i < lbxCodeFiles->count(); ++i)
+    code_files.push_back(lbxCodeFiles->item(i)->text().toStdString());
+  settings_.SetCodeFiles(code_files);
+}
+
+std::optional<std::string> TfrmSettings::CheckedCodeDelimiter() {
+  try {
+    const TSettingValue delimiter =
+        ParseTypedValue(Describe(TSettingId::CodeDelimiter), edCodeDelimiter->text().toStdString());
+    return std::get<std::string>(delimiter);
+  } catch (const ESettingValue& e) {
+    ShowError(TrQ("Settings"), QString::fromStdString(e.what()));
+    pgcSettings->setCurrentWidget(pgcSettings->findChild<QWidget*>("tabCodes"));
+    edCodeDelimiter->setFocus();
+    return std::nullopt;
+  }
 }
 
 std::optional<std::string> TfrmSettings::CheckedUploadFolder() {
@@ -575,7 +696,10 @@ void TfrmSettings::btnOKClick() {
   std::optional<std::string> upload_folder = CheckedUploadFolder();
   if (!upload_folder)
     return;
-  StoreIntoSettings(std::move(*upload_folder));
+  std::optional<std::string> code_delimiter = CheckedCodeDelimiter();
+  if (!code_delimiter)
+    return;
+  StoreIntoSettings(std::move(*upload_folder), std::move(*code_delimiter));
   try {
     SaveSettings(settings_, config_path_);
   } catch (const std::exception& e) {

@@ -57,6 +57,9 @@ class TfrmSettings : public QDialog {
   // Tells the user that OK could not write the configuration file; a message
   // box unless replaced (tests record the text instead).
   std::function<void(const QString& title, const QString& text)> ShowError;
+  // Asks for code files to add; a file dialog unless replaced (tests give
+  // the paths instead).
+  std::function<QStringList()> ChooseCodeFiles;
 
  private slots:
   void clbTargetsClick();
@@ -66,6 +69,9 @@ class TfrmSettings : public QDialog {
   void btnDeleteTargetClick();
   void btnOKClick();
   void btnCancelClick();
+  void btnAddCodeFileClick();
+  void btnDeleteCodeFileClick();
+  void MoveCodeFile(int step);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -75,11 +81,16 @@ class TfrmSettings : public QDialog {
   QWidget* BuildDefaultsTab();
   QWidget* BuildInterfaceTab();
   QWidget* BuildUploadTab();
+  QWidget* BuildCodesTab();
+  void UpdateCodeFileButtons();
   QGroupBox* BuildTargetsGroup();
   // The sub-folder name for uploaded files in its used form, or nullopt
   // after telling the user why it is refused.
   std::optional<std::string> CheckedUploadFolder();
-  void StoreIntoSettings(std::string upload_folder);
+  // The code delimiter typed, or nullopt after telling the user why it is
+  // refused.
+  std::optional<std::string> CheckedCodeDelimiter();
+  void StoreIntoSettings(std::string upload_folder, std::string code_delimiter);
   void SetTargetRowsVisible(bool visible);
 
   TKovraSettings& settings_;
@@ -134,6 +145,14 @@ class TfrmSettings : public QDialog {
   QLineEdit* edZentaroLogin = nullptr;
   QLineEdit* edZentaroPassword = nullptr;
   QCheckBox* chkZentaroEmbedIntoCollection = nullptr;
+  // Codes
+  QLineEdit* edCodeDelimiter = nullptr;
+  QCheckBox* chkCodesCaseSensitive = nullptr;
+  QListWidget* lbxCodeFiles = nullptr;
+  QToolButton* btnAddCodeFile = nullptr;
+  QToolButton* btnDeleteCodeFile = nullptr;
+  QToolButton* btnCodeFileUp = nullptr;
+  QToolButton* btnCodeFileDown = nullptr;
 };
 
 }  // namespace kovra::ui

@@ -39,7 +39,11 @@ struct TRig {
   kovra::ui::TPhotosListAdapter* photos = nullptr;
   std::unique_ptr<kovra::ui::TfrmMain> window;
 
-  explicit TRig(int count) {
+  // before_window: runs first, before the defaults fill the settings and
+  // the window starts (settings the window reads at its start, files in dir).
+  explicit TRig(int count, const std::function<void(TRig&)>& before_window = {}) {
+    if (before_window)
+      before_window(*this);
     settings.LoadEmptyItemsFromDefaults();
     settings.SetColCount(3);
     for (int i = 1; i <= count; ++i) {

@@ -4,6 +4,10 @@
 // problems listed when they load, the questions of Save and Upload about
 // codes left and texts over their IPTC limit, and each field's use in bytes.
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -12,12 +16,15 @@
 #include <vector>
 
 #include "base/kovra_dates.h"
+#include "base/kovra_scope_exit.h"
 #include "model/kovra_code_table.h"
 #include "model/kovra_photo_fields.h"
+#include "settings/kovra_settings.h"
 #include "tests/support/kovra_test_files.h"
 #include "tests/support/kovra_test_peers.h"
 #include "tests/ui/real_window_rig.h"
 #include "ui/kovra_toolkit.h"
+#include "ui/settings.h"
 
 using kovra::test::TRig;
 using kovra::ui::TDialogButton;
@@ -301,6 +308,92 @@ class TestCaptions : public QObject {
     rig.window->LoadCodeFiles(options);
     rig.Type("edCityEng", "\\lz\\");
     QCOMPARE(rig.text("edCityEng"), QString("Lenin Stadium"));
+  }
+
+  // The window starts with the code files, delimiter and letter case its
+  // settings name: a path with a blank and a comma, another delimiter, and
+  // codes that ignore letter case.
+  void codeFilesOfTheSettingsLoadAtStart() {
+    TRig rig(1, [](TRig& r) {
+      const fs::path codes = r.dir / "match day, team.txt";
+      kovra::test::WriteText(codes, "#code\ten\tru\nlz\tLuzhniki\tЛужники\n");
+      r.settings.SetCodeFiles({codes.string()});
+      r.settings.SetCodeDelimiter("/");
+      r.settings.SetCodesCaseSensitive(false);
+    });
+    rig.Tick({0});
+    rig.Type("edCityEng", "/LZ/");
+    QCOMPARE(rig.text("edCityEng"), QString("Luzhniki"));
+    rig.Type("edCityNat", "/lz/");
+    QCOMPARE(rig.text("edCityNat"), QString("Лужники"));
+    // The old delimiter is a character like any other now.
+    rig.Type("edStateEng", "\\lz\\");
+    QCOMPARE(rig.text("edStateEng"), QString("\\lz\\"));
+  }
+
+  // The settings dialog chooses the files and their order; OK loads them.
+  void settingsDialogChoosesTheCodeFiles() {
+    TRig rig(1);
+    kovra::SetKovraConfigFileFullName(rig.dir / "kovra.cfg");
+    const kovra::TScopeExit restore(
+        [] { kovra::SetKovraConfigFileFullName(kovra::ConfigFileFullNameFor("kovra")); });
+    const fs::path event = WriteCodes(rig, "event, 1.txt", "lz\tLuzhniki\n");
+    const fs::path team = WriteCodes(rig, "team 2.txt", "lz\tLenin Stadium\n");
+    const fs::path spare = WriteCodes(rig, "spare.txt", "sp\tSpartak\n");
+    kovra::test::TOnModal<kovra::ui::TfrmSettings> drive([&](kovra::ui::TfrmSettings& dialog) {
+      const kovra::TScopeExit close([&dialog] {
+        if (dialog.isVisible())
+          dialog.done(QDialog::Rejected);
+      });
+      dialog.ChooseCodeFiles = [&] {
+        return QStringList{QString::fromStdString(event.string()),
+                           QString::fromStdString(spare.string()),
+                           QString::fromStdString(team.string())};
+      };
+      auto* list = dialog.findChild<QListWidget*>("lbxCodeFiles");
+      QCOMPARE(list->count(), 0);
+      QVERIFY(!dialog.findChild<QToolButton*>("btnDeleteCodeFile")->isEnabled());
+      dialog.findChild<QToolButton*>("btnAddCodeFile")->click();
+      QCOMPARE(list->count(), 3);
+      // The last one added is chosen: up to the top, past the others.
+      QVERIFY(!dialog.findChild<QToolButton*>("btnCodeFileDown")->isEnabled());
+      dialog.findChild<QToolButton*>("btnCodeFileUp")->click();
+      dialog.findChild<QToolButton*>("btnCodeFileUp")->click();
+      QVERIFY(!dialog.findChild<QToolButton*>("btnCodeFileUp")->isEnabled());
+      list->setCurrentRow(2);
+      dialog.findChild<QToolButton*>("btnDeleteCodeFile")->click();
+      QCOMPARE(list->count(), 2);
+      QCOMPARE(list->item(0)->text(), QString::fromStdString(team.string()));
+      QCOMPARE(list->item(1)->text(), QString::fromStdString(event.string()));
+      // A refused delimiter keeps the dialog open and stores nothing.
+      auto* delimiter = dialog.findChild<QLineEdit*>("edCodeDelimiter");
+      QCOMPARE(delimiter->text(), QString("\\"));
+      QString refused;
+      dialog.ShowError = [&refused](const QString&, const QString& text) { refused = text; };
+      delimiter->setText("#");
+      dialog.findChild<QPushButton*>("btnOK")->click();
+      QVERIFY(refused.contains("punctuation"));
+      QVERIFY(dialog.isVisible());
+      delimiter->setText("/");
+      dialog.findChild<QPushButton*>("btnOK")->click();
+    });
+    TAnswers answers;
+    rig.action("actSettings")->trigger();
+    QVERIFY(drive.Seen());
+    // The files were read as OK closed the dialog: the code both define is
+    // listed, and the file moved up is the one used.
+    QCOMPARE(answers.asked.size(), std::size_t{1});
+    QVERIFY(answers.asked[0].text.contains("the code \"lz\" is defined before, in " +
+                                           QString::fromStdString(team.string())));
+    QCOMPARE(rig.settings.CodeFiles(), (std::vector<std::string>{team.string(), event.string()}));
+    rig.Tick({0});
+    rig.Type("edCityEng", "/lz/");
+    QCOMPARE(rig.text("edCityEng"), QString("Lenin Stadium"));
+    // What OK wrote is what the next start reads.
+    kovra::TKovraSettings stored("en");
+    kovra::LoadSettings(stored, rig.dir / "kovra.cfg", {});
+    QCOMPARE(stored.CodeFiles(), rig.settings.CodeFiles());
+    QCOMPARE(stored.CodeDelimiter(), std::string("/"));
   }
 
   // Save names the photos that still hold a code; Cancel writes nothing.

@@ -128,9 +128,10 @@ class TestSettingsDialog : public QObject {
     const char* tabs[][2] = {{"tabPersonal", "Personal"},
                              {"tabDefaults", "Defaults"},
                              {"tabInterface", "Interface"},
-                             {"tabUpload", "Upload"}};
-    QCOMPARE(pages->count(), 4);
-    for (int i = 0; i < 4; ++i) {
+                             {"tabUpload", "Upload"},
+                             {"tabCodes", "Codes"}};
+    QCOMPARE(pages->count(), 5);
+    for (int i = 0; i < 5; ++i) {
       QCOMPARE(pages->widget(i)->objectName(), QString(tabs[i][0]));
       QCOMPARE(pages->tabText(i), QString(tabs[i][1]));
     }
@@ -152,6 +153,8 @@ class TestSettingsDialog : public QObject {
         {"chkSaveUploadedFile", "Save uploaded files"},
         {"chkZentaroInUse", "Upload to Zentaro"},
         {"chkZentaroEmbedIntoCollection", "Embed into collection"},
+        {"chkCodesCaseSensitive", "Codes are case-sensitive"},
+        {"gbxCodeFiles", "Code files, searched in this order"},
         {"btnOK", "OK"},
         {"btnCancel", "Cancel"},
     };
@@ -192,6 +195,7 @@ class TestSettingsDialog : public QObject {
         {"lblZentaroAddress", "URL:", "edZentaroAddress"},
         {"lblZentaroLogin", "Login:", "edZentaroLogin"},
         {"lblZentaroPassword", "Password:", "edZentaroPassword"},
+        {"lblCodeDelimiter", "Code delimiter:", "edCodeDelimiter"},
     };
     for (const auto& l : labels) {
       auto* label = Child<QLabel>(form, l[0]);

@@ -222,6 +222,63 @@ class TestTemplates : public QObject {
     QCOMPARE(answers.asked[0].text, QString("No template is named \"Dated\""));
   }
 
+  // The last template applied is stored at once, and only that: what
+  // kovra-cli changed in the configuration meanwhile stays, and after a
+  // restart Ctrl+T applies the template again.
+  void lastTemplateSurvivesARestart() {
+    kovra::test::TTempDir config_dir;
+    const fs::path config = config_dir / "kovra.cfg";
+    const auto started = [&config](TRig& r) {
+      kovra::SetKovraConfigFileFullName(config);
+      kovra::LoadSettings(r.settings, config, {});
+    };
+    const kovra::TScopeExit restore(
+        [] { kovra::SetKovraConfigFileFullName(kovra::ConfigFileFullNameFor("kovra")); });
+    TTemplate derby;
+    derby.name = "Derby";
+    derby.Set(Entry("HeadlineEng", TTemplateMode::Replace, "Spartak - CSKA"));
+    TTemplateStore(kovra::TemplateFolderOf(config)).Create(derby);
+    {
+      TRig first(1, started);
+      QVERIFY(!first.action("actApplyLastTemplate")->isEnabled());
+      const auto cli = kovra::test::RunTool(
+          kovra::test::ShellQuote(std::string(KOVRA_BINARY_DIR) + "/kovra-cli") + " --config " +
+          kovra::test::ShellQuote(config.string()) +
+          " settings set DefaultCountry=Kazakhstan </dev/null 2>&1");
+      QCOMPARE(cli.status, 0);
+      first.Tick({0});
+      auto* menu = first.window->findChild<QMenu*>("mnuTemplates");
+      emit menu->aboutToShow();
+      QAction* entry = nullptr;
+      for (QAction* action : menu->actions())
+        if (action->text().remove('&') == "Derby")
+          entry = action;
+      QVERIFY(entry != nullptr);
+      entry->trigger();
+      QCOMPARE(first.photo(0).HeadlineEng(), std::string("Spartak - CSKA"));
+
+      kovra::TKovraSettings stored("en");
+      kovra::LoadSettings(stored, config, {});
+      QCOMPARE(stored.LastTemplate(), std::string("Derby"));
+      QCOMPARE(stored.DefaultCountry(), std::string("Kazakhstan"));
+      // The end of the run writes the window's settings: the country stays.
+      first.window.reset();
+      kovra::SaveSettings(first.settings, config);
+      kovra::TKovraSettings after("en");
+      kovra::LoadSettings(after, config, {});
+      QCOMPARE(after.DefaultCountry(), std::string("Kazakhstan"));
+      QCOMPARE(after.LastTemplate(), std::string("Derby"));
+    }
+    TRig second(1, started);
+    QCOMPARE(second.settings.LastTemplate(), std::string("Derby"));
+    second.Tick({0});
+    QAction* last = second.action("actApplyLastTemplate");
+    QTRY_VERIFY(last->isEnabled());
+    QTest::keySequence(second.window.get(), QKeySequence(Qt::CTRL | Qt::Key_T));
+    QCOMPARE(second.window->StatusText(1), QString("Template \"Derby\" changed photos: 1"));
+    QCOMPARE(second.photo(0).HeadlineEng(), std::string("Spartak - CSKA"));
+  }
+
   void dialogMakesEditsCopiesAndDeletesTemplates() {
     TTemplateRig up(1);
     TAnswers answers({TDialogButton::Yes});
