@@ -89,9 +89,9 @@ TEST(GeneratedThumbnail, IsStoredOnlyIntoTheFileAsLoaded) {
     const auto settings = test::DefaultSettings();
     EXPECT_EQ(StoreGeneratedThumbnail(what, *settings), c.expected);
     if (c.expected == TThumbnailStoreOutcome::Stored) {
-      TExifData exif;
-      exif.LoadFromJPEG(file.string());
-      EXPECT_TRUE(std::ranges::equal(exif.GetThumbnail().Data(), what.Thumbnail.Data()));
+      const TPhoto stored(file.string(), *settings);
+      EXPECT_TRUE(
+          std::ranges::equal(stored.ExifData().GetThumbnail().Data(), what.Thumbnail.Data()));
     } else if (c.other != TOtherProgram::Removes) {
       EXPECT_EQ(test::ReadFile(file), before);
     } else {

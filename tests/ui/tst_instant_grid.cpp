@@ -96,10 +96,9 @@ class TestInstantGrid : public QObject {
     kovra::test::WriteFile(changed, theirs);
     QTRY_VERIFY(rig.ThumbnailsMade());
     const std::filesystem::path other = rig.dir / "03.jpg";
-    const auto has_thumbnail = [](const std::filesystem::path& file) {
-      kovra::TExifData exif;
-      exif.LoadFromJPEG(file.string());
-      return !exif.GetThumbnail().Empty();
+    const auto has_thumbnail = [&rig](const std::filesystem::path& file) {
+      const kovra::TPhoto photo(file.string(), rig.settings);
+      return !photo.ExifData().GetThumbnail().Empty();
     };
     if (then == "idle") {
       QTRY_VERIFY(has_thumbnail(other));
