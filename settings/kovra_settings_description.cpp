@@ -406,13 +406,14 @@ std::optional<std::string> CheckCodeDelimiterSetting(TSettingValue& value) {
 std::vector<std::string> SplitPathList(std::string_view value) {
   std::vector<std::string> paths;
   std::size_t start = 0;
+  // A carriage return or NUL (a file edited by hand, a character reference)
+  // ends a path as a line feed does, so what is read always joins again.
+  const std::string_view breaks("\r\n\0", 3);
   while (start <= value.size()) {
-    std::size_t end = value.find('\n', start);
+    std::size_t end = value.find_first_of(breaks, start);
     if (end == std::string_view::npos)
       end = value.size();
-    std::string_view path = value.substr(start, end - start);
-    if (path.ends_with('\r'))
-      path.remove_suffix(1);
+    const std::string_view path = value.substr(start, end - start);
     if (!path.empty())
       paths.emplace_back(path);
     start = end + 1;

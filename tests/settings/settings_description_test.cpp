@@ -200,6 +200,10 @@ TEST(SettingsDescription, StoredValuesReadBack) {
   // A list edited by hand with CR LF line ends and blank lines reads as its paths.
   EXPECT_EQ(ParseStoredText(Describe(TSettingId::CodeFiles), "\r\n/a b.txt\r\n\r\n/c.txt\r\n"),
             TSettingValue(std::string("/a b.txt\n/c.txt")));
+  // A carriage return inside a line (a character reference in the file)
+  // never makes a value that cannot be written back.
+  EXPECT_EQ(ParseStoredText(Describe(TSettingId::CodeFiles), "/a\rb.txt"),
+            TSettingValue(std::string("/a\nb.txt")));
   process::OverrideShortDateFormat(std::nullopt);
 }
 
