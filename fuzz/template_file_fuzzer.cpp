@@ -20,13 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const ETemplateNotValid&) {
     return 0;
   }
-  Check(TemplateFault(tmpl).empty());
+  FUZZ_CHECK(TemplateFault(tmpl).empty());
   const std::string text = TemplateToJson(tmpl);
   const TTemplate again =
       TemplateFromJson({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, "fuzz");
-  Check(TemplateToJson(again) == text);
+  FUZZ_CHECK(TemplateToJson(again) == text);
   const std::string file = TemplateFileName(tmpl.name);
-  Check(file.find('/') == std::string::npos && file.find('\0') == std::string::npos);
-  Check(file.ends_with(".json") && file.size() > 5 && file.front() != '.');
+  FUZZ_CHECK(file.find('/') == std::string::npos && file.find('\0') == std::string::npos);
+  FUZZ_CHECK(file.ends_with(".json") && file.size() > 5 && file.front() != '.');
   return 0;
 }
