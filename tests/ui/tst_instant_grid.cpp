@@ -8,6 +8,7 @@
 #include <string>
 
 #include "metadata/kovra_exif.h"
+#include "tests/metadata/jpeg_test_util.h"
 #include "tests/support/kovra_test_peers.h"
 #include "tests/ui/real_window_rig.h"
 #include "ui/kovra_toolkit.h"
@@ -97,9 +98,9 @@ class TestInstantGrid : public QObject {
     QTRY_VERIFY(rig.ThumbnailsMade());
     const std::filesystem::path other = rig.dir / "03.jpg";
     const auto has_thumbnail = [](const std::filesystem::path& file) {
-      kovra::TExifData exif;
-      exif.LoadFromJPEG(file.string());
-      return !exif.GetThumbnail().Empty();
+      kovra::TJpegMetadata blocks;
+      kovra::test::LoadBlocks(file, blocks);
+      return !blocks.Exif.GetThumbnail().Empty();
     };
     if (then == "idle") {
       QTRY_VERIFY(has_thumbnail(other));
