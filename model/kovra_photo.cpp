@@ -220,6 +220,10 @@ void TPhoto::CreateThumbnailFromFile(int width, int height) {
 void TPhoto::TakeGeneratedThumbnail(TJpegImage image) {
   metadata_.Exif.SetThumbnail(std::move(image));
   thumbnail_created_ = true;
+  // The window makes them within the settings' size: a new picture from
+  // another program gets its thumbnail made again within the same.
+  thumbnail_width_ = settings_.ThumbWidth();
+  thumbnail_height_ = settings_.ThumbHeight();
 }
 
 bool TPhoto::CreateThumbnailIfMissing(int width, int height) {

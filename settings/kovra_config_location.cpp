@@ -106,15 +106,6 @@ fs::path NextKeptName(const fs::path& config) {
   return oldest.value_or(KeptName(config, 0));
 }
 
-void CreateFolderOf(const fs::path& path) {
-  std::error_code error;
-  const fs::path folder = path.parent_path();
-  if (!folder.empty())
-    fs::create_directories(folder, error);
-  if (error)
-    throw EFileError("Cannot create the folder \"" + folder.string() + "\": " + error.message());
-}
-
 std::optional<fs::path>& FixedConfigPath() {
   static std::optional<fs::path> path;
   return path;
@@ -224,6 +215,15 @@ fs::path MoveUnopenedAside(const fs::path& source, const fs::path& config) {
     throw EFileError("Cannot move the configuration file \"" + source.string() +
                      "\" aside: " + error.message());
   return backup;
+}
+
+void CreateFolderOf(const fs::path& path) {
+  std::error_code error;
+  const fs::path folder = path.parent_path();
+  if (!folder.empty())
+    fs::create_directories(folder, error);
+  if (error)
+    throw EFileError("Cannot create the folder \"" + folder.string() + "\": " + error.message());
 }
 
 }  // namespace kovra

@@ -58,4 +58,8 @@ std::filesystem::path KeepUnreadableCopy(std::span<const std::uint8_t> bytes,
 std::filesystem::path MoveUnopenedAside(const std::filesystem::path& source,
                                         const std::filesystem::path& config);
 
+// Creates the folder a file goes into, with its parents; raises EFileError
+// when it cannot.
+void CreateFolderOf(const std::filesystem::path& path);
+
 }  // namespace kovra

@@ -8,6 +8,7 @@
 
 #include "base/kovra_errors.h"
 #include "base/kovra_file.h"
+#include "settings/kovra_config_location.h"
 #include "settings/kovra_config_lock.h"
 #include "settings/kovra_settings_merge.h"
 #include "settings/kovra_strings.h"
@@ -29,15 +30,6 @@ struct TConfigBytes {
   TConfigBytes& operator=(const TConfigBytes&) = delete;
   std::vector<std::uint8_t> bytes;
 };
-
-void CreateFolderOf(const fs::path& path) {
-  std::error_code error;
-  const fs::path folder = path.parent_path();
-  if (!folder.empty())
-    fs::create_directories(folder, error);
-  if (error)
-    throw EFileError("Cannot create the folder \"" + folder.string() + "\": " + error.message());
-}
 
 // Writes settings over the file at path, the caller holding the lock.
 void WriteSettingsFile(const TKovraSettings& settings, const fs::path& path) {

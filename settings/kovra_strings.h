@@ -279,6 +279,12 @@ inline constexpr TResString OverLimitTitle{"Texts longer than agencies keep"};
 inline constexpr TResString OverLimitBeforeUpload{
     "Agencies that read IPTC cut these texts (the files hold them whole):\n%s\n\nUpload them "
     "as they are?"};
+// The question when another program put another picture into a photo's
+// file after it was loaded (the file's path).
+inline constexpr TResString PictureChangedTitle{"The picture was changed"};
+inline constexpr TResString PictureChangedQuestion{
+    "Another program put another picture into\n%s\nafter it was loaded.\n\nWrite your texts onto "
+    "the new picture? Cancel stops the save: the photo keeps your texts and nothing is written."};
 }  // namespace rs
 
 }  // namespace kovra

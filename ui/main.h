@@ -158,8 +158,14 @@ class TfrmMain : public QMainWindow {
   // The grid's click or focus move changed the ticks.
   void AfterSelection(int focused);
   // Saves every modified photo with the "Files saved:" count and a progress
-  // bar; raises what the save raises, with the bar hidden again.
-  void SaveModifiedWithProgress();
+  // bar; raises what the save raises, with the bar hidden again. A photo whose
+  // file another program filled with another picture is written onto only
+  // when the user says so; false when the user stopped the save there (that
+  // photo and those after it stay modified).
+  bool SaveModifiedWithProgress();
+  // The question for a photo whose picture changed on disk; true when the
+  // photo took the new picture and the save may go on.
+  bool WriteOntoNewPicture();
   // Saves every modified photo after the save question; false when the
   // caller must stop (Cancel, or an error that was reported).
   bool AskAndSaveModified(bool checked_only);

@@ -7,6 +7,7 @@
 
 #include <tuple>
 
+#include "base/kovra_errors.h"
 #include "base/kovra_scope_exit.h"
 #include "settings/kovra_settings.h"
 #include "ui/about.h"
@@ -103,7 +104,7 @@ void TfrmMain::actPasteExecute() {
   editor_->UpdateControls();
 }
 
-void TfrmMain::SaveModifiedWithProgress() {
+bool TfrmMain::SaveModifiedWithProgress() {
   TSaveJob job(*photos_);
   connect(&job, &TSaveJob::Started, this, [this](int modified) {
     if (modified > 1)
@@ -117,7 +118,37 @@ void TfrmMain::SaveModifiedWithProgress() {
   const TScopeExit hide_bar([this] { HideProgress(); });
   // A save and a background store of the same file must never meet.
   const TThumbnailJob::TPause no_stores(*thumbnails_);
-  job.Run();
+  for (;;) {
+    try {
+      job.Run();
+      return true;
+    } catch (const EPictureChanged&) {
+      if (!WriteOntoNewPicture())
+        return false;
+    }
+  }
+}
+
+bool TfrmMain::WriteOntoNewPicture() {
+  // Photos are written in list order and a written one is no longer
+  // modified: the photo the save stopped at is the first modified one.
+  int index = 0;
+  while (index < photos_->Count() && !photos_->Facts(index).IsModified)
+    ++index;
+  if (index == photos_->Count())
+    return false;
+  TQuestion question;
+  question.title = TrQ(rs::PictureChangedTitle);
+  question.text = ToQString(Tr(rs::PictureChangedQuestion, {photos_->Facts(index).FileName}));
+  question.buttons = {TDialogButton::Yes, TDialogButton::Cancel};
+  question.default_button = TDialogButton::Cancel;
+  if (AskQuestion(this, question) != TDialogButton::Yes)
+    return false;
+  photos_->TakeNewPicture(index);
+  // The grid shows the new picture's thumbnail and size.
+  grid_->ThumbnailChanged(index);
+  grid_->Repaint();
+  return true;
 }
 
 void TfrmMain::actSaveExecute() {
@@ -152,10 +183,12 @@ bool TfrmMain::AskAndSaveModified(bool checked_only) {
     default:
       return true;
   }
-  return RunCommand([this] {
-    const TScopeExit repaint([this] { grid_->Repaint(); });
-    SaveModifiedWithProgress();
-  });
+  bool saved = false;
+  return RunCommand([this, &saved] {
+           const TScopeExit repaint([this] { grid_->Repaint(); });
+           saved = SaveModifiedWithProgress();
+         }) &&
+         saved;
 }
 
 void TfrmMain::StoreCreatedThumbnails() {

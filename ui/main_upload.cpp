@@ -102,7 +102,8 @@ void TfrmMain::actUploadExecute() {
   tmrStatusBarCleaning_.stop();
   {
     const TScopeExit reset([this] { tmrStatusBarCleaning_.start(); });
-    SaveModifiedWithProgress();
+    if (!SaveModifiedWithProgress())
+      return;
   }
 
   std::vector<int> ticked;

@@ -77,6 +77,13 @@ class IPhotoList {
   // told the position of each photo written. Raises EKovraError at the first
   // photo that cannot be written; the photos before it stay written.
   virtual void SaveModified(const std::function<void(int index)>& progress) = 0;
+  // After a save raised EPictureChanged for the photo at a position and the
+  // user chose to write onto the new picture: reads the file again, its
+  // picture, size and blocks too; the fields the user edited stay and the
+  // photo stays modified, so the next save writes them onto the new picture.
+  // Raises EKovraError when the file cannot be read; the photo is then as it
+  // was.
+  virtual void TakeNewPicture(int index) = 0;
 
   // Generated thumbnails: the work is done by worker threads, each task with
   // copies of all it needs, so that it never touches the list and may run on

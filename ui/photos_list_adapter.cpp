@@ -110,6 +110,17 @@ void TPhotosListAdapter::SaveModified(const std::function<void(int index)>& prog
   list_.SaveModified();
 }
 
+void TPhotosListAdapter::TakeNewPicture(int index) {
+  TPhoto& photo = list_.Items(index);
+  // Taken before the file is read, as when a photo is added.
+  const std::optional<TFileStamp> stamp = CurrentStamp(photo.FileName());
+  photo.TakeNewPicture();
+  if (stamp)
+    stamps_[&photo] = *stamp;
+  else
+    stamps_.erase(&photo);
+}
+
 IPhotoList::TThumbnailMaker TPhotosListAdapter::ThumbnailMaker(int index, int width,
                                                                int height) const {
   const TPhoto& photo = list_.Items(index);

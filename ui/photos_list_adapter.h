@@ -34,6 +34,7 @@ class TPhotosListAdapter : public IPhotoList {
   int AddFile(const std::string& path) override;
   void Remove(int index) override;
   void SaveModified(const std::function<void(int index)>& progress) override;
+  void TakeNewPicture(int index) override;
 
   TThumbnailMaker ThumbnailMaker(int index, int width, int height) const override;
   void TakeThumbnail(int index, TJpegImage thumbnail) override;

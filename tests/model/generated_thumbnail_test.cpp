@@ -9,8 +9,10 @@
 
 #include "base/kovra_errors.h"
 #include "metadata/kovra_exif.h"
+#include "metadata/kovra_jpeg_metadata.h"
 #include "model/kovra_generated_thumbnail.h"
 #include "model/kovra_photo.h"
+#include "tests/metadata/jpeg_test_util.h"
 #include "tests/model/model_test_util.h"
 #include "tests/support/kovra_test_files.h"
 
@@ -89,9 +91,9 @@ TEST(GeneratedThumbnail, IsStoredOnlyIntoTheFileAsLoaded) {
     const auto settings = test::DefaultSettings();
     EXPECT_EQ(StoreGeneratedThumbnail(what, *settings), c.expected);
     if (c.expected == TThumbnailStoreOutcome::Stored) {
-      const TPhoto stored(file.string(), *settings);
-      EXPECT_TRUE(
-          std::ranges::equal(stored.ExifData().GetThumbnail().Data(), what.Thumbnail.Data()));
+      TJpegMetadata blocks;
+      test::LoadBlocks(file, blocks);
+      EXPECT_TRUE(std::ranges::equal(blocks.Exif.GetThumbnail().Data(), what.Thumbnail.Data()));
     } else if (c.other != TOtherProgram::Removes) {
       EXPECT_EQ(test::ReadFile(file), before);
     } else {

@@ -9,12 +9,36 @@
 #include <string>
 #include <vector>
 
+#include "base/kovra_dates.h"
 #include "model/kovra_photo.h"
 #include "settings/kovra_settings_items.h"
 #include "tests/support/kovra_test_jpeg.h"
 #include "tests/support/kovra_test_peers.h"
 
 namespace kovra::test {
+
+// Every field of a photo set to a value, in both languages where the field
+// has two.
+inline void SetAllFields(TPhoto& p) {
+  p.SetHeadlineEng("Fire in Moscow");
+  p.SetHeadlineNat("Пожар в Москве");
+  p.SetCaptionEng("A warehouse burns");
+  p.SetCaptionNat("Горит склад");
+  p.SetStateEng("Moscow Oblast");
+  p.SetStateNat("Московская область");
+  p.SetCityEng("Moscow");
+  p.SetCityNat("Москва");
+  p.SetInstructionsEng("Editorial use");
+  p.SetInstructionsNat("Только для прессы");
+  p.SetCopyrightEng("(c) Ivan");
+  p.SetCopyrightNat("© Иван");
+  p.SetCountry("Russia");
+  p.SetCategory("NEW");
+  p.SetKeywordsEng("fire, moscow, warehouse");
+  p.SetKeywordsNat("пожар, склад");
+  p.SetDateCreated(EncodeDate(2019, 5, 12));
+  p.SetIsZAdvisory(true);
+}
 
 // Settings with every default applied (one author, the agency target).
 inline std::unique_ptr<TKovraSettings> DefaultSettings() {

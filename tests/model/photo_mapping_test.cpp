@@ -25,6 +25,7 @@ namespace {
 using test::Alt;
 using test::ExiftoolTags;
 using test::IptcSegment;
+using test::SetAllFields;
 using test::TBytes;
 using test::Values;
 using test::XmpSegment;
@@ -46,27 +47,6 @@ TFields FieldsOf(const TPhoto& p) {
           p.KeywordsNat().Items(),
           p.DateCreated(),
           p.IsZAdvisory()};
-}
-
-void SetAllFields(TPhoto& p) {
-  p.SetHeadlineEng("Fire in Moscow");
-  p.SetHeadlineNat("Пожар в Москве");
-  p.SetCaptionEng("A warehouse burns");
-  p.SetCaptionNat("Горит склад");
-  p.SetStateEng("Moscow Oblast");
-  p.SetStateNat("Московская область");
-  p.SetCityEng("Moscow");
-  p.SetCityNat("Москва");
-  p.SetInstructionsEng("Editorial use");
-  p.SetInstructionsNat("Только для прессы");
-  p.SetCopyrightEng("(c) Ivan");
-  p.SetCopyrightNat("© Иван");
-  p.SetCountry("Russia");
-  p.SetCategory("NEW");
-  p.SetKeywordsEng("fire, moscow, warehouse");
-  p.SetKeywordsNat("пожар, склад");
-  p.SetDateCreated(EncodeDate(2019, 5, 12));
-  p.SetIsZAdvisory(true);
 }
 
 std::unique_ptr<TKovraSettings> SettingsWithAuthor(std::string name, std::string family) {

@@ -73,6 +73,7 @@ class TFakePhotoList : public ui::IPhotoList {
   std::function<void()> after_progress;        // runs after each progress call of a save
   int pushes = 0;                              // UpdateCheckedPhotosFromProperties calls
   std::vector<std::string> templates_applied;  // names, in order
+  std::vector<std::string> new_pictures;       // paths passed to TakeNewPicture, in order
   int thumbnail_reads = 0;
 
   TFakePhotoList() { settings_.LoadEmptyItemsFromDefaults(); }
@@ -161,6 +162,7 @@ class TFakePhotoList : public ui::IPhotoList {
         after_progress();
     }
   }
+  void TakeNewPicture(int index) override { new_pictures.push_back(photos.at(index).path); }
   void SetZAdvisory(int index, bool on) override {
     for (int i = 0; i < Count(); ++i) {
       const bool flag = i == index ? on : (on ? false : photos[i].main_photo);

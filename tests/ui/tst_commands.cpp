@@ -290,6 +290,41 @@ class TestCommands : public QObject {
     QVERIFY(rig.window->findChild<QTimer*>("tmrStatusBarCleaning")->isActive());
   }
 
+  // Another program put another picture into a loaded photo's file: the save
+  // asks before it writes the texts onto it, and Cancel leaves that file as
+  // the other program wrote it, with the texts still in the photo.
+  void anotherPictureOnDiskIsWrittenOntoOnlyWhenTheUserSays() {
+    for (const auto answer : {kovra::ui::TDialogButton::Cancel, kovra::ui::TDialogButton::Yes}) {
+      const bool yes = answer == kovra::ui::TDialogButton::Yes;
+      TRig rig(3);
+      for (int i = 0; i < 3; ++i)
+        rig.photo(i).SetHeadlineEng("h" + std::to_string(i));
+      rig.Click(0);
+      kovra::test::WriteFile(rig.photo(1).FileName(), kovra::test::MakeTestJpeg(100, 60));
+      QStringList asked;
+      const auto previous = kovra::ui::SetQuestionHandler(
+          [&asked, answer](QWidget*, const kovra::ui::TQuestion& question) {
+            asked << question.text;
+            return answer;
+          });
+      rig.action("actSave")->trigger();
+      kovra::ui::SetQuestionHandler(previous);
+      QCOMPARE(asked.size(), 1);
+      QVERIFY2(asked[0].contains(QString::fromStdString(rig.photo(1).FileName())),
+               qPrintable(asked[0]));
+      QCOMPARE(Reread(rig, 0).HeadlineEng(), std::string("h0"));
+      const kovra::TPhoto on_disk = Reread(rig, 1);
+      QCOMPARE(int(on_disk.Width()), 100);
+      QCOMPARE(on_disk.HeadlineEng(), std::string(yes ? "h1" : ""));
+      QCOMPARE(rig.photo(1).HeadlineEng(), std::string("h1"));
+      QCOMPARE(rig.photo(1).IsModified(), !yes);
+      QCOMPARE(rig.photo(2).IsModified(), !yes);
+      QCOMPARE(Reread(rig, 2).HeadlineEng(), std::string(yes ? "h2" : ""));
+      if (yes)
+        QCOMPARE(int(rig.photo(1).Width()), 100);
+    }
+  }
+
   void closingCommitsTypedTextAndSaves() {
     TRig rig(2);
     rig.Click(1);

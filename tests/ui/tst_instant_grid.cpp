@@ -8,6 +8,7 @@
 #include <string>
 
 #include "metadata/kovra_exif.h"
+#include "tests/metadata/jpeg_test_util.h"
 #include "tests/support/kovra_test_peers.h"
 #include "tests/ui/real_window_rig.h"
 #include "ui/kovra_toolkit.h"
@@ -96,9 +97,10 @@ class TestInstantGrid : public QObject {
     kovra::test::WriteFile(changed, theirs);
     QTRY_VERIFY(rig.ThumbnailsMade());
     const std::filesystem::path other = rig.dir / "03.jpg";
-    const auto has_thumbnail = [&rig](const std::filesystem::path& file) {
-      const kovra::TPhoto photo(file.string(), rig.settings);
-      return !photo.ExifData().GetThumbnail().Empty();
+    const auto has_thumbnail = [](const std::filesystem::path& file) {
+      kovra::TJpegMetadata blocks;
+      kovra::test::LoadBlocks(file, blocks);
+      return !blocks.Exif.GetThumbnail().Empty();
     };
     if (then == "idle") {
       QTRY_VERIFY(has_thumbnail(other));

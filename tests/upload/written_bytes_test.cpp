@@ -18,6 +18,7 @@
 #include "base/kovra_errors.h"
 #include "metadata/kovra_image.h"
 #include "model/kovra_photo.h"
+#include "tests/model/model_test_util.h"
 #include "tests/support/kovra_test_jpeg.h"
 #include "upload/kovra_upload_copy.h"
 
@@ -25,6 +26,7 @@ namespace kovra {
 namespace {
 
 namespace fs = std::filesystem;
+using test::SetAllFields;
 using test::TBytes;
 
 std::string Digest(std::span<const std::uint8_t> bytes) {
@@ -45,27 +47,6 @@ std::unique_ptr<TKovraSettings> Settings() {
   settings->AuthorSettingsList().Items(0).AuthorNameEng = "Ivan";
   settings->AuthorSettingsList().Items(0).AuthorFamilyEng = "Petrov";
   return settings;
-}
-
-void SetAllFields(TPhoto& p) {
-  p.SetHeadlineEng("Fire in Moscow");
-  p.SetHeadlineNat("Пожар в Москве");
-  p.SetCaptionEng("A warehouse burns");
-  p.SetCaptionNat("Горит склад");
-  p.SetStateEng("Moscow Oblast");
-  p.SetStateNat("Московская область");
-  p.SetCityEng("Moscow");
-  p.SetCityNat("Москва");
-  p.SetInstructionsEng("Editorial use");
-  p.SetInstructionsNat("Только для прессы");
-  p.SetCopyrightEng("(c) Ivan");
-  p.SetCopyrightNat("© Иван");
-  p.SetCountry("Russia");
-  p.SetCategory("NEW");
-  p.SetKeywordsEng("fire, moscow, warehouse");
-  p.SetKeywordsNat("пожар, склад");
-  p.SetDateCreated(EncodeDate(2019, 5, 12));
-  p.SetIsZAdvisory(true);
 }
 
 // What a step gave: the digest of the bytes, or the error it raised.
