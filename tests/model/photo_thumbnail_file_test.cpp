@@ -26,8 +26,9 @@
 namespace kovra {
 namespace {
 
-// The process's address space now, in bytes.
-std::uint64_t AddressSpace() {
+// The process's address space now, in bytes. Unused where a sanitizer makes
+// the test skip.
+[[maybe_unused]] std::uint64_t AddressSpace() {
   std::ifstream statm("/proc/self/statm");
   std::uint64_t pages = 0;
   statm >> pages;
