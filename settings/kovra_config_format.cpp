@@ -64,6 +64,9 @@ struct TWipeOnExit {
   Buffer& bytes;
   ~TWipeOnExit() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };
+// Spelled out for compilers without deduction for aggregates (clang before 17).
+template <typename Buffer>
+TWipeOnExit(Buffer&) -> TWipeOnExit<Buffer>;
 
 // The single settings of a layout version: the current names in version 3,
 // the older ones (where they exist) in versions 1 and 2.

@@ -49,7 +49,9 @@ void MergeTargets(const TKovraSiteSettingsList& stored, const TKovraSiteSettings
   for (const auto& [key, before] : base) {
     const TKovraSiteSettings* after = Find(changed, key);
     if (after == nullptr)
-      std::erase_if(result, [&key](const auto& entry) { return entry.first == key; });
+      // A structured binding is named through an init-capture: clang before 16
+      // cannot capture it directly.
+      std::erase_if(result, [&gone = key](const auto& entry) { return entry.first == gone; });
     else if (!(*after == before))
       Put(result, key, *after);
   }
