@@ -25,6 +25,7 @@
 #include "settings/kovra_language.h"
 #include "tests/support/kovra_test_jpeg.h"
 #include "ui/kovra_draw_grid.h"
+#include "ui/kovra_toolkit.h"
 #include "ui/kovra_tr.h"
 #include "ui/main.h"
 #include "ui/photos_list_adapter.h"
@@ -205,6 +206,20 @@ struct TAdminMode {
                                     : std::vector<std::string>{"kovra"});
   }
   ~TAdminMode() { kovra::process::SetArguments({"kovra"}); }
+};
+
+// Answers the window's questions in turn (then OK) and keeps them.
+struct TAnswers {
+  std::vector<ui::TDialogButton> replies;
+  std::vector<ui::TQuestion> asked;
+  ui::TQuestionHandler previous;
+  explicit TAnswers(std::vector<ui::TDialogButton> answers = {}) : replies(std::move(answers)) {
+    previous = ui::SetQuestionHandler([this](QWidget*, const ui::TQuestion& question) {
+      asked.push_back(question);
+      return asked.size() <= replies.size() ? replies[asked.size() - 1] : ui::TDialogButton::Ok;
+    });
+  }
+  ~TAnswers() { ui::SetQuestionHandler(previous); }
 };
 
 }  // namespace kovra::test

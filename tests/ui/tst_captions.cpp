@@ -26,6 +26,7 @@
 #include "ui/kovra_toolkit.h"
 #include "ui/settings.h"
 
+using kovra::test::TAnswers;
 using kovra::test::TRig;
 using kovra::ui::TDialogButton;
 using kovra::ui::TQuestion;
@@ -33,20 +34,6 @@ using kovra::ui::TQuestion;
 namespace {
 
 namespace fs = std::filesystem;
-
-// Answers the window's questions in turn (then OK) and keeps them.
-struct TAnswers {
-  std::vector<TDialogButton> replies;
-  std::vector<TQuestion> asked;
-  kovra::ui::TQuestionHandler previous;
-  explicit TAnswers(std::vector<TDialogButton> answers = {}) : replies(std::move(answers)) {
-    previous = kovra::ui::SetQuestionHandler([this](QWidget*, const TQuestion& question) {
-      asked.push_back(question);
-      return asked.size() <= replies.size() ? replies[asked.size() - 1] : TDialogButton::Ok;
-    });
-  }
-  ~TAnswers() { kovra::ui::SetQuestionHandler(previous); }
-};
 
 // The event's codes, with an English and a Russian text each, and a file
 // without header whose texts serve both languages and are picked by number.

@@ -27,6 +27,7 @@
 using kovra::TTemplate;
 using kovra::TTemplateMode;
 using kovra::TTemplateStore;
+using kovra::test::TAnswers;
 using kovra::test::TOnModal;
 using kovra::test::TRig;
 using kovra::ui::TDialogButton;
@@ -36,20 +37,6 @@ using kovra::ui::TQuestion;
 namespace {
 
 namespace fs = std::filesystem;
-
-// Answers the window's questions in turn (then OK) and keeps them.
-struct TAnswers {
-  std::vector<TDialogButton> replies;
-  std::vector<TQuestion> asked;
-  kovra::ui::TQuestionHandler previous;
-  explicit TAnswers(std::vector<TDialogButton> answers = {}) : replies(std::move(answers)) {
-    previous = kovra::ui::SetQuestionHandler([this](QWidget*, const TQuestion& question) {
-      asked.push_back(question);
-      return asked.size() <= replies.size() ? replies[asked.size() - 1] : TDialogButton::Ok;
-    });
-  }
-  ~TAnswers() { kovra::ui::SetQuestionHandler(previous); }
-};
 
 // The window over photos in a folder that also holds the configuration file,
 // and so the templates folder.
