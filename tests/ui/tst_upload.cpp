@@ -26,6 +26,7 @@
 
 using kovra::test::TFakeService;
 using kovra::test::TFtpServer;
+using kovra::test::TOnModal;
 using kovra::test::TRig;
 using kovra::ui::TDialogButton;
 using kovra::ui::TQuestion;
@@ -33,30 +34,6 @@ using kovra::ui::TQuestion;
 namespace {
 
 namespace fs = std::filesystem;
-
-// Acts once on the first modal window of type W that shows up while a
-// command runs its own loops.
-template <typename W>
-class TOnModal {
- public:
-  explicit TOnModal(std::function<void(W&)> act) : act_(std::move(act)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      auto* window = qobject_cast<W*>(QApplication::activeModalWidget());
-      if (window == nullptr || seen_)
-        return;
-      seen_ = true;
-      timer_.stop();
-      act_(*window);
-    });
-    timer_.start(10);
-  }
-  bool Seen() const { return seen_; }
-
- private:
-  std::function<void(W&)> act_;
-  QTimer timer_;
-  bool seen_ = false;
-};
 
 // Answers the check dialogs in turn and keeps what they said.
 struct TQuestions {
