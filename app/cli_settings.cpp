@@ -89,6 +89,7 @@ struct TOptions {
   std::optional<std::string> name, source, host, port, user;
   bool password_stdin = false;
   bool inactive = false;
+  bool no_temporary_name = false;
 };
 
 TOptions Parse(const std::vector<std::string>& args) {
@@ -113,6 +114,8 @@ TOptions Parse(const std::vector<std::string>& args) {
       o.password_stdin = true;
     } else if (a == "--inactive") {
       o.inactive = true;
+    } else if (a == "--no-temporary-name") {
+      o.no_temporary_name = true;
     } else if (a == "--password" || a.rfind("--password=", 0) == 0) {
       throw TUsageError{kPasswordOnCommandLine};
     } else if (!a.empty() && a[0] == '-') {
@@ -125,7 +128,8 @@ TOptions Parse(const std::vector<std::string>& args) {
       o.words.push_back(a);
     }
   }
-  const bool target_options = o.name || o.source || o.host || o.port || o.user || o.inactive;
+  const bool target_options =
+      o.name || o.source || o.host || o.port || o.user || o.inactive || o.no_temporary_name;
   if (o.action == "show" || o.action == "remove-target") {
     if (target_options || o.password_stdin)
       throw TUsageError{"settings " + o.action + " takes no options"};
@@ -235,6 +239,7 @@ TKovraSiteSettings NewTarget(const TOptions& o) {
   RefuseLineBreaks("--user", user);
   TKovraSiteSettings target;
   target.UploadActive = !o.inactive;
+  target.UploadTemporaryName = !o.no_temporary_name;
   target.UploadName = *o.name;
   target.UploadSource = *o.source;
   target.UploadUrl = *o.host;

@@ -1,16 +1,15 @@
-// kovra-cli upload: the same run as the window's Upload command. The check
+// kovra-cli upload: the window's Upload command without windows. The check
 // messages are printed instead of shown, the main-photo question is answered
-// "go on" only with --no-main-photo-ok (and then not printed), the targets
-// named on the command line replace the target dialog's choice, what each
-// transfer is doing is printed on standard error as it goes, and the report
-// is printed at the end. Whatever came from a server is printed with its
-// control characters escaped. Ctrl+C ends the transfer under way at once.
+// "go on" only with --no-main-photo-ok (and then not printed), and the
+// targets named on the command line replace the target dialog's choice. The
+// photos are queued in the outbox and the outbox then works them off: what
+// each transfer is doing is printed on standard error as it goes, and the
+// report is printed once every item of this upload has ended (or waits for
+// the user). Whatever came from a server is printed with its control
+// characters escaped. Ctrl+C ends the transfer under way at once; what is
+// left waits in the outbox.
 #include "app/cli_upload.h"
 
-#include <csignal>
-
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -20,11 +19,15 @@
 #include <vector>
 
 #include "app/cli_common.h"
+#include "app/cli_outbox.h"
 #include "base/kovra_errors.h"
 #include "base/kovra_process.h"
 #include "model/kovra_photo.h"
 #include "settings/kovra_settings.h"
 #include "settings/kovra_strings.h"
+#include "upload/kovra_outbox_journal.h"
+#include "upload/kovra_outbox_queue.h"
+#include "upload/kovra_outbox_report.h"
 #include "upload/kovra_printable.h"
 #include "upload/kovra_upload_checks.h"
 #include "upload/kovra_upload_report.h"
@@ -35,31 +38,7 @@ namespace kovra::cli {
 
 namespace {
 
-std::atomic<bool> g_cancel{false};
-
-extern "C" void CancelOnInterrupt(int) {
-  g_cancel = true;
-}
-
-// The first Ctrl+C ends the transfer under way and the run after it (the
-// report is still printed); a second one ends the program at once (the
-// handler is reset after the first).
-class TInterruptCancels {
- public:
-  TInterruptCancels() {
-    struct sigaction action {};
-    action.sa_handler = CancelOnInterrupt;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous_);
-  }
-  ~TInterruptCancels() { sigaction(SIGINT, &previous_, nullptr); }
-  TInterruptCancels(const TInterruptCancels&) = delete;
-  TInterruptCancels& operator=(const TInterruptCancels&) = delete;
-
- private:
-  struct sigaction previous_ {};
-};
+namespace fs = std::filesystem;
 
 struct TOptions {
   std::optional<std::filesystem::path> config;
@@ -102,32 +81,6 @@ TOptions Parse(const std::vector<std::string>& args) {
 void PrintMessage(const TUploadMessage& message) {
   std::cerr << PrintableText(message.title) << '\n' << PrintableText(message.text) << '\n';
 }
-
-// What each transfer is doing, one line when its stage changes and, while
-// it sends, at most one line every few seconds: a terminal should show the
-// upload moving, not scroll away under it.
-class TStagePrinter {
- public:
-  void operator()(const TUploadStage& stage) {
-    const auto now = std::chrono::steady_clock::now();
-    const bool same_transfer =
-        printed_ && stage.Photo == last_.Photo && stage.TargetName == last_.TargetName;
-    if (same_transfer && stage.Stage == last_.Stage &&
-        (stage.Stage != TTransferStage::Sending || stage.Percent == last_.Percent ||
-         now - last_time_ < kSendingInterval))
-      return;
-    std::cerr << PrintableText(UploadStageText(stage), false) << '\n';
-    printed_ = true;
-    last_ = stage;
-    last_time_ = now;
-  }
-
- private:
-  static constexpr std::chrono::seconds kSendingInterval{3};
-  bool printed_ = false;
-  TUploadStage last_;
-  std::chrono::steady_clock::time_point last_time_;
-};
 
 // The configured targets, active as configured or, when names are given,
 // exactly the targets of those names.
@@ -216,22 +169,25 @@ int RunUploadCommand(const std::vector<std::string>& args) {
   for (const auto& photo : photos)
     job.ProtectedFiles.push_back(photo->FileName());
 
-  int uploaded = 0;
-  TUploadHooks hooks;
-  // Each agency number is stored before it is used, under the configuration's
-  // lock, so a window uploading at the same time never gets it too.
-  hooks.NextAgencyNumber = [config = ConfigPath(o.config)] { return TakeDailyNumber(config); };
-  hooks.PhotoDone = [&uploaded](std::size_t, const TPhotoOutcome& outcome) {
-    if (outcome.Uploaded)
-      std::cerr << Tr(rs::FilesUploaded) << ' ' << ++uploaded << '\n';
-  };
-  TStagePrinter print_stage;
-  hooks.Stage = [&print_stage](const TUploadStage& stage) { print_stage(stage); };
-  g_cancel = false;
-  hooks.Cancel = &g_cancel;
-  const TInterruptCancels interrupt;
-  const TUploadResult result = RunUpload(std::move(job), hooks);
+  // Queued first: each photo's copy is spooled and each agency number stored
+  // (under the configuration's lock, so a window uploading at the same time
+  // never gets it too) before anything is sent. Then the outbox works this
+  // batch off; what it cannot send now (a target that waits for the user,
+  // an interrupt) stays in the outbox for "kovra-cli outbox run".
+  TOutboxJournal journal(TOutboxJournal::DefaultFolder());
+  const fs::path config = ConfigPath(o.config);
+  TUploadPreparation preparation(journal, [&config] { return TakeDailyNumber(config); });
+  const TQueuedUpload queued = preparation.Queue(std::move(job));
+  for (const TUploadFailure& failure : queued.Failures)
+    if (failure.Kind == TUploadFailureKind::CounterNotStored) {
+      std::cerr << PrintableText(FailureLines({failure}).front()) << '\n';
+      break;
+    }
+  WorkOutbox(journal.Folder(), config, {queued.Batch});
 
+  const TUploadResult result =
+      OutboxBatchResult(queued, journal.ItemsOfBatch(queued.Batch), author);
+  std::cerr << Tr(rs::FilesUploaded) << ' ' << result.UploadedCount << '\n';
   std::cout << PrintableText(UploadReportText(result, result.Author)) << '\n';
   // A local copy or a counter the settings ask for that was not written is
   // a failure line too, so the status is not 0 for it either.

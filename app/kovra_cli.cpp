@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/cli_common.h"
+#include "app/cli_outbox.h"
 #include "app/cli_settings.h"
 #include "app/cli_template.h"
 #include "app/cli_upload.h"
@@ -59,9 +60,15 @@ constexpr TCommandHelp kCommands[] = {
     {"settings set", "[--password-stdin] NAME=VALUE...",
      "set single values and the first author's fields"},
     {"settings add-target",
-     "--name N --source CODE --host H\n[--port P] [--user U] [--password-stdin] [--inactive]",
+     "--name N --source CODE --host H\n[--port P] [--user U] [--password-stdin] [--inactive]\n"
+     "[--no-temporary-name]",
      "append an upload target"},
     {"settings remove-target", "NAME", "remove the upload target of that name"},
+    {"outbox list", "[--json]", "print the outbox's items: photo, target, name, state"},
+    {"outbox run", "", "send what the outbox holds, waiting for retries, until nothing is left"},
+    {"outbox retry", "ID", "send a failed item, or one waiting for the user, again"},
+    {"outbox cancel", "ID", "cancel an item that is not sent yet"},
+    {"outbox clear", "", "remove the sent, failed and cancelled items"},
     {"template list", "", "print the names of the templates"},
     {"template show", "NAME", "print a template as its file holds it"},
     {"template save", "NAME --field FIELD=VALUE... [--mode FIELD=MODE]...",
@@ -311,6 +318,8 @@ int Run(const std::vector<std::string>& args) {
       return RunSettingsCommand(args);
     if (*command == "template")
       return RunTemplateCommand(args);
+    if (*command == "outbox")
+      return RunOutboxCommand(args);
   }
   std::optional<std::filesystem::path> config;
   std::string command;

@@ -39,5 +39,8 @@ target_link_libraries(kovra_model PUBLIC kovra_metadata kovra_settings
   PRIVATE nlohmann_json::nlohmann_json)  # the template files are JSON
 
 kovra_layer(kovra_upload upload)
+# The outbox journal is an SQLite database (Debian's libsqlite3).
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 target_link_libraries(kovra_upload PUBLIC kovra_model
-  PRIVATE CURL::libcurl nlohmann_json::nlohmann_json Threads::Threads kovra_build_config)
+  PRIVATE CURL::libcurl nlohmann_json::nlohmann_json Threads::Threads kovra_build_config
+  PkgConfig::SQLITE3)

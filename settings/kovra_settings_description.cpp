@@ -83,6 +83,7 @@ const std::vector<TSettingDescription>& Rows() {
       Row("CodesCaseSensitive", K::Boolean, true),
       Row("CodeFiles", K::PathList, std::string()),
       Row("LastTemplate", K::Text, std::string()),
+      Checked(Row("UploadRetryLimit", K::Integer, 10), CheckRetryLimitSetting),
   };
   return rows;
 }
@@ -251,6 +252,9 @@ const std::vector<TFieldDescription<TKovraSiteSettings>>& TargetFields() {
       Field<T>(With(Row("UploadPassword", K::Text, std::string()), TStoredAs::Scrambled,
                     TTyping::StdinOnly),
                &T::UploadPassword),
+      Field<T>(
+          With(Row("UploadTemporaryName", K::Boolean, false), TStoredAs::Plain, TTyping::NotTyped),
+          &T::UploadTemporaryName),
   };
   return fields;
 }
@@ -391,6 +395,13 @@ std::optional<std::string> CheckUploadFolderSetting(TSettingValue& value) {
   if (!name)
     return Tr(rs::UploadFolderRefused);
   value = *name;
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckRetryLimitSetting(TSettingValue& value) {
+  const std::int32_t limit = std::get<std::int32_t>(value);
+  if (limit < 0 || limit > kMaxRetryLimit)
+    return Tr(rs::RetryLimitRefused, {std::to_string(kMaxRetryLimit)});
   return std::nullopt;
 }
 

@@ -267,6 +267,10 @@ class TKovraSettings {
   // The name of the template applied last, which Apply last template uses.
   const std::string& LastTemplate() const { return Text(TSettingId::LastTemplate); }
   void SetLastTemplate(std::string v) { SetText(TSettingId::LastTemplate, std::move(v)); }
+  // How often the outbox tries an item again after a failure that may heal
+  // by waiting, before it counts as failed.
+  std::int32_t UploadRetryLimit() const { return Int(TSettingId::UploadRetryLimit); }
+  void SetUploadRetryLimit(std::int32_t v) { SetInt(TSettingId::UploadRetryLimit, v); }
 
  private:
   using THolder =

@@ -23,6 +23,10 @@ struct TKovraSiteSettings {
   std::string UploadSource;
   std::string UploadUrl;
   std::string UploadUser;
+  // Files go up under a temporary name and are renamed when whole, so the
+  // receiving desk never takes in a half-written photo. On for new targets;
+  // a stored target without the element (an older file) reads as off.
+  bool UploadTemporaryName = true;
 
   void Assign(const TKovraSiteSettings& source) { *this = source; }
   bool operator==(const TKovraSiteSettings&) const = default;

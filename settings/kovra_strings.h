@@ -104,6 +104,8 @@ inline constexpr TResString PathLineBreak{"A file path cannot hold a line break:
 // The code delimiter typed is refused.
 inline constexpr TResString CodeDelimiterRefused{
     "The code delimiter must be one ASCII punctuation character other than \"#\"."};
+inline constexpr TResString RetryLimitRefused{
+    "The retry limit of the outbox must be a whole number from 0 to %s."};
 inline constexpr TResString UploadFolderRefused{
     "The sub-folder for uploaded files must be one folder name inside the photo's folder: not "
     "\"..\", not an absolute path, no \"/\" and no control characters."};

@@ -15,7 +15,7 @@ jobs=$(nproc)
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs libxml2-dev libssl-dev libcurl4-openssl-dev
-  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  nlohmann-json3-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
   qt6-translations-l10n
   libimage-exiftool-perl exiv2 python3 python3-pyftpdlib xvfb xauth

@@ -49,7 +49,7 @@ void ResetOnClose(curl_socket_t fd) {
 
 TTransferWatch::TTransferWatch(const TTransferControl& control, std::chrono::milliseconds stall,
                                std::uint64_t total, bool body_from_start)
-    : control_(control),
+    : control_(&control),
       stall_(stall),
       total_(total),
       body_sockets_(body_from_start),
@@ -65,6 +65,24 @@ void TTransferWatch::Attach(CURL* h) {
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, Info);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+}
+
+void TTransferWatch::Restart(const TTransferControl& control, std::uint64_t total) {
+  control_ = &control;
+  total_ = total;
+  body_sockets_ = false;
+  quiet_ = false;
+  std::erase_if(sockets_, [](const TSocket& socket) { return !socket.open; });
+  for (TSocket& socket : sockets_)
+    socket.body = false;
+  last_move_ = std::chrono::steady_clock::now();
+  uploaded_ = downloaded_ = taken_ = 0;
+  reported_ = false;
+  stage_ = TTransferStage::Connecting;
+  reported_taken_ = 0;
+  cancelled_ = stalled_ = body_broken_ = false;
+  if (handle_ != nullptr)
+    curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
 }
 
 void TTransferWatch::Quiet(CURL* h) {
@@ -163,7 +181,7 @@ bool TTransferWatch::Check(std::uint64_t uploaded, std::uint64_t downloaded) {
   Report();
   if (quiet_)
     return true;
-  if (control_.Cancelled()) {
+  if (control_->Cancelled()) {
     cancelled_ = true;
     return false;
   }
@@ -185,8 +203,8 @@ void TTransferWatch::Report() {
   reported_ = true;
   stage_ = stage;
   reported_taken_ = taken_;
-  if (control_.Progress)
-    control_.Progress(stage, taken_, total_);
+  if (control_->Progress)
+    control_->Progress(stage, taken_, total_);
 }
 
 }  // namespace kovra::curl

@@ -42,6 +42,12 @@ class TTransferWatch {
   // Installs the socket and progress callbacks on the handle. The watch must
   // outlive the handle: libcurl closes sockets through it until cleanup.
   void Attach(CURL* handle);
+  // Starts watching the next transfer of the same handle, whose connection
+  // libcurl may keep between transfers: the counts and verdicts start
+  // again, open sockets stay known (as control connections, since a kept
+  // connection is one), and sockets opened after the transfer's first reply
+  // carry the body.
+  void Restart(const TTransferControl& control, std::uint64_t total);
   // From now on the handle only tidies up (a DELE after a failure): the
   // Cancel and the stall no longer end it, and new sockets are control
   // connections. The sockets stay closed through the watch.
@@ -83,7 +89,7 @@ class TTransferWatch {
   // transfer must end; true when it drained.
   bool Drain(curl_socket_t fd);
 
-  const TTransferControl& control_;
+  const TTransferControl* control_;
   std::chrono::milliseconds stall_;
   std::uint64_t total_;
   bool body_sockets_;

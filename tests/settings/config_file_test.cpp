@@ -298,7 +298,8 @@ TEST_F(ConfigFileTest, WrittenLayout) {
                                                   "CodeDelimiter",
                                                   "CodesCaseSensitive",
                                                   "CodeFiles",
-                                                  "LastTemplate"};
+                                                  "LastTemplate",
+                                                  "UploadRetryLimit"};
   EXPECT_EQ(keys, expected_keys);
   EXPECT_EQ(FindParameterText(config, "CheckedColor"), "12632256");
   EXPECT_EQ(FindParameterText(config, "UseDefaultInstructions"), "-1");
@@ -335,9 +336,10 @@ TEST_F(ConfigFileTest, WrittenLayout) {
         out.emplace_back(reinterpret_cast<const char*>(n->name));
     return out;
   };
-  EXPECT_EQ(names(target), (std::vector<std::string>{"UploadName", "UploadSource", "UploadActive",
-                                                     "UploadUrl", "UploadPort", "UploadUser",
-                                                     "UploadPassword", "VariantPart"}));
+  EXPECT_EQ(names(target),
+            (std::vector<std::string>{"UploadName", "UploadSource", "UploadActive", "UploadUrl",
+                                      "UploadPort", "UploadUser", "UploadPassword",
+                                      "UploadTemporaryName", "VariantPart"}));
   EXPECT_EQ(names(author),
             (std::vector<std::string>{"Photocode", "CounterDate", "DailyCounter", "AuthorNameEng",
                                       "AuthorNameNat", "AuthorFamilyEng", "AuthorFamilyNat",
@@ -423,6 +425,10 @@ TEST_F(ConfigFileTest, Version2ReadsTheSectionWithTheSharedKey) {
   EXPECT_EQ(one.UploadName, "Zentaro");  // no name and source stored
   EXPECT_EQ(one.UploadSource, "zentaro");
   EXPECT_FALSE(one.UploadActive);
+  // A file from before the temporary names: its targets keep uploading
+  // under the final name; a target made now uses one.
+  EXPECT_FALSE(one.UploadTemporaryName);
+  EXPECT_TRUE(TKovraSiteSettings{}.UploadTemporaryName);
   EXPECT_EQ(one.UploadUrl, "ftp.one.test");
   const auto& two = s->UploadSettingsList().Items(1);
   EXPECT_EQ(two.UploadName, "Two");

@@ -49,7 +49,8 @@ class CliUpload : public ::testing::Test {
     }
     const std::string cd = folder.empty() ? "" : "cd " + ShellQuote(folder.string()) + " && ";
     return test::RunTool(cd + "HOME=" + ShellQuote(dir_.Path().string()) +
-                         " XDG_CONFIG_HOME=" + ShellQuote((dir_ / "xdg").string()) + " " +
+                         " XDG_CONFIG_HOME=" + ShellQuote((dir_ / "xdg").string()) +
+                         " XDG_STATE_HOME=" + ShellQuote((dir_ / "state").string()) + " " +
                          ShellQuote(std::string(KOVRA_BINARY_DIR) + "/kovra-cli") + " --config " +
                          ShellQuote(config_.string()) + " " + arguments + redirect + " 2>&1");
   }
@@ -253,10 +254,12 @@ TEST_F(CliUpload, ChecksStopTheUploadWithTheirMessages) {
   }
 }
 
-// A target that cannot be reached is tried once; the report names every
-// photo that did not arrive, and the status says something failed.
+// A target that cannot be reached (here without retries) fails each of its
+// items; the report names every photo that did not arrive, and the status
+// says something failed.
 TEST_F(CliUpload, DeadTargetIsReportedWithExitStatusOne) {
   SetUpLaptop();
+  ASSERT_EQ(Run("settings set UploadRetryLimit=0").status, 0);
   const test::TLoopbackSocket nobodyListens(false);
   ASSERT_EQ(Run("settings add-target --name Dead --source shutter --host 127.0.0.1 --port " +
                 std::to_string(nobodyListens.Port()))
@@ -268,10 +271,7 @@ TEST_F(CliUpload, DeadTargetIsReportedWithExitStatusOne) {
                           "2 only some of them.\n\na.jpg, Dead: cannot be reached: "),
             std::string::npos)
       << r.output;
-  EXPECT_NE(r.output.find("\nb.jpg, Dead: not tried: the target could not be reached earlier in "
-                          "this run\n"),
-            std::string::npos)
-      << r.output;
+  EXPECT_NE(r.output.find("\nb.jpg, Dead: cannot be reached: "), std::string::npos) << r.output;
   EXPECT_TRUE(agency_.Files().empty());
   EXPECT_EQ(stock_.Files(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
   EXPECT_EQ(Run("upload --target Nobody" + Quoted(Shoot(1))).status, 1);
@@ -298,13 +298,14 @@ TEST_F(CliUpload, UnreadableConfigurationRefusesUploadAndChanges) {
 
 // Ctrl+C ends the transfer under way at once (here one to a server that
 // stopped reading, which would otherwise hold it until the stall time), its
-// partial file is deleted, and the report is still printed.
+// partial file is deleted (the target takes files under their own names), the
+// report is still printed, and the items wait in the outbox.
 TEST_F(CliUpload, InterruptEndsTheTransferUnderWay) {
   TFtpServer slow("slow", "slow-pass", test::TFtpBehaviour{"stall", 1024});
   ASSERT_TRUE(slow.Running());
   SetUpLaptop();
   ASSERT_EQ(Run("settings add-target --name Slow --source shutter --host 127.0.0.1 --port " +
-                    slow.Port() + " --user slow --password-stdin",
+                    slow.Port() + " --user slow --password-stdin --no-temporary-name",
                 "slow-pass\n")
                 .status,
             0);
@@ -313,7 +314,8 @@ TEST_F(CliUpload, InterruptEndsTheTransferUnderWay) {
   // STOR in the server's log before it sends the interrupt.
   const std::string log = (slow.Home().parent_path() / "commands.log").string();
   const std::string script =
-      "HOME=" + ShellQuote(dir_.Path().string()) + " " +
+      "HOME=" + ShellQuote(dir_.Path().string()) +
+      " XDG_STATE_HOME=" + ShellQuote((dir_ / "state").string()) + " " +
       ShellQuote(std::string(KOVRA_BINARY_DIR) + "/kovra-cli") + " --config " +
       ShellQuote(config_.string()) + " upload --target Slow" + Quoted(files) + " >" +
       ShellQuote((dir_ / "out.txt").string()) +
@@ -335,6 +337,9 @@ TEST_F(CliUpload, InterruptEndsTheTransferUnderWay) {
       << out;
   EXPECT_TRUE(slow.Received("DELE a.jpg"));
   EXPECT_TRUE(test::WaitFor([&] { return slow.Files().empty(); }));
+  const auto listed = Run("outbox list");
+  EXPECT_EQ(std::count(listed.output.begin(), listed.output.end(), '\n'), 3) << listed.output;
+  EXPECT_NE(listed.output.find("  waiting  Slow  a.jpg  "), std::string::npos) << listed.output;
 }
 
 // What a server sends reaches the terminal with its control characters

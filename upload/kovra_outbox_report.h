@@ -1,0 +1,23 @@
+// What one Upload command came to once the outbox has worked its items: the
+// same result the report window and kovra-cli print for a run, built from
+// the batch's items in the journal and what could not be queued.
+#pragma once
+
+#include <vector>
+
+#include "upload/kovra_outbox_journal.h"
+#include "upload/kovra_outbox_queue.h"
+#include "upload/kovra_upload_run.h"
+
+namespace kovra {
+
+// The result of the batch: a photo counts as uploaded when one of its items
+// was sent and as complete when all were (and nothing of it failed to be
+// queued). Every item not sent is a failure with its reason; one still
+// waiting (the sender was stopped) counts as cancelled; a sent agency item
+// whose local copy was not written is a failure line too. The service's
+// lines come from its items. Author is copied into the result.
+TUploadResult OutboxBatchResult(const TQueuedUpload& queued, const std::vector<TOutboxItem>& items,
+                                const TKovraAuthorSettings& author);
+
+}  // namespace kovra
