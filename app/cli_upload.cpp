@@ -10,6 +10,7 @@
 // left waits in the outbox.
 #include "app/cli_upload.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -33,6 +34,8 @@
 #include "upload/kovra_upload_report.h"
 #include "upload/kovra_upload_run.h"
 #include "upload/kovra_upload_save.h"
+#include "upload/kovra_web_mac.h"
+#include "upload/kovra_zentaro_fields.h"
 
 namespace kovra::cli {
 
@@ -183,10 +186,23 @@ int RunUploadCommand(const std::vector<std::string>& args) {
       std::cerr << PrintableText(FailureLines({failure}).front()) << '\n';
       break;
     }
-  WorkOutbox(journal.Folder(), config, {queued.Batch});
+  const bool finished = WorkOutbox(journal.Folder(), config, {queued.Batch});
 
-  const TUploadResult result =
-      OutboxBatchResult(queued, journal.ItemsOfBatch(queued.Batch), author);
+  TUploadResult result = OutboxBatchResult(queued, journal.ItemsOfBatch(queued.Batch), author);
+  // The collection gathers what this upload brought to the service, once
+  // every item of it has ended (not after an interrupt).
+  if (finished && result.Service && result.Service->LoggedIn && author.ZentaroEmbedIntoCollection &&
+      std::any_of(result.Service->Assets.begin(), result.Service->Assets.end(),
+                  [](const auto& asset) { return asset->Uploaded; })) {
+    if (const auto batch = journal.Batch(queued.Batch))
+      result.Service->CollectionName = batch->CollectionName;
+    const TZentaroAuthorFields fields = ZentaroAuthorFieldsOf(author);
+    if (ZentaroLogin(*result.Service, fields))
+      ZentaroEmbedIntoCollection(*result.Service, fields);
+    else
+      result.Service->CollectionError = result.Service->LoginError;
+    result.Service->LoggedIn = true;
+  }
   std::cerr << Tr(rs::FilesUploaded) << ' ' << result.UploadedCount << '\n';
   std::cout << PrintableText(UploadReportText(result, result.Author)) << '\n';
   // A local copy or a counter the settings ask for that was not written is

@@ -48,7 +48,8 @@ CREATE TABLE IF NOT EXISTS items(
   held INTEGER NOT NULL DEFAULT 0,
   created INTEGER NOT NULL,
   service_fields TEXT NOT NULL DEFAULT '',
-  cancel_requested INTEGER NOT NULL DEFAULT 0);
+  cancel_requested INTEGER NOT NULL DEFAULT 0,
+  asset_id INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS items_by_target ON items(kind, target, state);
 CREATE TABLE IF NOT EXISTS leases(
   item INTEGER PRIMARY KEY,
@@ -59,7 +60,7 @@ CREATE TABLE IF NOT EXISTS leases(
 
 constexpr const char* kItemColumns =
     "id, batch, kind, photo, spool, target, remote, agency_number, state, reason, detail, "
-    "attempts, next_attempt, bytes, held, created, service_fields";
+    "attempts, next_attempt, bytes, held, created, service_fields, asset_id";
 
 // The start time of a process in clock ticks since boot (field 22 of
 // /proc/PID/stat), or nothing when no such process runs.
@@ -185,6 +186,7 @@ class TOutboxJournal::TStatement {
     item.Held = static_cast<std::uint64_t>(Int(first + 14));
     item.Created = Int(first + 15);
     item.ServiceFields = Text(first + 16);
+    item.AssetId = Int(first + 17);
     return item;
   }
   int Changes() const { return sqlite3_changes(journal_.db_); }
@@ -377,10 +379,10 @@ std::optional<TTakenItem> TOutboxJournal::TakeNext(const TTargetKey& target,
         .Bind(5, BatchList(batches));
     std::optional<TTakenItem> taken;
     while (select.Step()) {
-      const bool leased = select.Int(17) != 0;
-      const TOutboxOwner holder{select.Int(17), select.Int(18)};
+      const bool leased = select.Int(18) != 0;
+      const TOutboxOwner holder{select.Int(18), select.Int(19)};
       // A live owner's lease counts until it expires; a dead owner's never.
-      if (leased && select.Int(19) > now && IsOwnerAlive(holder))
+      if (leased && select.Int(20) > now && IsOwnerAlive(holder))
         continue;
       TOutboxItem item = select.ItemAt(0);
       taken = TTakenItem{item, item.State == TOutboxState::Sending};
@@ -423,7 +425,7 @@ bool TOutboxJournal::Release(const TOutboxItem& item, const TOutboxOwner& owner)
     TStatement store(*this,
                      "UPDATE items SET state = CASE WHEN cancel_requested = 1 AND ? != 2 THEN 5 "
                      "ELSE ? END, reason = ?, detail = ?, attempts = ?, next_attempt = ?, "
-                     "held = ?, cancel_requested = 0 WHERE id = ?");
+                     "held = ?, asset_id = ?, cancel_requested = 0 WHERE id = ?");
     store.Bind(1, static_cast<std::int64_t>(item.State))
         .Bind(2, static_cast<std::int64_t>(item.State))
         .Bind(3, item.Reason)
@@ -431,7 +433,8 @@ bool TOutboxJournal::Release(const TOutboxItem& item, const TOutboxOwner& owner)
         .Bind(5, item.Attempts)
         .Bind(6, item.NextAttempt)
         .Bind(7, static_cast<std::int64_t>(item.Held))
-        .Bind(8, item.Id);
+        .Bind(8, item.AssetId)
+        .Bind(9, item.Id);
     store.Step();
     return true;
   });

@@ -66,6 +66,9 @@ struct TOutboxItem {
   // What the service is told about the photo (JSON of its fields), for
   // service items.
   std::string ServiceFields;
+  // The asset the service made of a sent service item ("pk"), for the
+  // batch's collection.
+  std::int64_t AssetId = 0;
 };
 
 // One Upload command.

@@ -78,6 +78,7 @@ TUploadResult OutboxBatchResult(const TQueuedUpload& queued, const std::vector<T
         auto asset = std::make_unique<TKovraZentaroAsset>();
         asset->PhotoFileName = item.Photo;
         asset->Uploaded = arrived;
+        asset->Id = static_cast<std::int32_t>(item.AssetId);
         asset->Created =
             arrived || item.Reason == static_cast<int>(TUploadFailureKind::ServiceUpload);
         (asset->Created ? asset->UploadError : asset->CreateError) = arrived ? "" : item.Detail;

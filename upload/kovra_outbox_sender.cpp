@@ -82,11 +82,12 @@ struct TAttempt {
   TVerdict Verdict = TVerdict::Retry;
   TUploadFailureKind Kind = TUploadFailureKind::Error;
   std::string Detail;
-  std::uint64_t Held = 0;  // bytes the server holds of a partial file
+  std::uint64_t Held = 0;    // bytes the server holds of a partial file
+  std::int64_t AssetId = 0;  // the service's asset of a sent service item
 };
 
 TAttempt Sent() {
-  return {TVerdict::Sent, TUploadFailureKind::Error, {}, 0};
+  return {TVerdict::Sent, TUploadFailureKind::Error, {}, 0, 0};
 }
 
 // A failed FTP step: whether waiting may heal it.
@@ -246,7 +247,7 @@ class TTargetWorker {
     try {
       bytes = ReadWholeFile(journal_.SpoolFolder() / item.Spool);
     } catch (const EFileError& e) {
-      attempt = {TVerdict::Hold, TUploadFailureKind::UnreadableFile, e.what(), 0};
+      attempt = {TVerdict::Hold, TUploadFailureKind::UnreadableFile, e.what(), 0, 0};
     }
     if (bytes.size() == item.Bytes) {
       const TBodyParts body = {std::span<const std::uint8_t>(bytes)};
@@ -262,7 +263,7 @@ class TTargetWorker {
       if (heartbeat.LeaseLost())
         return;  // another process has the item now; what it stores counts
     } else if (attempt.Detail.empty()) {
-      attempt = {TVerdict::Hold, TUploadFailureKind::UnreadableFile, "size changed", 0};
+      attempt = {TVerdict::Hold, TUploadFailureKind::UnreadableFile, "size changed", 0, 0};
     }
     Finish(item, attempt);
   }
@@ -285,9 +286,9 @@ class TTargetWorker {
                         const TTransferControl& control) {
     const TOutboxItem& item = taken.Item;
     if (!readable_)
-      return {TVerdict::HoldAll, TUploadFailureKind::Error, msg::kConfigUnreadable, 0};
+      return {TVerdict::HoldAll, TUploadFailureKind::Error, msg::kConfigUnreadable, 0, 0};
     if (!site_ || !session_)
-      return {TVerdict::HoldAll, TUploadFailureKind::Error, "no target of this name", 0};
+      return {TVerdict::HoldAll, TUploadFailureKind::Error, "no target of this name", 0, 0};
     const bool temporary = UsesTemporaryName();
     const std::string upload_name = temporary ? TemporaryUploadName(item.Remote) : item.Remote;
     std::uint64_t offset = 0;
@@ -343,7 +344,7 @@ class TTargetWorker {
   TAttempt SendToService(const TOutboxItem& item, const TBodyParts& body,
                          const TTransferControl& control) {
     if (!readable_)
-      return {TVerdict::HoldAll, TUploadFailureKind::Error, msg::kConfigUnreadable, 0};
+      return {TVerdict::HoldAll, TUploadFailureKind::Error, msg::kConfigUnreadable, 0, 0};
     const TKovraAuthorSettings author = settings_->AuthorSettingsList().Count() > 0
                                             ? settings_->AuthorSettingsList().Items(0)
                                             : TKovraAuthorSettings{};
@@ -356,11 +357,14 @@ class TTargetWorker {
       if (!ZentaroLogin(*state, fields, control, shared_.options.Web))
         return {shared_.Stopping() ? TVerdict::Stopped : TVerdict::HoldAll,
                 TUploadFailureKind::ServiceDenied,
-                RedactSecrets(state->LoginError, {author.ZentaroPassword}), 0};
+                RedactSecrets(state->LoginError, {author.ZentaroPassword}), 0, 0};
     }
     if (ZentaroPutFile(*state, fields, ServiceFieldsOf(item.ServiceFields), body, control,
-                       shared_.options.Web))
-      return Sent();
+                       shared_.options.Web)) {
+      TAttempt sent = Sent();
+      sent.AssetId = state->Assets.back()->Id;
+      return sent;
+    }
     const TKovraZentaroAsset& asset = *state->Assets.back();
     TAttempt attempt;
     attempt.Verdict = shared_.Stopping() ? TVerdict::Stopped : TVerdict::Retry;
@@ -398,6 +402,7 @@ class TTargetWorker {
       case TVerdict::Sent:
         item.State = TOutboxState::Sent;
         item.Held = 0;
+        item.AssetId = attempt.AssetId;
         KeepLocalCopy(item);
         break;
       case TVerdict::Stopped:

@@ -188,14 +188,24 @@ TEST_F(CliUpload, UploadSendsPrintsTheReportAndStoresTheCounter) {
     originals.push_back(test::ReadFile(file));
   const std::string today = Today();
 
+  // The service's items go through the outbox too; the collection gathers
+  // them once they have all ended.
+  ASSERT_EQ(Run("settings set ZentaroEmbedIntoCollection=true").status, 0);
+  service_.Answer("/api/v1/content/assets/create_collection/",
+                  {200, R"({"collection_id": 9, "count_before_add": 0, "count_after_add": 2})"});
   const auto r = Run("upload --service --target Agency --target Stock" + Quoted(files));
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("Files uploaded: 2\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("2 image(s) of 2 uploaded successfully.\n\n"
                           "Access to Zentaro service granted\n"
-                          "File a.jpg uploaded\nFile b.jpg uploaded\n"),
+                          "File a.jpg uploaded\nFile b.jpg uploaded\n"
+                          "Asset(s) embedded into collection \"Created by Kovra 1.5 program at "),
             std::string::npos)
       << r.output;
+  const auto requests = service_.Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().path, "/api/v1/content/assets/create_collection/");
+  EXPECT_NE(requests.back().body.find("3"), std::string::npos) << requests.back().body;
   if (today == Today()) {
     EXPECT_EQ(agency_.Files(),
               (std::vector<std::string>{today + "_hlv_IPE_001.jpg", today + "_hlv_IPE_002.jpg"}));

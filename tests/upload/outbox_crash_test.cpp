@@ -64,7 +64,7 @@ int WaitExit(pid_t pid) {
 TEST(OutboxCrashTest, KilledSendersLeaveEveryFileOnceUnderItsOwnName) {
   KOVRA_NEED_PEER("pyftpdlib");
   // Slow readers, so that a kill often lands inside a transfer.
-  const test::TFtpBehaviour slow{"slow", 64 * 1024, 256 * 1024, 0};
+  const test::TFtpBehaviour slow{"slow", 64 * 1024, 384 * 1024, 0};
   TFtpServer agency("agency", "agency-pass", slow);
   TFtpServer stock("stock", "stock-pass", slow);
   ASSERT_TRUE(agency.Running() && stock.Running());
@@ -73,7 +73,7 @@ TEST(OutboxCrashTest, KilledSendersLeaveEveryFileOnceUnderItsOwnName) {
   stock_target.UploadTemporaryName = false;  // a cut file there is replaced, not continued
   rig.Configure({test::LoopbackTarget("Agency", "hlv", agency), stock_target});
   constexpr int kPhotos = 4;
-  rig.Shoot(kPhotos, 640, 480);
+  rig.Shoot(kPhotos, 480, 360);
   TOutboxJournal journal(rig.folder_);
   rig.Queue(journal);
   std::set<std::string> agency_names;
@@ -85,7 +85,7 @@ TEST(OutboxCrashTest, KilledSendersLeaveEveryFileOnceUnderItsOwnName) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> moment(50, 500);
+  std::uniform_int_distribution<int> moment(50, 400);
   for (int round = 0; round < 6; ++round) {
     const pid_t sender = StartSender(rig);
     ASSERT_GT(sender, 0);
