@@ -208,6 +208,7 @@ int RunUploadCommand(const std::vector<std::string>& args) {
   if (!HasUploadDestination(job.Targets, job.UseService))
     throw ECommandError("no active target and no --service: nothing to upload to");
   job.CollectionName = CollectionNameAt(process::Now());
+  job.ZentaroProxy = settings.ZentaroProxy();
   job.SaveUploadedFile = settings.SaveUploadedFile();
   job.FolderToSaveUploadedFile = settings.FolderToSaveUploadedFile();
   for (const std::size_t index : split.send)

@@ -6,6 +6,7 @@
 
 #include "base/kovra_code_delimiter.h"
 #include "settings/kovra_coder.h"
+#include "settings/kovra_proxy_address.h"
 #include "settings/kovra_settings_xml.h"
 #include "settings/kovra_upload_folder.h"
 
@@ -83,6 +84,7 @@ const std::vector<TSettingDescription>& Rows() {
       Row("CodesCaseSensitive", K::Boolean, true),
       Row("CodeFiles", K::PathList, std::string()),
       Row("LastTemplate", K::Text, std::string()),
+      Checked(Row("ZentaroProxy", K::Text, std::string()), CheckProxySetting),
   };
   return rows;
 }
@@ -391,6 +393,14 @@ std::optional<std::string> CheckUploadFolderSetting(TSettingValue& value) {
   if (!name)
     return Tr(rs::UploadFolderRefused);
   value = *name;
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckProxySetting(TSettingValue& value) {
+  const std::optional<std::string> address = ProxyAddress(std::get<std::string>(value));
+  if (!address)
+    return Tr(rs::ServiceProxyRefused);
+  value = *address;
   return std::nullopt;
 }
 

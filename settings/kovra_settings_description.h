@@ -56,8 +56,9 @@ enum class TSettingId : std::uint8_t {
   CodesCaseSensitive,
   CodeFiles,
   LastTemplate,
+  ZentaroProxy,
 };
-inline constexpr std::size_t kSettingCount = 31;
+inline constexpr std::size_t kSettingCount = 32;
 
 // PathList: an ordered list of file paths, held as one text with a path on
 // each line (a path cannot hold a line break here).
@@ -174,6 +175,10 @@ std::optional<TSettingValue> ParseStoredText(const TSettingDescription& setting,
 // folder), put into its used form; never "..", an absolute path, several
 // levels or control characters.
 std::optional<std::string> CheckUploadFolderSetting(TSettingValue& value);
+
+// The check of the proxy for the service's requests: ProxyAddress's rule,
+// the value put into its used form.
+std::optional<std::string> CheckProxySetting(TSettingValue& value);
 
 // The check of the code delimiter: CheckCodeDelimiter's rule.
 std::optional<std::string> CheckCodeDelimiterSetting(TSettingValue& value);

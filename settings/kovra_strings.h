@@ -107,6 +107,10 @@ inline constexpr TResString CodeDelimiterRefused{
 inline constexpr TResString UploadFolderRefused{
     "The sub-folder for uploaded files must be one folder name inside the photo's folder: not "
     "\"..\", not an absolute path, no \"/\" and no control characters."};
+// The proxy typed for the service's requests is refused.
+inline constexpr TResString ServiceProxyRefused{
+    "The proxy must be given as host:port, with http://, https://, socks4://, socks4a://, "
+    "socks5:// or socks5h:// in front if need be, and without a user name, password or path."};
 // The configuration file could not be read whole (where it was kept, how many
 // copies are kept).
 inline constexpr TResString ConfigKeptAs{

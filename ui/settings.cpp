@@ -380,6 +380,9 @@ QWidget* TfrmSettings::BuildUploadTab() {
   zentaro_form->addRow(MakeLabel("lblZentaroLogin", "Login:", edZentaroLogin), edZentaroLogin);
   zentaro_form->addRow(MakeLabel("lblZentaroPassword", "Password:", edZentaroPassword),
                        edZentaroPassword);
+  edZentaroProxy = MakeEdit("edZentaroProxy");
+  edZentaroProxy->setPlaceholderText(TrQ("Empty: the service is reached directly."));
+  zentaro_form->addRow(MakeLabel("lblZentaroProxy", "Proxy:", edZentaroProxy), edZentaroProxy);
   zentaro_form->addRow(QString(), chkZentaroEmbedIntoCollection);
   zentaro->setLayout(zentaro_form);
   layout->addWidget(zentaro);
@@ -496,6 +499,7 @@ void TfrmSettings::FillControls() {
   chkConfirmUploading->setChecked(settings_.ConfirmUploading());
   chkSaveUploadedFile->setChecked(settings_.SaveUploadedFile());
   edFolderToSaveUploadedFile->setText(ToQString(settings_.FolderToSaveUploadedFile()));
+  edZentaroProxy->setText(ToQString(settings_.ZentaroProxy()));
   edCodeDelimiter->setText(ToQString(settings_.CodeDelimiter()));
   chkCodesCaseSensitive->setChecked(settings_.CodesCaseSensitive());
   lbxCodeFiles->clear();
@@ -610,7 +614,8 @@ void TfrmSettings::btnDeleteTargetClick() {
   ShowTargetSettings(FCurrentTarget);
 }
 
-void TfrmSettings::StoreIntoSettings(std::string upload_folder, std::string code_delimiter) {
+void TfrmSettings::StoreIntoSettings(std::string upload_folder, std::string code_delimiter,
+                                     std::string proxy) {
   if (clbTargets->currentRow() > 0)
     SaveToTargetSettings(clbTargets->currentRow());
   for (int i = 0; i < FTargets.Count() && i < clbTargets->count(); ++i)
@@ -656,6 +661,7 @@ void TfrmSettings::StoreIntoSettings(std::string upload_folder, std::string code
   settings_.SetConfirmUploading(chkConfirmUploading->isChecked());
   settings_.SetSaveUploadedFile(chkSaveUploadedFile->isChecked());
   settings_.SetFolderToSaveUploadedFile(std::move(upload_folder));
+  settings_.SetZentaroProxy(std::move(proxy));
 
   settings_.SetCodeDelimiter(std::move(code_delimiter));
   settings_.SetCodesCaseSensitive(chkCodesCaseSensitive->isChecked());
@@ -691,6 +697,19 @@ std::optional<std::string> TfrmSettings::CheckedUploadFolder() {
   }
 }
 
+std::optional<std::string> TfrmSettings::CheckedProxy() {
+  try {
+    const TSettingValue proxy =
+        ParseTypedValue(Describe(TSettingId::ZentaroProxy), edZentaroProxy->text().toStdString());
+    return std::get<std::string>(proxy);
+  } catch (const ESettingValue& e) {
+    ShowError(TrQ("Settings"), QString::fromStdString(e.what()));
+    pgcSettings->setCurrentWidget(pgcSettings->findChild<QWidget*>("tabUpload"));
+    edZentaroProxy->setFocus();
+    return std::nullopt;
+  }
+}
+
 void TfrmSettings::btnOKClick() {
   // Nothing is stored while a value is refused; the dialog stays open.
   std::optional<std::string> upload_folder = CheckedUploadFolder();
@@ -699,7 +718,10 @@ void TfrmSettings::btnOKClick() {
   std::optional<std::string> code_delimiter = CheckedCodeDelimiter();
   if (!code_delimiter)
     return;
-  StoreIntoSettings(std::move(*upload_folder), std::move(*code_delimiter));
+  std::optional<std::string> proxy = CheckedProxy();
+  if (!proxy)
+    return;
+  StoreIntoSettings(std::move(*upload_folder), std::move(*code_delimiter), std::move(*proxy));
   try {
     SaveSettings(settings_, config_path_);
   } catch (const std::exception& e) {

@@ -90,7 +90,10 @@ class TfrmSettings : public QDialog {
   // The code delimiter typed, or nullopt after telling the user why it is
   // refused.
   std::optional<std::string> CheckedCodeDelimiter();
-  void StoreIntoSettings(std::string upload_folder, std::string code_delimiter);
+  // The service's proxy in its used form (empty: none), or nullopt after
+  // telling the user why it is refused.
+  std::optional<std::string> CheckedProxy();
+  void StoreIntoSettings(std::string upload_folder, std::string code_delimiter, std::string proxy);
   void SetTargetRowsVisible(bool visible);
 
   TKovraSettings& settings_;
@@ -144,6 +147,7 @@ class TfrmSettings : public QDialog {
   QLineEdit* edZentaroAddress = nullptr;
   QLineEdit* edZentaroLogin = nullptr;
   QLineEdit* edZentaroPassword = nullptr;
+  QLineEdit* edZentaroProxy = nullptr;
   QCheckBox* chkZentaroEmbedIntoCollection = nullptr;
   // Codes
   QLineEdit* edCodeDelimiter = nullptr;

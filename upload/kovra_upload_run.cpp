@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "settings/kovra_lists.h"
+#include "settings/kovra_proxy_address.h"
 #include "settings/kovra_settings.h"
+#include "settings/kovra_strings.h"
 #include "upload/kovra_agency_name.h"
 #include "upload/kovra_local_copy.h"
 #include "upload/kovra_redact.h"
@@ -153,11 +155,19 @@ class TRun {
       failure.Detail = OneLine(photo.Reason);
       result_.Failures.push_back(std::move(failure));
     }
-    const TZentaroAuthorFields service_author = ZentaroAuthorFieldsOf(author_);
+    TZentaroAuthorFields service_author = ZentaroAuthorFieldsOf(author_);
     if (job_.UseService) {
       result_.Service = std::make_unique<TKovraZentaroUpload>();
       result_.Service->CollectionName = job_.CollectionName;
-      logged_in_ = ZentaroLogin(*result_.Service, service_author, CancelOnly(), job_.Web);
+      // The configuration file may have been edited by hand: a proxy that
+      // does not pass the setting's check is not used, nor is it passed by
+      // going directly instead.
+      if (const std::optional<std::string> proxy = ProxyAddress(job_.ZentaroProxy)) {
+        service_author.ZentaroProxy = *proxy;
+        logged_in_ = ZentaroLogin(*result_.Service, service_author, CancelOnly(), job_.Web);
+      } else {
+        result_.Service->LoginError = Tr(rs::ServiceProxyRefused);
+      }
     }
     TProgressMeter meter(hooks_, TotalBytes());
     meter_ = &meter;

@@ -43,6 +43,9 @@ struct TUploadJob {
   bool UseService = false;
   // The title of the service collection (CollectionNameAt).
   std::string CollectionName;
+  // The proxy of the service's requests (the setting ZentaroProxy); empty:
+  // direct.
+  std::string ZentaroProxy;
   bool SaveUploadedFile = true;
   std::string FolderToSaveUploadedFile;
   // The ticked photos in list order.

@@ -115,6 +115,24 @@ TEST_F(CliSettingsTest, UploadFolderMustBeOneSubFolder) {
   }
 }
 
+// The service's proxy is set by name and shown back; one with a password in
+// it is refused and nothing is written.
+TEST_F(CliSettingsTest, ServiceProxyTypedAndRefused) {
+  ASSERT_EQ(Run("settings set ZentaroProxy=http://proxy.lan:3128/").status, 0);
+  EXPECT_EQ(Stored()->ZentaroProxy(), "http://proxy.lan:3128");
+  const auto shown = Run("settings show");
+  EXPECT_NE(shown.output.find(R"("ZentaroProxy": "http://proxy.lan:3128")"), std::string::npos)
+      << shown.output;
+  const std::string before = test::ReadText(config_);
+  const auto r = Run("settings set " + ShellQuote("ZentaroProxy=http://me:pw@proxy.lan:3128"));
+  EXPECT_EQ(r.status, 2) << r.output;
+  EXPECT_NE(r.output.find("without a user name, password or path"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("me:pw"), std::string::npos) << r.output;
+  EXPECT_EQ(test::ReadText(config_), before);
+  ASSERT_EQ(Run("settings set ZentaroProxy=").status, 0);
+  EXPECT_EQ(Stored()->ZentaroProxy(), "");
+}
+
 // The code settings typed and shown: the code files as a quoted list whose
 // paths hold blanks, commas and quotes, shown back as a JSON array in their
 // order; a delimiter the code table could not use is refused and nothing is

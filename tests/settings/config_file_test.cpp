@@ -298,7 +298,8 @@ TEST_F(ConfigFileTest, WrittenLayout) {
                                                   "CodeDelimiter",
                                                   "CodesCaseSensitive",
                                                   "CodeFiles",
-                                                  "LastTemplate"};
+                                                  "LastTemplate",
+                                                  "ZentaroProxy"};
   EXPECT_EQ(keys, expected_keys);
   EXPECT_EQ(FindParameterText(config, "CheckedColor"), "12632256");
   EXPECT_EQ(FindParameterText(config, "UseDefaultInstructions"), "-1");

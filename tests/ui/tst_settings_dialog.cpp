@@ -195,6 +195,7 @@ class TestSettingsDialog : public QObject {
         {"lblZentaroAddress", "URL:", "edZentaroAddress"},
         {"lblZentaroLogin", "Login:", "edZentaroLogin"},
         {"lblZentaroPassword", "Password:", "edZentaroPassword"},
+        {"lblZentaroProxy", "Proxy:", "edZentaroProxy"},
         {"lblCodeDelimiter", "Code delimiter:", "edCodeDelimiter"},
     };
     for (const auto& l : labels) {
@@ -530,6 +531,42 @@ class TestSettingsDialog : public QObject {
     }
     QVERIFY(errors_.isEmpty());
     QCOMPARE(QString::fromStdString(Reload()->FolderToSaveUploadedFile()), stored);
+  }
+
+  // The service's proxy is stored in its used form; one with a password in
+  // it is refused at OK (it would be stored and shown in the clear), and
+  // nothing is stored or written.
+  void proxyIsCheckedAtOK() {
+    const struct {
+      QString typed;
+      std::optional<std::string> stored;
+    } cases[] = {{" http://proxy.lan:3128/ ", "http://proxy.lan:3128"},
+                 {"", ""},
+                 {"http://anna:secret@proxy.lan:3128", std::nullopt},
+                 {"proxy.lan:3128/path", std::nullopt}};
+    for (const auto& c : cases) {
+      qInfo() << c.typed;
+      std::filesystem::remove(ConfigPath());
+      errors_.clear();
+      settings_->SetZentaroProxy("socks5://before:1080");
+      TfrmSettings& form = Open();
+      QCOMPARE(Edit("edZentaroProxy")->text(), QString("socks5://before:1080"));
+      Edit("edZentaroProxy")->setText(c.typed);
+      ClickOK();
+      if (!c.stored) {
+        QCOMPARE(errors_.size(), 1);
+        QVERIFY2(errors_[0].contains("without a user name, password or path"),
+                 qPrintable(errors_[0]));
+        QVERIFY(form.isVisible());
+        QCOMPARE(Child<QTabWidget>(form, "pgcSettings")->currentIndex(), 3);
+        QCOMPARE(settings_->ZentaroProxy(), std::string("socks5://before:1080"));
+        QVERIFY(!std::filesystem::exists(ConfigPath()));
+        form.reject();
+        continue;
+      }
+      QVERIFY(errors_.isEmpty());
+      QCOMPARE(Reload()->ZentaroProxy(), *c.stored);
+    }
   }
 
   // kovra-cli changes the configuration while the program runs: the dialog
