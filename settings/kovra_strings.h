@@ -209,6 +209,11 @@ inline constexpr TResString LocalCopyFolderRefused{
     "the folder for local copies must be one sub-folder name, not \"%s\""};
 inline constexpr TResString LocalCopyFolderIsLink{
     "\"%s\" is a symbolic link; local copies are not written through it"};
+// Upload: the window is to be closed while an upload runs.
+inline constexpr TResString UploadRunningTitle{"Upload in progress"};
+inline constexpr TResString CancelUploadAndClose{
+    "An upload is running. Cancel it and close the window?\n\nThe transfer under way stops at "
+    "once; photos already sent stay sent."};
 // Upload: saving the photos before an upload.
 inline constexpr TResString UnsavedPhotosTitle{"Some photos could not be saved"};
 inline constexpr TResString UnsavedPhotos{
