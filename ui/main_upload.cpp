@@ -271,6 +271,9 @@ TUploadResult TfrmMain::RunUploadInBackground(TUploadJob job, std::vector<int> i
   while (!finished)
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   worker.join();
+  // The last stage told would otherwise stay, as if a transfer still ran
+  // (after Cancel it is the one that was cut off).
+  SetStatusText(1, TrQ(rs::FilesUploaded) + " " + QString::number(uploaded_count_));
   if (failure)
     std::rethrow_exception(failure);
   return std::move(*result);

@@ -530,6 +530,8 @@ class TestUpload : public QObject {
     // click focused.
     QVERIFY2(IsAgencyStage(status_at_cancel, "20261214_hlv_ABC_007.jpg"),
              qPrintable(status_at_cancel));
+    // Once the run has ended the panel no longer shows the stage cut off.
+    QCOMPARE(up.rig.window->StatusText(1), QString("Files uploaded: 0"));
     QVERIFY(report.has_value());
     QCOMPARE(*report, QString("Not everything arrived: 0 of 3 image(s) reached every chosen "
                               "target, 0 only some of them.\n\n"
