@@ -18,9 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
-#include <memory>
 
 #include "model/kovra_worker_pool.h"
 #include "ui/main.h"
