@@ -254,6 +254,9 @@ TKovraSiteSettings NewTarget(const TOptions& o) {
     throw TUsageError{"--key-file and --passphrase-stdin are for --protocol sftp"};
   if (o.passphrase_stdin && !o.key_file)
     throw TUsageError{"--passphrase-stdin needs --key-file"};
+  // An SSH server has no anonymous login.
+  if (protocol == TUploadProtocol::Sftp && user.empty())
+    throw TUsageError{"--protocol sftp needs --user"};
   std::string key_file;
   if (o.key_file) {
     RefuseLineBreaks("--key-file", *o.key_file);

@@ -192,8 +192,9 @@ TEST_F(CliSettingsTest, TargetsWithProtocolAndKeyFile) {
   const std::string before = test::ReadText(config_);
   for (const std::string options :
        {"--protocol ftps-explicit", "--protocol SFTP", "--key-file id_agency",
-        "--protocol sftp --key-file /no/such/key", "--protocol ftps --key-file id_agency",
-        "--protocol sftp --passphrase-stdin"}) {
+        "--protocol sftp --user anna --key-file /no/such/key",
+        "--protocol ftps --key-file id_agency", "--protocol sftp --user anna --passphrase-stdin",
+        "--protocol sftp"}) {
     SCOPED_TRACE(options);
     const auto r = RunIn(dir_.Path(),
                          "settings add-target --name Bad --source other --host h.test " + options);

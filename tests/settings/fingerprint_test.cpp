@@ -2,6 +2,7 @@
 // "SHA256:" and Base64, and hexadecimal pairs; and Kovra's known-hosts file.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 

@@ -4,6 +4,8 @@
 // is refused with both fingerprints, and nothing goes out in the clear.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
