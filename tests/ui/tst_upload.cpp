@@ -335,6 +335,9 @@ class TestUpload : public QObject {
                                fingerprint),
              qPrintable(*refused));
     QVERIFY(up.agency.Files().empty());
+    // Refused once, the server is not tried again for the other photos.
+    QCOMPARE(refused->count("The server's certificate is not trusted"), 1);
+    QCOMPARE(refused->count("not tried: the server's identity was refused earlier in this run"), 2);
     QCOMPARE(questions.asked.size(), std::size_t{2});
     QCOMPARE(questions.asked[0].default_button, TDialogButton::No);
     QVERIFY(questions.asked[0].text.contains(fingerprint));

@@ -243,6 +243,20 @@ TEST_F(SftpTest, UnknownKeyRefusedUntilTrustedThenKeyFilesDeliver) {
   EXPECT_EQ(missing.Failure, TFtpFailure::KeyFile);
 }
 
+// Without a key file the password is offered. This server takes keys only
+// (an sshd that is not root cannot check passwords, and as root it would
+// check a system account's), so the login is refused, after the key check,
+// and the password shows nowhere.
+TEST_F(SftpTest, PasswordLoginIsOfferedAndRefusedWithoutShowingIt) {
+  TrustServer(server_.Fingerprint());
+  TRemoteTarget target = Target({});
+  target.Password = kPassword;
+  const TFtpOutcome outcome = Put(target, Payload(100), "password.jpg");
+  EXPECT_EQ(outcome.Failure, TFtpFailure::LoginRefused);
+  EXPECT_EQ(outcome.Detail.find(kPassword), std::string::npos) << outcome.Detail;
+  EXPECT_TRUE(std::filesystem::is_empty(server_.Home()));
+}
+
 // A server that shows another key than the one trusted is refused with both
 // fingerprints, before any login.
 TEST_F(SftpTest, ChangedKeyRefused) {
