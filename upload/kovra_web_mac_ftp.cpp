@@ -1,11 +1,12 @@
 // One FTP or FTPS store of an in-memory copy over libcurl. libcurl does the
-// TLS handshake, the login,
-// "TYPE I", the passive data connection and "QUIT"; this file adds what the
-// transfer asks for beyond that: the anonymous password, "STRU F" and
-// "MODE S", the file name sent verbatim without any "CWD", the check that the
-// server itself confirmed the whole file (its replies, and "SIZE" after the
-// store), and the "DELE" of a partial file when a store the server had
-// accepted fails. TTransferWatch keeps the stall rule and the Cancel.
+// TLS handshake (the certificate check is kovra_server_identity.h's), the
+// login, "TYPE I", the passive data connection and "QUIT"; this file adds
+// what the transfer asks for beyond that: the anonymous password, "STRU F"
+// and "MODE S", the file name sent verbatim without any "CWD", the check that
+// the server itself confirmed the whole file (its replies, and "SIZE" after
+// the store), and the "DELE" of a partial file when a store the server had
+// accepted fails. TTransferWatch keeps the stall rule and the Cancel. SFTP
+// targets are handed to kovra_web_mac_sftp.cpp.
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
