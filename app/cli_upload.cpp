@@ -23,9 +23,11 @@
 #include "base/kovra_errors.h"
 #include "base/kovra_process.h"
 #include "model/kovra_photo.h"
+#include "settings/kovra_known_hosts.h"
 #include "settings/kovra_settings.h"
 #include "settings/kovra_strings.h"
 #include "upload/kovra_printable.h"
+#include "upload/kovra_server_trust.h"
 #include "upload/kovra_upload_checks.h"
 #include "upload/kovra_upload_report.h"
 #include "upload/kovra_upload_run.h"
@@ -97,6 +99,14 @@ TOptions Parse(const std::vector<std::string>& args) {
   if (o.files.empty())
     throw TUsageError{"no files given"};
   return o;
+}
+
+// A target name as a shell takes it back as one word.
+std::string ShellWord(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 void PrintMessage(const TUploadMessage& message) {
@@ -216,6 +226,7 @@ int RunUploadCommand(const std::vector<std::string>& args) {
   job.NotSaved = split.not_saved;
   for (const auto& photo : photos)
     job.ProtectedFiles.push_back(photo->FileName());
+  job.KnownHostsFile = KnownHostsFileOf(ConfigPath(o.config));
 
   int uploaded = 0;
   TUploadHooks hooks;
@@ -234,6 +245,12 @@ int RunUploadCommand(const std::vector<std::string>& args) {
   const TUploadResult result = RunUpload(std::move(job), hooks);
 
   std::cout << PrintableText(UploadReportText(result, result.Author)) << '\n';
+  // A server met for the first time is never trusted here: the user compares
+  // the fingerprint with the one the server's owner gave and trusts it.
+  for (const TTrustOffer& offer : TrustOffers(result.Failures))
+    std::cerr << PrintableText("kovra-cli settings trust " + ShellWord(offer.TargetName) + " " +
+                               offer.Fingerprint)
+              << '\n';
   // A local copy or a counter the settings ask for that was not written is
   // a failure line too, so the status is not 0 for it either.
   const bool complete = result.Failures.empty() && result.CompleteCount == result.CheckedCount;

@@ -59,9 +59,12 @@ constexpr TCommandHelp kCommands[] = {
     {"settings set", "[--password-stdin] NAME=VALUE...",
      "set single values and the first author's fields"},
     {"settings add-target",
-     "--name N --source CODE --host H\n[--port P] [--user U] [--password-stdin] [--inactive]",
+     "--name N --source CODE --host H\n[--port P] [--user U] [--password-stdin] [--inactive]\n"
+     "[--protocol ftp|ftps|ftps-implicit|sftp] [--key-file PATH] [--passphrase-stdin]",
      "append an upload target"},
     {"settings remove-target", "NAME", "remove the upload target of that name"},
+    {"settings trust", "NAME FINGERPRINT",
+     "trust the certificate (FTPS) or key (SFTP) of a target by its SHA-256 fingerprint"},
     {"template list", "", "print the names of the templates"},
     {"template show", "NAME", "print a template as its file holds it"},
     {"template save", "NAME --field FIELD=VALUE... [--mode FIELD=MODE]...",

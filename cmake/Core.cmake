@@ -40,4 +40,5 @@ target_link_libraries(kovra_model PUBLIC kovra_metadata kovra_settings
 
 kovra_layer(kovra_upload upload)
 target_link_libraries(kovra_upload PUBLIC kovra_model
-  PRIVATE CURL::libcurl nlohmann_json::nlohmann_json Threads::Threads kovra_build_config)
+  PRIVATE CURL::libcurl OpenSSL::SSL nlohmann_json::nlohmann_json Threads::Threads
+    kovra_build_config)

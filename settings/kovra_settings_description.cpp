@@ -253,6 +253,19 @@ const std::vector<TFieldDescription<TKovraSiteSettings>>& TargetFields() {
       Field<T>(With(Row("UploadPassword", K::Text, std::string()), TStoredAs::Scrambled,
                     TTyping::StdinOnly),
                &T::UploadPassword),
+      // A target of a file written before targets had a protocol is plain FTP.
+      Field<T>(With(Row("UploadProtocol", K::Text, std::string("ftp")), TStoredAs::Plain,
+                    TTyping::NotTyped),
+               &T::UploadProtocol),
+      Field<T>(
+          With(Row("UploadKeyFile", K::Text, std::string()), TStoredAs::Plain, TTyping::NotTyped),
+          &T::UploadKeyFile),
+      Field<T>(With(Row("UploadKeyPassphrase", K::Text, std::string()), TStoredAs::Scrambled,
+                    TTyping::StdinOnly),
+               &T::UploadKeyPassphrase),
+      Field<T>(With(Row("UploadCertFingerprint", K::Text, std::string()), TStoredAs::Plain,
+                    TTyping::NotTyped),
+               &T::UploadCertFingerprint),
   };
   return fields;
 }

@@ -64,6 +64,9 @@ class TfrmMain : public QMainWindow {
   ~TfrmMain() override;
 
   TDrawGrid& Grid() { return *dgrImages_; }
+  // The background making and storing of thumbnails (its signals tell a
+  // benchmark when the grid is complete).
+  TThumbnailJob& Thumbnails() { return *thumbnails_; }
   bool IsBusy() const { return busy_; }
   int RangeAnchor() const;
   bool CanPaste() const { return can_paste_; }

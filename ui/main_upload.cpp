@@ -9,6 +9,7 @@
 #include <QStatusBar>
 
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "base/kovra_scope_exit.h"
 #include "model/kovra_field_limits.h"
 #include "model/kovra_write_mapping.h"
+#include "settings/kovra_known_hosts.h"
 #include "settings/kovra_settings.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/kovra_toolkit.h"
@@ -26,6 +28,7 @@
 #include "ui/main_grid_controller.h"
 #include "ui/report.h"
 #include "ui/targets.h"
+#include "upload/kovra_server_trust.h"
 #include "upload/kovra_upload_checks.h"
 #include "upload/kovra_upload_report.h"
 #include "upload/kovra_upload_save.h"
@@ -84,6 +87,45 @@ class TBusyCursor {
   TBusyCursor(const TBusyCursor&) = delete;
   TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
+
+// Asks about every server the run met for the first time and could not
+// trust, after the report: the question cannot wait inside the run, which
+// works on another thread, and the photos went nowhere meanwhile, so the
+// user trusts and uploads again. "No" is the default: trusting must be a
+// decision. Returns whether anything was trusted.
+bool AskToTrust(QWidget* parent, const std::vector<TTrustOffer>& offers,
+                const std::filesystem::path& config) {
+  bool trusted = false;
+  for (const TTrustOffer& offer : offers) {
+    TQuestion question;
+    question.title = TrQ(rs::TrustTitle);
+    question.text = ToQString(
+        offer.Certificate ? Tr(rs::TrustCertificateQuestion,
+                               {offer.TargetName, offer.Fingerprint, offer.TargetName})
+                          : Tr(rs::TrustHostKeyQuestion, {offer.TargetName, offer.Fingerprint}));
+    question.kind = TDialogKind::Confirmation;
+    question.buttons = {TDialogButton::Yes, TDialogButton::No};
+    question.default_button = TDialogButton::No;
+    if (AskQuestion(parent, question) != TDialogButton::Yes)
+      continue;
+    const std::optional<TFingerprint> fingerprint = ParseFingerprint(offer.Fingerprint);
+    try {
+      if (!fingerprint)
+        throw ETrustRefused(offer.Fingerprint);
+      TrustServer(config, offer.TargetName, *fingerprint);
+      trusted = true;
+      TQuestion done;
+      done.title = TrQ(rs::TrustTitle);
+      done.text = ToQString(Tr(rs::TrustedUploadAgain, {offer.TargetName}));
+      done.buttons = {TDialogButton::Ok};
+      done.default_button = TDialogButton::Ok;
+      AskQuestion(parent, done);
+    } catch (const std::exception& e) {
+      ShowError(parent, ToQString(Tr(rs::TrustNotStored, {e.what()})));
+    }
+  }
+  return trusted;
+}
 
 }  // namespace
 
@@ -191,6 +233,7 @@ void TfrmMain::actUploadExecute() {
   job.NotSaved = split.not_saved;
   for (int i = 0; i < photos_->Count(); ++i)
     job.ProtectedFiles.push_back(photos_->Facts(i).FileName);
+  job.KnownHostsFile = KnownHostsFileOf(KovraConfigFileFullName());
 
   // The user may have asked to close while a dialog above waited.
   if (close_after_upload_)
@@ -206,6 +249,10 @@ void TfrmMain::actUploadExecute() {
   TfrmReport report(this);
   report.ShowIt(UploadResultText(result), result.Service.get(), result.Author,
                 FailureLines(result.Failures));
+  // A certificate trusted now is stored with its target in the file; the
+  // next upload reads the targets from these settings.
+  if (AskToTrust(this, TrustOffers(result.Failures), KovraConfigFileFullName()))
+    RefreshSettings(settings_, KovraConfigFileFullName());
 }
 
 void TfrmMain::AskToCancelUploadAndClose() {

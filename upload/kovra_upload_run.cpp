@@ -62,6 +62,18 @@ TUploadFailureKind KindOf(TFtpFailure failure) {
       return TUploadFailureKind::Cancelled;
     case TFtpFailure::BadName:
       return TUploadFailureKind::BadName;
+    case TFtpFailure::NotSecure:
+      return TUploadFailureKind::NotSecure;
+    case TFtpFailure::SecureFailed:
+      return TUploadFailureKind::SecureFailed;
+    case TFtpFailure::CertificateNotTrusted:
+      return TUploadFailureKind::CertificateNotTrusted;
+    case TFtpFailure::HostKeyUnknown:
+      return TUploadFailureKind::HostKeyUnknown;
+    case TFtpFailure::HostKeyChanged:
+      return TUploadFailureKind::HostKeyChanged;
+    case TFtpFailure::KeyFile:
+      return TUploadFailureKind::KeyFile;
     case TFtpFailure::None:
       break;
   }
@@ -133,6 +145,24 @@ class TStageTeller {
   const std::function<void(const TUploadStage&)>& hook_;
   TUploadStage stage_;
 };
+
+// The connection of a target whose protocol is known.
+TRemoteTarget RemoteTargetOf(const TKovraSiteSettings& target,
+                             const std::filesystem::path& known_hosts) {
+  TRemoteTarget remote;
+  remote.Protocol = ProtocolOfName(target.UploadProtocol).value_or(TUploadProtocol::Ftp);
+  remote.Host = target.UploadUrl;
+  remote.Port = target.UploadPort;
+  remote.User = target.UploadUser;
+  remote.Password = target.UploadPassword;
+  remote.KeyFile = target.UploadKeyFile;
+  remote.KeyPassphrase = target.UploadKeyPassphrase;
+  // A stored text that is no fingerprint pins nothing: the system's store
+  // decides, as for a target nobody pinned.
+  remote.TrustedCertificate = ParseFingerprint(target.UploadCertFingerprint);
+  remote.KnownHostsFile = known_hosts;
+  return remote;
+}
 
 class TRun {
  public:
@@ -249,8 +279,10 @@ class TRun {
     std::vector<std::string> secrets = {author_.ZentaroPassword};
     if (result_.Service)
       secrets.push_back(result_.Service->Token);
-    for (const TKovraSiteSettings& target : job_.Targets)
+    for (const TKovraSiteSettings& target : job_.Targets) {
       secrets.push_back(target.UploadPassword);
+      secrets.push_back(target.UploadKeyPassphrase);
+    }
     return secrets;
   }
 
@@ -347,6 +379,12 @@ class TRun {
       Fail(i, target.UploadName, *given_up_[t]);
       return false;
     }
+    // A protocol written by a newer version is never taken for plain FTP,
+    // which would send the password in the clear.
+    if (!ProtocolOfName(target.UploadProtocol)) {
+      Fail(i, target.UploadName, TUploadFailureKind::UnknownProtocol);
+      return false;
+    }
     const TUploadPhoto& photo = job_.Photos[i];
     const bool agency = IsAgencySource(target.UploadSource);
     std::string remote = FileNameOnly(photo.FileName);
@@ -369,23 +407,40 @@ class TRun {
       remote = AgencyName(number.Date, target.UploadSource, author_.Photocode, number.Number);
     }
     TStageTeller teller(hooks_, i, remote, target.UploadName);
-    const TFtpOutcome ftp =
-        FtpPutFile(body, target.UploadUrl, target.UploadPort, remote, target.UploadUser,
-                   target.UploadPassword, ControlFor(budget, teller), job_.Web);
+    const TFtpOutcome ftp = RemotePutFile(body, RemoteTargetOf(target, job_.KnownHostsFile), remote,
+                                          ControlFor(budget, teller), job_.Web);
     if (!ftp.Stored) {
       if (ftp.Failure == TFtpFailure::Cancelled)
         result_.Cancelled = true;
       TUploadFailure& failure = Fail(i, target.UploadName, KindOf(ftp.Failure), ftp.Detail);
       failure.Held = ftp.Held;
       failure.Size = ftp.Size;
+      failure.Fingerprint = ftp.Fingerprint;
+      failure.TrustedFingerprint = ftp.TrustedFingerprint;
       // Waiting for a dead or jammed server or a wrong password again for
-      // every photo would only cost the photographer time.
-      if (ftp.Failure == TFtpFailure::NotReachable)
-        given_up_[t] = TUploadFailureKind::NotTriedNotReachable;
-      else if (ftp.Failure == TFtpFailure::LoginRefused)
-        given_up_[t] = TUploadFailureKind::NotTriedLoginRefused;
-      else if (ftp.Failure == TFtpFailure::TimedOut)
-        given_up_[t] = TUploadFailureKind::NotTriedStalled;
+      // every photo would only cost the photographer time; a server whose
+      // identity was refused stays refused for the whole run.
+      switch (ftp.Failure) {
+        case TFtpFailure::NotReachable:
+        case TFtpFailure::NotSecure:
+        case TFtpFailure::SecureFailed:
+          given_up_[t] = TUploadFailureKind::NotTriedNotReachable;
+          break;
+        case TFtpFailure::LoginRefused:
+        case TFtpFailure::KeyFile:
+          given_up_[t] = TUploadFailureKind::NotTriedLoginRefused;
+          break;
+        case TFtpFailure::TimedOut:
+          given_up_[t] = TUploadFailureKind::NotTriedStalled;
+          break;
+        case TFtpFailure::CertificateNotTrusted:
+        case TFtpFailure::HostKeyUnknown:
+        case TFtpFailure::HostKeyChanged:
+          given_up_[t] = TUploadFailureKind::NotTriedIdentity;
+          break;
+        default:
+          break;
+      }
       return false;
     }
     if (!agency)

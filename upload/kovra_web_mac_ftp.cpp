@@ -1,10 +1,12 @@
-// One FTP store of an in-memory copy over libcurl. libcurl does the login,
-// "TYPE I", the passive data connection and "QUIT"; this file adds what the
-// transfer asks for beyond that: the anonymous password, "STRU F" and
-// "MODE S", the file name sent verbatim without any "CWD", the check that the
-// server itself confirmed the whole file (its replies, and "SIZE" after the
-// store), and the "DELE" of a partial file when a store the server had
-// accepted fails. TTransferWatch keeps the stall rule and the Cancel.
+// One FTP or FTPS store of an in-memory copy over libcurl. libcurl does the
+// TLS handshake (the certificate check is kovra_server_identity.h's), the
+// login, "TYPE I", the passive data connection and "QUIT"; this file adds
+// what the transfer asks for beyond that: the anonymous password, "STRU F"
+// and "MODE S", the file name sent verbatim without any "CWD", the check that
+// the server itself confirmed the whole file (its replies, and "SIZE" after
+// the store), and the "DELE" of a partial file when a store the server had
+// accepted fails. TTransferWatch keeps the stall rule and the Cancel. SFTP
+// targets are handed to kovra_web_mac_sftp.cpp.
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,18 +23,14 @@
 #include "upload/kovra_curl.h"
 #include "upload/kovra_curl_watch.h"
 #include "upload/kovra_redact.h"
+#include "upload/kovra_remote_url.h"
+#include "upload/kovra_server_identity.h"
+#include "upload/kovra_sftp.h"
 #include "upload/kovra_web_mac.h"
 
 namespace kovra {
 
 namespace {
-
-struct TUrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct TCurlStringDeleter {
-  void operator()(char* text) const { curl_free(text); }
-};
 
 std::string LocalHostName() {
   std::array<char, 256> name{};
@@ -41,53 +40,9 @@ std::string LocalHostName() {
   return std::string(name.data());
 }
 
-// Every byte but the unreserved ones is percent-encoded, "/" included, so
-// libcurl hands the name back whole in "STOR" and "DELE".
-std::string PercentEncode(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      encoded += c;
-    } else {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0x0F];
-    }
-  }
-  return encoded;
-}
-
-// "ftp://host:port/" + the encoded name; nothing when host or port is not
-// usable. An empty port means the FTP default, 21.
-std::optional<std::string> FtpUrl(const std::string& host, const std::string& port,
-                                  const std::string& fileName) {
-  if (!IsBareFtpHost(host)) {
-    return std::nullopt;
-  }
-  if (!port.empty() &&
-      !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  std::unique_ptr<CURLU, TUrlDeleter> url(curl_url());
-  if (!url || curl_url_set(url.get(), CURLUPART_SCHEME, "ftp", 0) != CURLUE_OK ||
-      curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK ||
-      (!port.empty() && curl_url_set(url.get(), CURLUPART_PORT, port.c_str(), 0) != CURLUE_OK)) {
-    return std::nullopt;
-  }
-  const std::string path = "/" + PercentEncode(fileName);
-  if (curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK) {
-    return std::nullopt;
-  }
-  char* text = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) {
-    return std::nullopt;
-  }
-  std::unique_ptr<char, TCurlStringDeleter> owned(text);
-  return std::string(owned.get());
+// The scheme of an FTP target's protocol: explicit TLS starts as "ftp".
+const char* SchemeOf(TUploadProtocol protocol) {
+  return protocol == TUploadProtocol::FtpsImplicit ? "ftps" : "ftp";
 }
 
 // What the control connection showed of the session. Only the server's
@@ -149,10 +104,18 @@ int WatchSession(CURL*, curl_infotype type, char* data, size_t size, void* userd
   return 0;
 }
 
-void SetConnection(CURL* h, const std::string& url, const std::string& user,
-                   const std::string& password, const curl::TWaits& waits, TSession* session) {
+void SetConnection(CURL* h, TUploadProtocol protocol, const std::string& url,
+                   const std::string& user, const std::string& password, const curl::TWaits& waits,
+                   TSession* session) {
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, SchemeOf(protocol));
+  if (UsesTls(protocol)) {
+    // The control and the data connection are protected, and a server that
+    // does not take AUTH TLS ends the transfer before the login: never a
+    // quiet fall back to the clear.
+    curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+  }
   // An empty proxy switches off every proxy, also those the environment
   // names (ftp_proxy, all_proxy): through an HTTP proxy the file and the
   // password would travel as an HTTP request, and the proxy's answer would
@@ -233,10 +196,22 @@ std::optional<TFtpOutcome> CheckAfterStore(const TSession& session, std::uint64_
 
 // Why the store failed, from the session and libcurl's result.
 TFtpOutcome Classify(const TSession& session, const curl::TTransferWatch& watch, CURLcode code,
-                     const char* reason) {
+                     const char* reason, const curl::TCertificateCheck* certificate) {
   if (watch.Cancelled())
     return Failed(TFtpFailure::Cancelled, {});
   const std::string why = reason[0] != '\0' ? std::string(reason) : curl_easy_strerror(code);
+  if (code == CURLE_USE_SSL_FAILED)
+    return Failed(TFtpFailure::NotSecure, session.last_reply);
+  if (certificate != nullptr && code == CURLE_PEER_FAILED_VERIFICATION) {
+    TFtpOutcome outcome = Failed(TFtpFailure::CertificateNotTrusted, {});
+    if (certificate->Seen())
+      outcome.Fingerprint = FingerprintHex(*certificate->Seen());
+    if (certificate->Pinned())
+      outcome.TrustedFingerprint = FingerprintHex(*certificate->Pinned());
+    return outcome;
+  }
+  if (certificate != nullptr && code == CURLE_SSL_CONNECT_ERROR)
+    return Failed(TFtpFailure::SecureFailed, why);
   if (!session.logged_in) {
     if (code == CURLE_LOGIN_DENIED)
       return Failed(TFtpFailure::LoginRefused, session.last_reply);
@@ -269,15 +244,34 @@ TFtpOutcome FtpPutFile(const TBodyParts& body, const std::string& host, const st
                        const std::string& fileName, const std::string& user,
                        const std::string& password, const TTransferControl& control,
                        const TWebTestOptions& options) {
+  TRemoteTarget target;
+  target.Host = host;
+  target.Port = port;
+  target.User = user;
+  target.Password = password;
+  return RemotePutFile(body, target, fileName, control, options);
+}
+
+TFtpOutcome RemotePutFile(const TBodyParts& body, const TRemoteTarget& target,
+                          const std::string& fileName, const TTransferControl& control,
+                          const TWebTestOptions& options) {
+  const std::string& user = target.User;
+  const std::string& password = target.Password;
   if (fileName.empty() || curl::HasLineBreak(fileName)) {
     return Failed(TFtpFailure::BadName, {});
   }
-  if (curl::HasLineBreak(user) || curl::HasLineBreak(password)) {
+  if (curl::HasLineBreak(user) || curl::HasLineBreak(password) ||
+      curl::HasLineBreak(target.KeyPassphrase)) {
     return Failed(TFtpFailure::LoginRefused, msg::kFtpLoginLineBreak);
   }
+  if (target.Protocol == TUploadProtocol::Sftp)
+    return SftpPutFile(body, target, fileName, control, options);
   try {
-    const std::optional<std::string> url = FtpUrl(host, port, fileName);
-    const std::optional<std::string> directoryUrl = FtpUrl(host, port, "");
+    const char* scheme = SchemeOf(target.Protocol);
+    const std::optional<std::string> url =
+        curl::RemoteUrl(scheme, target.Host, target.Port, "/" + curl::PercentEncode(fileName));
+    const std::optional<std::string> directoryUrl =
+        curl::RemoteUrl(scheme, target.Host, target.Port, "/");
     if (!url || !directoryUrl) {
       return Failed(TFtpFailure::NotReachable, msg::kFtpBadAddress);
     }
@@ -294,6 +288,9 @@ TFtpOutcome FtpPutFile(const TBodyParts& body, const std::string& host, const st
     session.watch = &watch;
     char reason[CURL_ERROR_SIZE] = {};
     curl::TBodyReader reader{&body, 0};
+    std::unique_ptr<curl::TCertificateCheck> certificate;
+    if (UsesTls(target.Protocol))
+      certificate = std::make_unique<curl::TCertificateCheck>(target.TrustedCertificate);
     // The server's answers to these are not examined by libcurl ("*"); the
     // answer to SIZE is read from the session.
     const curl::TList settings = curl::MakeList({"*STRU F", "*MODE S"});
@@ -303,7 +300,9 @@ TFtpOutcome FtpPutFile(const TBodyParts& body, const std::string& host, const st
       return Failed(TFtpFailure::BrokeOff, curl_easy_strerror(CURLE_FAILED_INIT));
     }
     CURL* h = easy.get();
-    SetConnection(h, *url, login, secret, waits, &session);
+    SetConnection(h, target.Protocol, *url, login, secret, waits, &session);
+    if (certificate)
+      certificate->Attach(h, options.CaFile);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, reason);
     curl_easy_setopt(h, CURLOPT_PREQUOTE, settings.get());
     curl_easy_setopt(h, CURLOPT_POSTQUOTE, check.get());
@@ -330,7 +329,8 @@ TFtpOutcome FtpPutFile(const TBodyParts& body, const std::string& host, const st
         return stored;
       }
     }
-    TFtpOutcome outcome = failed ? *failed : Classify(session, watch, code, reason);
+    TFtpOutcome outcome =
+        failed ? *failed : Classify(session, watch, code, reason, certificate.get());
     if (session.store_accepted) {
       DeletePartialFile(h, watch, *directoryUrl, fileName);
     }

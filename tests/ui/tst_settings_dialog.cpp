@@ -348,6 +348,52 @@ class TestSettingsDialog : public QObject {
     QCOMPARE(loaded->UploadSettingsList().Items(3).UploadActive, false);
   }
 
+  // The protocol, the key file and its passphrase (masked), and the trusted
+  // certificate move with their target; the key rows serve SFTP only, the
+  // certificate row FTPS only; a certificate that is no fingerprint keeps
+  // the dialog open, one in either form is stored in the form shown.
+  void protocolAndItsDetailsPerTarget() {
+    TfrmSettings& form = Open();
+    auto* protocol = Child<QComboBox>(form, "cbxProtocol");
+    Targets()->setCurrentRow(1);
+    QCOMPARE(protocol->currentText(), QString("FTP"));
+    QVERIFY(!Edit("edKeyFile")->isEnabled() && !Edit("edCertFingerprint")->isEnabled());
+    protocol->setCurrentIndex(3);
+    QCOMPARE(protocol->currentText(), QString("SFTP"));
+    QVERIFY(Edit("edKeyFile")->isEnabled() && !Edit("edCertFingerprint")->isEnabled());
+    QCOMPARE(Edit("edKeyPassphrase")->echoMode(), QLineEdit::Password);
+    Type("edKeyFile", "/home/anna/.ssh/id_agency");
+    Type("edKeyPassphrase", "key words");
+    Targets()->setCurrentRow(2);
+    QCOMPARE(protocol->currentText(), QString("FTP"));
+    protocol->setCurrentIndex(2);
+    QVERIFY(Edit("edCertFingerprint")->isEnabled() && !Edit("edKeyFile")->isEnabled());
+    Type("edCertFingerprint", "not a fingerprint");
+    Targets()->setCurrentRow(1);
+    QCOMPARE(protocol->currentText(), QString("SFTP"));
+    QCOMPARE(Edit("edKeyFile")->text(), QString("/home/anna/.ssh/id_agency"));
+
+    ClickOK();
+    QCOMPARE(errors_.size(), qsizetype{1});
+    QVERIFY(errors_[0].contains("\"Mine\""));
+    QCOMPARE(Targets()->currentRow(), 2);
+    QVERIFY(!std::filesystem::exists(ConfigPath()));
+    Type("edCertFingerprint", "SHA256:ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0");
+    ClickOK();
+    QCOMPARE(errors_.size(), qsizetype{1});
+    const auto loaded = Reload();
+    const TKovraSiteSettings& stock = loaded->UploadSettingsList().Items(1);
+    QCOMPARE(stock.UploadProtocol, std::string("sftp"));
+    QCOMPARE(stock.UploadKeyFile, std::string("/home/anna/.ssh/id_agency"));
+    QCOMPARE(stock.UploadKeyPassphrase, std::string("key words"));
+    const TKovraSiteSettings& mine = loaded->UploadSettingsList().Items(2);
+    QCOMPARE(mine.UploadProtocol, std::string("ftps-implicit"));
+    QCOMPARE(mine.UploadCertFingerprint,
+             std::string("BA:78:16:BF:8F:01:CF:EA:41:41:40:DE:5D:AE:22:23:B0:03:61:A3:96:17:7A:"
+                         "9C:B4:10:FF:61:F2:00:15:AD"));
+    QCOMPARE(loaded->UploadSettingsList().Items(0).UploadProtocol, std::string("ftp"));
+  }
+
   void cancelLeavesTheSettingsAlone() {
     Open();
     Targets()->setCurrentRow(2);

@@ -23,6 +23,7 @@
 #include "tests/ui/real_window_rig.h"
 #include "tests/upload/fake_service.h"
 #include "tests/upload/ftp_server.h"
+#include "tests/upload/secure_servers.h"
 #include "ui/kovra_toolkit.h"
 #include "ui/report.h"
 #include "ui/targets.h"
@@ -451,6 +452,56 @@ class TestUpload : public QObject {
     QVERIFY(up.rig.window->isVisible());
     QVERIFY(up.rig.photo(2).IsModified());
     QVERIFY(up.rig.action("actUpload")->isEnabled());
+  }
+
+  // An FTPS agency whose certificate this computer does not trust: the run
+  // refuses it on its worker, the window asks after the report (the
+  // fingerprint in the question, "No" the default), "Yes" pins that
+  // certificate in the configuration file, and the next upload delivers.
+  void untrustedCertificateIsAskedAboutAfterTheReport() {
+    KOVRA_QT_NEED_PEER("pyftpdlib-tls");
+    KOVRA_QT_NEED_PEER("openssl");
+    kovra::test::TTempDir certificates;
+    const kovra::test::TTestCertificate certificate(certificates.Path(), "agency");
+    QVERIFY(certificate.Made());
+    kovra::test::TFtpBehaviour tls;
+    tls.tls = "explicit";
+    tls.tls_pem = certificate.Pem().string();
+    TUploadRig up(tls);
+    kovra::TKovraSiteSettingsList& targets = up.rig.settings.UploadSettingsList();
+    targets.Items(0).UploadProtocol = "ftps";
+    targets.Items(1).UploadActive = false;
+    up.Author().ZentaroInUse = false;
+    up.rig.settings.SetConfirmUploading(false);
+    kovra::SaveSettings(up.rig.settings);
+    up.rig.Tick({0, 1, 2});
+
+    TQuestions questions({TDialogButton::Yes, TDialogButton::Ok});
+    const std::optional<QString> refused = up.Upload();
+    QVERIFY(refused.has_value());
+    const QString fingerprint = QString::fromStdString(certificate.Fingerprint());
+    QVERIFY2(refused->contains("The server's certificate is not trusted; its SHA-256 fingerprint "
+                               "is " +
+                               fingerprint),
+             qPrintable(*refused));
+    QVERIFY(up.agency.Files().empty());
+    // Refused once, the server is not tried again for the other photos.
+    QCOMPARE(refused->count("The server's certificate is not trusted"), 1);
+    QCOMPARE(refused->count("not tried: the server's identity was refused earlier in this run"), 2);
+    QCOMPARE(questions.asked.size(), std::size_t{2});
+    QCOMPARE(questions.asked[0].default_button, TDialogButton::No);
+    QVERIFY(questions.asked[0].text.contains(fingerprint));
+    QVERIFY(questions.asked[0].text.contains("Agency"));
+    kovra::TKovraSettings stored("en");
+    kovra::LoadSettings(stored, up.rig.dir / "kovra.cfg", {});
+    QCOMPARE(QString::fromStdString(stored.UploadSettingsList().Items(0).UploadCertFingerprint),
+             fingerprint);
+
+    const std::optional<QString> sent = up.Upload();
+    QVERIFY(sent.has_value());
+    QVERIFY2(sent->startsWith("3 image(s) of 3 uploaded successfully."), qPrintable(*sent));
+    QCOMPARE(up.agency.Files().size(), std::size_t{3});
+    QCOMPARE(questions.asked.size(), std::size_t{2});
   }
 
   // The target dialog's Cancel, or no target and no service ticked, ends the
