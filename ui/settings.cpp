@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
@@ -148,7 +149,14 @@ TfrmSettings::TfrmSettings(TKovraSettings& settings, std::filesystem::path confi
   pgcSettings->addTab(BuildPersonalTab(), TrQ("Personal"));
   pgcSettings->addTab(BuildDefaultsTab(), TrQ("Defaults"));
   pgcSettings->addTab(BuildInterfaceTab(), TrQ("Interface"));
-  pgcSettings->addTab(BuildUploadTab(), TrQ("Upload"));
+  // The upload page holds more rows than the dialog's starting size shows
+  // once a secure target's details are there: it scrolls rather than
+  // squeezing every row to a sliver.
+  auto* upload_page = Named(new QScrollArea, "tabUpload");
+  upload_page->setFrameShape(QFrame::NoFrame);
+  upload_page->setWidgetResizable(true);
+  upload_page->setWidget(BuildUploadTab());
+  pgcSettings->addTab(upload_page, TrQ("Upload"));
   pgcSettings->addTab(BuildCodesTab(), TrQ("Codes"));
 
   btnCancel = Named(new QPushButton(TrQ("Cancel")), "btnCancel");
@@ -347,7 +355,7 @@ void TfrmSettings::MoveCodeFile(int step) {
 }
 
 QWidget* TfrmSettings::BuildUploadTab() {
-  auto* tab = Named(new QWidget, "tabUpload");
+  auto* tab = Named(new QWidget, "pnlUpload");
   auto* layout = new QVBoxLayout(tab);
 
   auto* saved = Named(new QGroupBox(TrQ("Settings for uploaded images")), "gbxSaveUploaded");

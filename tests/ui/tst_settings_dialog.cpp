@@ -394,6 +394,22 @@ class TestSettingsDialog : public QObject {
     QCOMPARE(loaded->UploadSettingsList().Items(0).UploadProtocol, std::string("ftp"));
   }
 
+  // The rows of a secure target grow the dialog: squeezed below their own
+  // height, the fields showed a sliver of their text.
+  void targetRowsKeepTheirHeight() {
+    TfrmSettings& form = Open();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Child<QTabWidget>(form, "pgcSettings")->setCurrentIndex(3);
+    Targets()->setCurrentRow(1);
+    Child<QComboBox>(form, "cbxProtocol")->setCurrentIndex(3);
+    QCoreApplication::processEvents();
+    for (const char* name : {"edTargetName", "edFtpURL", "edFtpPort", "edFtpUser", "edFtpPassword",
+                             "edKeyFile", "edKeyPassphrase", "edCertFingerprint"}) {
+      const QLineEdit* edit = Edit(name);
+      QVERIFY2(edit->height() >= edit->minimumSizeHint().height(), name);
+    }
+  }
+
   void cancelLeavesTheSettingsAlone() {
     Open();
     Targets()->setCurrentRow(2);
