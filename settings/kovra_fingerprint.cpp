@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/kovra_ascii.h"
 #include "base/kovra_errors.h"
 #include "settings/kovra_coder.h"
 
@@ -12,16 +13,6 @@ namespace kovra {
 namespace {
 
 constexpr std::string_view kBase64Prefix = "SHA256:";
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -69,8 +60,8 @@ std::optional<TFingerprint> FromHex(std::string_view text) {
         return std::nullopt;
       ++at;
     }
-    const int high = HexDigit(text[at]);
-    const int low = HexDigit(text[at + 1]);
+    const int high = HexDigitValue(text[at]);
+    const int low = HexDigitValue(text[at + 1]);
     if (high < 0 || low < 0)
       return std::nullopt;
     fingerprint[i] = static_cast<std::uint8_t>(high * 16 + low);

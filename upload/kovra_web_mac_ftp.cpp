@@ -136,29 +136,6 @@ void SetConnection(CURL* h, TUploadProtocol protocol, const std::string& url,
   curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
 }
 
-// How long the DELE of a partial file may take: a server that answered a
-// moment ago answers at once, and after a Cancel the user is waiting.
-constexpr std::chrono::seconds kDeleteLimit{10};
-constexpr std::chrono::seconds kDeleteLimitAfterCancel{1};
-
-// Best effort: the outcome is ignored. libcurl reuses the control connection
-// when it is still open and logs in again otherwise.
-void DeletePartialFile(CURL* h, curl::TTransferWatch& watch, const std::string& directoryUrl,
-                       const std::string& fileName) {
-  watch.Quiet(h);
-  curl::TList commands = curl::MakeList({"*DELE " + fileName});
-  curl_easy_setopt(h, CURLOPT_URL, directoryUrl.c_str());
-  curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
-  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
-  curl_easy_setopt(h, CURLOPT_QUOTE, commands.get());
-  const auto limit = watch.Cancelled() ? kDeleteLimitAfterCancel : kDeleteLimit;
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
-                   static_cast<long>(std::chrono::milliseconds(limit).count()));
-  curl_easy_perform(h);
-  curl_easy_setopt(h, CURLOPT_QUOTE, nullptr);
-}
-
 TFtpOutcome Failed(TFtpFailure failure, std::string detail) {
   TFtpOutcome outcome;
   outcome.Failure = failure;
@@ -332,7 +309,7 @@ TFtpOutcome RemotePutFile(const TBodyParts& body, const TRemoteTarget& target,
     TFtpOutcome outcome =
         failed ? *failed : Classify(session, watch, code, reason, certificate.get());
     if (session.store_accepted) {
-      DeletePartialFile(h, watch, *directoryUrl, fileName);
+      curl::RemovePartialFile(h, watch, *directoryUrl, "*DELE " + fileName);
     }
     outcome.Detail = RedactSecrets(outcome.Detail, {password});
     return outcome;

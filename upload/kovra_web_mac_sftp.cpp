@@ -64,27 +64,6 @@ void SetLogin(CURL* h, const TRemoteTarget& target) {
   curl_easy_setopt(h, CURLOPT_KEYPASSWD, target.KeyPassphrase.c_str());
 }
 
-// How long the removal of a partial file may take (as for FTP).
-constexpr std::chrono::seconds kDeleteLimit{10};
-constexpr std::chrono::seconds kDeleteLimitAfterCancel{1};
-
-void DeletePartialFile(CURL* h, curl::TTransferWatch& watch, const std::string& directoryUrl,
-                       const std::string& fileName) {
-  watch.Quiet(h);
-  // A name without a folder is taken in the folder the server started the
-  // session in, where the store put it.
-  curl::TList commands = curl::MakeList({"*rm " + QuotedName(fileName)});
-  curl_easy_setopt(h, CURLOPT_URL, directoryUrl.c_str());
-  curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
-  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(h, CURLOPT_QUOTE, commands.get());
-  const auto limit = watch.Cancelled() ? kDeleteLimitAfterCancel : kDeleteLimit;
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
-                   static_cast<long>(std::chrono::milliseconds(limit).count()));
-  curl_easy_perform(h);
-  curl_easy_setopt(h, CURLOPT_QUOTE, nullptr);
-}
-
 TFtpOutcome Classify(const curl::THostKeyCheck& key, const curl::TTransferWatch& watch,
                      CURLcode code, const std::string& why) {
   if (watch.Cancelled())
@@ -177,7 +156,9 @@ TFtpOutcome SftpPutFile(const TBodyParts& body, const TRemoteTarget& target,
     TFtpOutcome outcome =
         code == CURLE_OK ? Failed(TFtpFailure::BrokeOff, {}) : Classify(key, watch, code, why);
     if (key.Passed() && sent > 0)
-      DeletePartialFile(h, watch, *directoryUrl, fileName);
+      // A name without a folder is taken in the folder the server started
+      // the session in, where the store put it.
+      curl::RemovePartialFile(h, watch, *directoryUrl, "*rm " + QuotedName(fileName));
     outcome.Detail = RedactSecrets(outcome.Detail, secrets);
     return outcome;
   } catch (const std::exception& e) {
