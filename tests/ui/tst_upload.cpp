@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -166,6 +167,24 @@ struct TUploadRig {
       if (kovra::test::ReadFile(rig.photo(i).FileName()) != saved[i])
         return false;
     return true;
+  }
+};
+
+// Closes the window once the agency has taken the STOR of the first photo,
+// running before_close first (an edit made while the photo is under way).
+struct TCloseWhileSending {
+  QTimer timer;
+  bool closed = false;
+  explicit TCloseWhileSending(TUploadRig& up, std::function<void()> before_close = {}) {
+    QObject::connect(&timer, &QTimer::timeout, [this, &up, before_close] {
+      if (closed || !up.agency.Received("STOR 20261214_hlv_ABC_007.jpg"))
+        return;
+      closed = true;
+      if (before_close)
+        before_close();
+      up.rig.window->close();
+    });
+    timer.start(10);
   }
 };
 
@@ -391,18 +410,10 @@ class TestUpload : public QObject {
       up.rig.settings.UploadSettingsList().Items(1).UploadActive = false;
       up.rig.Tick({0, 1, 2});
       TQuestions questions({yes ? TDialogButton::Yes : TDialogButton::No});
-      QTimer closer;
-      bool closed = false;
-      QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (closed || !up.agency.Received("STOR 20261214_hlv_ABC_007.jpg"))
-          return;
-        closed = true;
-        up.rig.window->close();
-      });
-      closer.start(10);
+      TCloseWhileSending closer(up);
       const auto start = std::chrono::steady_clock::now();
       const std::optional<QString> report = up.Upload();
-      QVERIFY(closed);
+      QVERIFY(closer.closed);
       QCOMPARE(questions.asked.size(), std::size_t{1});
       QCOMPARE(questions.asked[0].title, QString("Upload in progress"));
       QVERIFY(questions.asked[0].text.startsWith(
@@ -433,17 +444,8 @@ class TestUpload : public QObject {
     up.rig.settings.UploadSettingsList().Items(1).UploadActive = false;
     up.rig.Tick({0});
     TQuestions questions({TDialogButton::Yes, TDialogButton::Cancel});
-    QTimer closer;
-    bool closed = false;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-      if (closed || !up.agency.Received("STOR 20261214_hlv_ABC_007.jpg"))
-        return;
-      closed = true;
-      // An edit made while the photo is under way.
-      up.rig.photo(2).SetCityEng("Kazan");
-      up.rig.window->close();
-    });
-    closer.start(10);
+    // An edit made while the photo is under way.
+    TCloseWhileSending closer(up, [&] { up.rig.photo(2).SetCityEng("Kazan"); });
     const std::optional<QString> report = up.Upload();
     QVERIFY(!report.has_value());
     QTRY_COMPARE(questions.asked.size(), std::size_t{2});

@@ -50,11 +50,11 @@ class FtpsTest : public ::testing::Test {
     ASSERT_TRUE(other_.Made());
   }
 
-  TRemoteTarget Target(TUploadProtocol protocol, const test::TFtpServer& server) const {
+  TRemoteTarget Target(TUploadProtocol protocol, const std::string& port) const {
     TRemoteTarget target;
     target.Protocol = protocol;
     target.Host = "127.0.0.1";
-    target.Port = server.Port();
+    target.Port = port;
     target.User = kUser;
     target.Password = kPassword;
     return target;
@@ -82,7 +82,7 @@ TEST_F(FtpsTest, ExplicitAndImplicitDeliverByteForByte) {
     TWebTestOptions options;
     options.CaFile = certificate_.Cert().string();
     const TFtpOutcome outcome =
-        Put(Target(TUploadProtocol::Ftps, server), bytes, "explicit.jpg", options);
+        Put(Target(TUploadProtocol::Ftps, server.Port()), bytes, "explicit.jpg", options);
     EXPECT_TRUE(outcome.Stored) << outcome.Detail;
     EXPECT_EQ(ReadText(server.Home() / "explicit.jpg"), Text(bytes));
     ASSERT_TRUE(server.WaitForQuit());
@@ -94,7 +94,7 @@ TEST_F(FtpsTest, ExplicitAndImplicitDeliverByteForByte) {
   {
     test::TFtpServer server(kUser, kPassword, Tls("implicit", certificate_));
     ASSERT_TRUE(server.Running());
-    TRemoteTarget target = Target(TUploadProtocol::FtpsImplicit, server);
+    TRemoteTarget target = Target(TUploadProtocol::FtpsImplicit, server.Port());
     target.TrustedCertificate = ParseFingerprint(certificate_.Fingerprint());
     ASSERT_TRUE(target.TrustedCertificate);
     const TFtpOutcome outcome = Put(target, bytes, "implicit.jpg");
@@ -111,7 +111,7 @@ TEST_F(FtpsTest, UntrustedCertificateRefusedUntilPinnedAndOnlyThatOne) {
   const std::vector<std::uint8_t> bytes = Payload(5000);
   test::TFtpServer server(kUser, kPassword, Tls("explicit", certificate_));
   ASSERT_TRUE(server.Running());
-  TRemoteTarget target = Target(TUploadProtocol::Ftps, server);
+  TRemoteTarget target = Target(TUploadProtocol::Ftps, server.Port());
 
   const TFtpOutcome refused = Put(target, bytes, "first.jpg");
   EXPECT_FALSE(refused.Stored);
@@ -130,7 +130,7 @@ TEST_F(FtpsTest, UntrustedCertificateRefusedUntilPinnedAndOnlyThatOne) {
   // The store would take the other certificate; the pin does not.
   test::TFtpServer changed(kUser, kPassword, Tls("explicit", other_));
   ASSERT_TRUE(changed.Running());
-  TRemoteTarget moved = Target(TUploadProtocol::Ftps, changed);
+  TRemoteTarget moved = Target(TUploadProtocol::Ftps, changed.Port());
   moved.TrustedCertificate = target.TrustedCertificate;
   TWebTestOptions options;
   options.CaFile = other_.Cert().string();
@@ -148,7 +148,8 @@ TEST_F(FtpsTest, PlainServerRefusedAndNothingSentInTheClear) {
   KOVRA_NEED_PEER("pyftpdlib");
   test::TFtpServer plain(kUser, kPassword);
   ASSERT_TRUE(plain.Running());
-  const TFtpOutcome outcome = Put(Target(TUploadProtocol::Ftps, plain), Payload(100), "a.jpg");
+  const TFtpOutcome outcome =
+      Put(Target(TUploadProtocol::Ftps, plain.Port()), Payload(100), "a.jpg");
   EXPECT_EQ(outcome.Failure, TFtpFailure::NotSecure);
   EXPECT_TRUE(plain.Files().empty());
   for (const std::string& line : plain.Commands())
@@ -158,12 +159,7 @@ TEST_F(FtpsTest, PlainServerRefusedAndNothingSentInTheClear) {
        {TUploadProtocol::Ftps, TUploadProtocol::FtpsImplicit, TUploadProtocol::Sftp}) {
     SCOPED_TRACE(std::string(ProtocolName(protocol)));
     test::TRecordingListener listener;
-    TRemoteTarget target;
-    target.Protocol = protocol;
-    target.Host = "127.0.0.1";
-    target.Port = listener.Port();
-    target.User = kUser;
-    target.Password = kPassword;
+    TRemoteTarget target = Target(protocol, listener.Port());
     target.KnownHostsFile = dir_ / "known_hosts";
     TWebTestOptions options;
     options.Timeout = std::chrono::milliseconds(3000);
