@@ -1,9 +1,9 @@
 // kovra-cli settings: show the settings as JSON (every password as "***"),
 // set single values and the first author's fields, add and remove upload
-// targets. What a setting is called, what it takes and how it is checked
-// comes from the settings description. A password is only ever read from
-// standard input. Each change is made on what the configuration file holds
-// at that moment, under its lock, so that other programs' changes survive.
+// targets, trust a target's certificate or host key. What a setting is called, what it takes and
+// how it is checked comes from the settings description. A password is only ever read from standard
+// input. Each change is made on what the configuration file holds at that moment, under its lock,
+// so that other programs' changes survive.
 #include "app/cli_settings.h"
 
 #include <algorithm>
@@ -21,6 +21,8 @@
 #include "settings/kovra_lists.h"
 #include "settings/kovra_settings.h"
 #include "settings/kovra_settings_rules.h"
+#include "settings/kovra_upload_protocol.h"
+#include "upload/kovra_server_trust.h"
 #include "upload/kovra_web_mac.h"
 
 namespace kovra::cli {
@@ -86,8 +88,9 @@ struct TOptions {
   std::optional<std::filesystem::path> config;
   std::string action;
   std::vector<std::string> words;  // what follows the action
-  std::optional<std::string> name, source, host, port, user;
+  std::optional<std::string> name, source, host, port, user, protocol, key_file;
   bool password_stdin = false;
+  bool passphrase_stdin = false;
   bool inactive = false;
   bool no_temporary_name = false;
 };
@@ -110,8 +113,14 @@ TOptions Parse(const std::vector<std::string>& args) {
       o.port = value();
     } else if (a == "--user") {
       o.user = value();
+    } else if (a == "--protocol") {
+      o.protocol = value();
+    } else if (a == "--key-file") {
+      o.key_file = value();
     } else if (a == "--password-stdin") {
       o.password_stdin = true;
+    } else if (a == "--passphrase-stdin") {
+      o.passphrase_stdin = true;
     } else if (a == "--inactive") {
       o.inactive = true;
     } else if (a == "--no-temporary-name") {
@@ -128,9 +137,9 @@ TOptions Parse(const std::vector<std::string>& args) {
       o.words.push_back(a);
     }
   }
-  const bool target_options =
-      o.name || o.source || o.host || o.port || o.user || o.inactive || o.no_temporary_name;
-  if (o.action == "show" || o.action == "remove-target") {
+  const bool target_options = o.name || o.source || o.host || o.port || o.user || o.inactive ||
+                              o.protocol || o.key_file || o.passphrase_stdin || o.no_temporary_name;
+  if (o.action == "show" || o.action == "remove-target" || o.action == "trust") {
     if (target_options || o.password_stdin)
       throw TUsageError{"settings " + o.action + " takes no options"};
   } else if (o.action == "set") {
@@ -142,13 +151,16 @@ TOptions Parse(const std::vector<std::string>& args) {
     if (!o.name || !o.source || !o.host)
       throw TUsageError{"settings add-target needs --name, --source and --host"};
   } else {
-    throw TUsageError{o.action.empty() ? "settings needs show, set, add-target or remove-target"
-                                       : "unknown settings command: " + o.action};
+    throw TUsageError{o.action.empty()
+                          ? "settings needs show, set, add-target, remove-target or trust"
+                          : "unknown settings command: " + o.action};
   }
   if (o.action == "show" && !o.words.empty())
     throw TUsageError{"settings show takes nothing more: " + o.words.front()};
   if (o.action == "remove-target" && o.words.size() != 1)
     throw TUsageError{"settings remove-target takes one target name"};
+  if (o.action == "trust" && o.words.size() != 2)
+    throw TUsageError{"settings trust takes a target name and a SHA-256 fingerprint"};
   return o;
 }
 
@@ -237,6 +249,28 @@ TKovraSiteSettings NewTarget(const TOptions& o) {
   }
   const std::string user = o.user.value_or("");
   RefuseLineBreaks("--user", user);
+  const std::string protocol_name = o.protocol.value_or("ftp");
+  const auto protocol = ProtocolOfName(protocol_name);
+  if (!protocol)
+    throw TUsageError{"--protocol takes ftp, ftps, ftps-implicit or sftp: " + protocol_name};
+  if ((o.key_file || o.passphrase_stdin) && protocol != TUploadProtocol::Sftp)
+    throw TUsageError{"--key-file and --passphrase-stdin are for --protocol sftp"};
+  if (o.passphrase_stdin && !o.key_file)
+    throw TUsageError{"--passphrase-stdin needs --key-file"};
+  // An SSH server has no anonymous login.
+  if (protocol == TUploadProtocol::Sftp && user.empty())
+    throw TUsageError{"--protocol sftp needs --user"};
+  std::string key_file;
+  if (o.key_file) {
+    RefuseLineBreaks("--key-file", *o.key_file);
+    std::error_code error;
+    // The upload runs wherever the program was started: the path must not
+    // depend on this command's folder.
+    const std::filesystem::path path = std::filesystem::absolute(*o.key_file, error);
+    if (error || !std::filesystem::is_regular_file(path, error))
+      throw TUsageError{"--key-file takes a private key file: " + *o.key_file};
+    key_file = path.lexically_normal().string();
+  }
   TKovraSiteSettings target;
   target.UploadActive = !o.inactive;
   target.UploadTemporaryName = !o.no_temporary_name;
@@ -245,8 +279,13 @@ TKovraSiteSettings NewTarget(const TOptions& o) {
   target.UploadUrl = *o.host;
   target.UploadPort = port;
   target.UploadUser = user;
+  target.UploadProtocol = std::string(ProtocolName(*protocol));
+  target.UploadKeyFile = key_file;
+  // With both, the password is the first line and the passphrase the second.
   if (o.password_stdin)
     target.UploadPassword = ReadPasswordFromStdin();
+  if (o.passphrase_stdin)
+    target.UploadKeyPassphrase = ReadPasswordFromStdin();
   return target;
 }
 
@@ -293,6 +332,22 @@ TChange RemoveTargetChange(const std::string& name) {
   };
 }
 
+// Trusts the target's certificate or host key by the fingerprint the
+// refusal of an upload printed.
+int Trust(const TOptions& o) {
+  const std::string& name = o.words[0];
+  const std::optional<TFingerprint> fingerprint = ParseFingerprint(o.words[1]);
+  if (!fingerprint)
+    throw TUsageError{"a SHA-256 fingerprint is SHA256: and Base64, or 32 hexadecimal pairs: " +
+                      o.words[1]};
+  try {
+    TrustServer(ConfigPath(o.config), name, *fingerprint);
+  } catch (const ETrustRefused& e) {
+    throw ECommandError(e.what());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunSettingsCommand(const std::vector<std::string>& args) {
@@ -302,6 +357,8 @@ int RunSettingsCommand(const std::vector<std::string>& args) {
   if (o.action == "show")
     return Show(settings);
   RequireReadableConfiguration(report);
+  if (o.action == "trust")
+    return Trust(o);
   // Everything is checked, and a password read, before the file is locked.
   TChange change;
   if (o.action == "set")

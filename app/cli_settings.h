@@ -1,4 +1,4 @@
-// kovra-cli settings show | set | add-target | remove-target.
+// kovra-cli settings show | set | add-target | remove-target | trust.
 #pragma once
 
 #include <string>

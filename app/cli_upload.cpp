@@ -24,12 +24,14 @@
 #include "base/kovra_errors.h"
 #include "base/kovra_process.h"
 #include "model/kovra_photo.h"
+#include "settings/kovra_known_hosts.h"
 #include "settings/kovra_settings.h"
 #include "settings/kovra_strings.h"
 #include "upload/kovra_outbox_journal.h"
 #include "upload/kovra_outbox_queue.h"
 #include "upload/kovra_outbox_report.h"
 #include "upload/kovra_printable.h"
+#include "upload/kovra_server_trust.h"
 #include "upload/kovra_upload_checks.h"
 #include "upload/kovra_upload_report.h"
 #include "upload/kovra_upload_run.h"
@@ -79,6 +81,14 @@ TOptions Parse(const std::vector<std::string>& args) {
   if (o.files.empty())
     throw TUsageError{"no files given"};
   return o;
+}
+
+// A target name as a shell takes it back as one word.
+std::string ShellWord(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 void PrintMessage(const TUploadMessage& message) {
@@ -164,6 +174,7 @@ int RunUploadCommand(const std::vector<std::string>& args) {
   if (!HasUploadDestination(job.Targets, job.UseService))
     throw ECommandError("no active target and no --service: nothing to upload to");
   job.CollectionName = CollectionNameAt(process::Now());
+  job.ZentaroProxy = settings.ZentaroProxy();
   job.SaveUploadedFile = settings.SaveUploadedFile();
   job.FolderToSaveUploadedFile = settings.FolderToSaveUploadedFile();
   for (const std::size_t index : split.send)
@@ -171,6 +182,7 @@ int RunUploadCommand(const std::vector<std::string>& args) {
   job.NotSaved = split.not_saved;
   for (const auto& photo : photos)
     job.ProtectedFiles.push_back(photo->FileName());
+  job.KnownHostsFile = KnownHostsFileOf(ConfigPath(o.config));
 
   // Queued first: each photo's copy is spooled and each agency number stored
   // (under the configuration's lock, so a window uploading at the same time
@@ -205,6 +217,12 @@ int RunUploadCommand(const std::vector<std::string>& args) {
   }
   std::cerr << Tr(rs::FilesUploaded) << ' ' << result.UploadedCount << '\n';
   std::cout << PrintableText(UploadReportText(result, result.Author)) << '\n';
+  // A server met for the first time is never trusted here: the user compares
+  // the fingerprint with the one the server's owner gave and trusts it.
+  for (const TTrustOffer& offer : TrustOffers(result.Failures))
+    std::cerr << PrintableText("kovra-cli settings trust " + ShellWord(offer.TargetName) + " " +
+                               offer.Fingerprint)
+              << '\n';
   // A local copy or a counter the settings ask for that was not written is
   // a failure line too, so the status is not 0 for it either.
   const bool complete = result.Failures.empty() && result.CompleteCount == result.CheckedCount;

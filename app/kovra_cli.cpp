@@ -61,9 +61,12 @@ constexpr TCommandHelp kCommands[] = {
      "set single values and the first author's fields"},
     {"settings add-target",
      "--name N --source CODE --host H\n[--port P] [--user U] [--password-stdin] [--inactive]\n"
+     "[--protocol ftp|ftps|ftps-implicit|sftp] [--key-file PATH] [--passphrase-stdin]\n"
      "[--no-temporary-name]",
      "append an upload target"},
     {"settings remove-target", "NAME", "remove the upload target of that name"},
+    {"settings trust", "NAME FINGERPRINT",
+     "trust the certificate (FTPS) or key (SFTP) of a target by its SHA-256 fingerprint"},
     {"outbox list", "[--json]", "print the outbox's items: photo, target, name, state"},
     {"outbox run", "", "send what the outbox holds, waiting for retries, until nothing is left"},
     {"outbox retry", "ID", "send a failed item, or one waiting for the user, again"},

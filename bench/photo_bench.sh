@@ -11,7 +11,7 @@ dir=${1:-/var/tmp/kovra-bench-photo}
 count=${2:-8}
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DKOVRA_BUILD_BENCH=ON -DKOVRA_BUILD_TESTS=OFF -DKOVRA_BUILD_UI=OFF >/dev/null
+  -DKOVRA_BUILD_BENCH=ON -DKOVRA_BUILD_TESTS=OFF -DKOVRA_BUILD_UI=ON >/dev/null
 cmake --build "$build" -j 2 --target kovra_make_corpus kovra_bench_photo kovra-cli
 
 if [ ! -f "$dir/.prepared" ]; then

@@ -5,6 +5,11 @@ set(KOVRA_AGENCY_URL "" CACHE STRING "FTP host of the built-in agency upload tar
 set(KOVRA_AGENCY_PORT "" CACHE STRING "FTP port of the built-in agency upload target")
 set(KOVRA_AGENCY_USER "" CACHE STRING "FTP user of the built-in agency upload target")
 set(KOVRA_AGENCY_PASSWORD "" CACHE STRING "FTP password of the built-in agency upload target")
+set(KOVRA_AGENCY_PROTOCOL "ftp" CACHE STRING
+  "Protocol of the built-in agency upload target: ftp, ftps, ftps-implicit or sftp")
+if(NOT KOVRA_AGENCY_PROTOCOL MATCHES "^(ftp|ftps|ftps-implicit|sftp)$")
+  message(FATAL_ERROR "KOVRA_AGENCY_PROTOCOL must be ftp, ftps, ftps-implicit or sftp")
+endif()
 set(KOVRA_MAKER "Kovra developers" CACHE STRING "Maker shown in the About box")
 set(KOVRA_CONTACT "" CACHE STRING "Contact shown in the About box")
 
@@ -56,7 +61,7 @@ function(kovra_c_string out value)
   set(${out} "\"${escaped}\"" PARENT_SCOPE)
 endfunction()
 foreach(var KOVRA_AGENCY_URL KOVRA_AGENCY_PORT KOVRA_AGENCY_USER KOVRA_AGENCY_PASSWORD
-    KOVRA_MAKER KOVRA_CONTACT KOVRA_SHORT_PASSPHRASE KOVRA_LONG_PASSPHRASE
+    KOVRA_AGENCY_PROTOCOL KOVRA_MAKER KOVRA_CONTACT KOVRA_SHORT_PASSPHRASE KOVRA_LONG_PASSPHRASE
     KOVRA_LOCALE_FROM_BIN)
   kovra_c_string(${var}_C "${${var}}")
 endforeach()

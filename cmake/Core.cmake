@@ -42,5 +42,5 @@ kovra_layer(kovra_upload upload)
 # The outbox journal is an SQLite database (Debian's libsqlite3).
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 target_link_libraries(kovra_upload PUBLIC kovra_model
-  PRIVATE CURL::libcurl nlohmann_json::nlohmann_json Threads::Threads kovra_build_config
-  PkgConfig::SQLITE3)
+  PRIVATE CURL::libcurl OpenSSL::SSL nlohmann_json::nlohmann_json Threads::Threads
+    kovra_build_config PkgConfig::SQLITE3)

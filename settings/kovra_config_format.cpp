@@ -25,7 +25,7 @@ constexpr int kCurrentVersion = 3;
 // The order version 3 writes the single settings in, after the section.
 // Settings added later come last, so an older program reading the file finds
 // its own in their places.
-constexpr std::array<TSettingId, 31> kWrittenOrder = {
+constexpr std::array<TSettingId, 32> kWrittenOrder = {
     TSettingId::Language,
     TSettingId::FolderToSaveUploadedFile,
     TSettingId::LastLoadedFolder,
@@ -56,6 +56,7 @@ constexpr std::array<TSettingId, 31> kWrittenOrder = {
     TSettingId::CodesCaseSensitive,
     TSettingId::CodeFiles,
     TSettingId::LastTemplate,
+    TSettingId::ZentaroProxy,
     TSettingId::UploadRetryLimit,
 };
 

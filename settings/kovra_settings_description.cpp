@@ -6,6 +6,7 @@
 
 #include "base/kovra_code_delimiter.h"
 #include "settings/kovra_coder.h"
+#include "settings/kovra_proxy_address.h"
 #include "settings/kovra_settings_xml.h"
 #include "settings/kovra_upload_folder.h"
 
@@ -83,6 +84,7 @@ const std::vector<TSettingDescription>& Rows() {
       Row("CodesCaseSensitive", K::Boolean, true),
       Row("CodeFiles", K::PathList, std::string()),
       Row("LastTemplate", K::Text, std::string()),
+      Checked(Row("ZentaroProxy", K::Text, std::string()), CheckProxySetting),
       Checked(Row("UploadRetryLimit", K::Integer, 10), CheckRetryLimitSetting),
   };
   return rows;
@@ -252,6 +254,19 @@ const std::vector<TFieldDescription<TKovraSiteSettings>>& TargetFields() {
       Field<T>(With(Row("UploadPassword", K::Text, std::string()), TStoredAs::Scrambled,
                     TTyping::StdinOnly),
                &T::UploadPassword),
+      // A target of a file written before targets had a protocol is plain FTP.
+      Field<T>(With(Row("UploadProtocol", K::Text, std::string("ftp")), TStoredAs::Plain,
+                    TTyping::NotTyped),
+               &T::UploadProtocol),
+      Field<T>(
+          With(Row("UploadKeyFile", K::Text, std::string()), TStoredAs::Plain, TTyping::NotTyped),
+          &T::UploadKeyFile),
+      Field<T>(With(Row("UploadKeyPassphrase", K::Text, std::string()), TStoredAs::Scrambled,
+                    TTyping::StdinOnly),
+               &T::UploadKeyPassphrase),
+      Field<T>(With(Row("UploadCertFingerprint", K::Text, std::string()), TStoredAs::Plain,
+                    TTyping::NotTyped),
+               &T::UploadCertFingerprint),
       Field<T>(
           With(Row("UploadTemporaryName", K::Boolean, false), TStoredAs::Plain, TTyping::NotTyped),
           &T::UploadTemporaryName),
@@ -395,6 +410,14 @@ std::optional<std::string> CheckUploadFolderSetting(TSettingValue& value) {
   if (!name)
     return Tr(rs::UploadFolderRefused);
   value = *name;
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckProxySetting(TSettingValue& value) {
+  const std::optional<std::string> address = ProxyAddress(std::get<std::string>(value));
+  if (!address)
+    return Tr(rs::ServiceProxyRefused);
+  value = *address;
   return std::nullopt;
 }
 

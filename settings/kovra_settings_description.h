@@ -56,9 +56,10 @@ enum class TSettingId : std::uint8_t {
   CodesCaseSensitive,
   CodeFiles,
   LastTemplate,
+  ZentaroProxy,
   UploadRetryLimit,
 };
-inline constexpr std::size_t kSettingCount = 32;
+inline constexpr std::size_t kSettingCount = 33;
 
 // PathList: an ordered list of file paths, held as one text with a path on
 // each line (a path cannot hold a line break here).
@@ -176,6 +177,9 @@ std::optional<TSettingValue> ParseStoredText(const TSettingDescription& setting,
 // levels or control characters.
 std::optional<std::string> CheckUploadFolderSetting(TSettingValue& value);
 
+// The check of the proxy for the service's requests: ProxyAddress's rule,
+// the value put into its used form.
+std::optional<std::string> CheckProxySetting(TSettingValue& value);
 // The largest retry limit of the outbox: beyond it an item would wait for
 // days.
 inline constexpr std::int32_t kMaxRetryLimit = 1000;

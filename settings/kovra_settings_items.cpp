@@ -29,6 +29,7 @@ TKovraSiteSettings AgencyTarget() {
   target.UploadPort = build::kAgencyPort;
   target.UploadUser = build::kAgencyUser;
   target.UploadPassword = build::kAgencyPassword;
+  target.UploadProtocol = build::kAgencyProtocol;
   return target;
 }
 

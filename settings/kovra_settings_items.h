@@ -267,6 +267,9 @@ class TKovraSettings {
   // The name of the template applied last, which Apply last template uses.
   const std::string& LastTemplate() const { return Text(TSettingId::LastTemplate); }
   void SetLastTemplate(std::string v) { SetText(TSettingId::LastTemplate, std::move(v)); }
+  // The proxy of the service's requests (ProxyAddress's form); empty: direct.
+  const std::string& ZentaroProxy() const { return Text(TSettingId::ZentaroProxy); }
+  void SetZentaroProxy(std::string v) { SetText(TSettingId::ZentaroProxy, std::move(v)); }
   // How often the outbox tries an item again after a failure that may heal
   // by waiting, before it counts as failed.
   std::int32_t UploadRetryLimit() const { return Int(TSettingId::UploadRetryLimit); }

@@ -14,7 +14,8 @@ using TColor = std::int32_t;
 
 enum class TWindowState { Normal = 0, Minimized = 1, Maximized = 2, FullScreen = 3 };
 
-// One upload target. A new target has every text empty and is inactive.
+// One upload target. A new target has every text empty (its protocol plain
+// FTP) and is inactive.
 struct TKovraSiteSettings {
   bool UploadActive = false;
   std::string UploadName;
@@ -23,6 +24,18 @@ struct TKovraSiteSettings {
   std::string UploadSource;
   std::string UploadUrl;
   std::string UploadUser;
+  // How the target is reached: "ftp" (also for every target of an older
+  // file), "ftps", "ftps-implicit" or "sftp" (kovra_upload_protocol.h).
+  std::string UploadProtocol = "ftp";
+  // SFTP: the private key file logged in with (empty: the password), and the
+  // key's passphrase (empty when it has none).
+  std::string UploadKeyFile{};
+  std::string UploadKeyPassphrase{};
+  // FTPS: the SHA-256 fingerprint of the one certificate trusted for this
+  // target in place of the system's store; empty when the store decides.
+  // (The members added after the first seven have initializers, so that a
+  // target listed with the first seven values alone is complete.)
+  std::string UploadCertFingerprint{};
   // Files go up under a temporary name and are renamed when whole, so the
   // receiving desk never takes in a half-written photo. On for new targets;
   // a stored target without the element (an older file) reads as off.

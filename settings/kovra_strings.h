@@ -109,6 +109,10 @@ inline constexpr TResString RetryLimitRefused{
 inline constexpr TResString UploadFolderRefused{
     "The sub-folder for uploaded files must be one folder name inside the photo's folder: not "
     "\"..\", not an absolute path, no \"/\" and no control characters."};
+// The proxy typed for the service's requests is refused.
+inline constexpr TResString ServiceProxyRefused{
+    "The proxy must be given as host:port, with http://, https://, socks4://, socks4a://, "
+    "socks5:// or socks5h:// in front if need be, and without a user name, password or path."};
 // The configuration file could not be read whole (where it was kept, how many
 // copies are kept).
 inline constexpr TResString ConfigKeptAs{
@@ -191,6 +195,50 @@ inline constexpr TResString FailIncomplete{"the server holds %s of %s bytes"};
 inline constexpr TResString FailNotTriedStalled{
     "not tried: the target stopped taking data earlier in this run"};
 inline constexpr TResString FailNotSaved{"not sent: the photo could not be saved"};
+// Upload: the protocols of a target, as the dialogs name them.
+inline constexpr TResString ProtocolFtp{"FTP"};
+inline constexpr TResString ProtocolFtps{"FTPS (explicit TLS)"};
+inline constexpr TResString ProtocolFtpsImplicit{"FTPS (implicit TLS)"};
+inline constexpr TResString ProtocolSftp{"SFTP"};
+// Upload: why a secure target was not used (fingerprints; the target's name).
+inline constexpr TResString FailNotSecure{
+    "the server does not offer a secure connection; nothing was sent in the clear"};
+inline constexpr TResString FailSecureFailed{"the secure connection failed"};
+inline constexpr TResString FailCertificateNotTrusted{
+    "The server's certificate is not trusted; its SHA-256 fingerprint is %s"};
+inline constexpr TResString FailCertificateChanged{
+    "The server's certificate is not trusted: its SHA-256 fingerprint is %s, but the "
+    "certificate trusted for this target is %s"};
+inline constexpr TResString FailHostKeyUnknown{
+    "The server's key is not known yet; its SHA-256 fingerprint is %s"};
+inline constexpr TResString FailHostKeyChanged{
+    "The server's key has changed for %s: its SHA-256 fingerprint is %s, but the key trusted "
+    "is %s"};
+inline constexpr TResString FailKeyFile{"the key file cannot be read"};
+inline constexpr TResString FailUnknownProtocol{
+    "the target's protocol is not known to this version of Kovra"};
+inline constexpr TResString FailNotTriedIdentity{
+    "not tried: the server's identity was refused earlier in this run"};
+// Upload: trusting a server the upload refused (target, fingerprint).
+inline constexpr TResString TrustTitle{"Trust this server?"};
+inline constexpr TResString TrustHostKeyQuestion{
+    "%s is reached for the first time. Its key has the SHA-256 fingerprint\n%s\n\nCompare it "
+    "with the fingerprint the server's owner gave you. Trust this key?"};
+inline constexpr TResString TrustCertificateQuestion{
+    "The certificate of %s is not trusted by this computer. Its SHA-256 fingerprint is\n%s\n\n"
+    "Compare it with the fingerprint the server's owner gave you. Trust exactly this "
+    "certificate for %s?"};
+inline constexpr TResString TrustedUploadAgain{
+    "Trusted. Upload the photos again to send them to %s."};
+inline constexpr TResString TrustNotStored{"The trust could not be stored: %s"};
+// The settings dialog: a trusted certificate typed that is no fingerprint
+// (the target's name).
+inline constexpr TResString FingerprintRefused{
+    "The trusted certificate of \"%s\" is not a SHA-256 fingerprint (SHA256: and Base64, or 32 "
+    "hexadecimal pairs)."};
+inline constexpr TResString TrustPlainTarget{
+    "\"%s\" is reached by plain FTP or a protocol this version does not know: it has no "
+    "certificate or key to trust"};
 // Upload: the report's first line when not every transfer arrived (photos
 // that reached every chosen target, ticked photos, photos that reached only
 // some).
@@ -207,6 +255,11 @@ inline constexpr TResString LocalCopyFolderRefused{
     "the folder for local copies must be one sub-folder name, not \"%s\""};
 inline constexpr TResString LocalCopyFolderIsLink{
     "\"%s\" is a symbolic link; local copies are not written through it"};
+// Upload: the window is to be closed while an upload runs.
+inline constexpr TResString UploadRunningTitle{"Upload in progress"};
+inline constexpr TResString CancelUploadAndClose{
+    "An upload is running. Cancel it and close the window?\n\nThe transfer under way stops at "
+    "once; photos already sent stay sent."};
 // Upload: saving the photos before an upload.
 inline constexpr TResString UnsavedPhotosTitle{"Some photos could not be saved"};
 inline constexpr TResString UnsavedPhotos{

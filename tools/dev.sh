@@ -18,7 +18,8 @@ packages=(
   nlohmann-json3-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
   qt6-translations-l10n
-  libimage-exiftool-perl exiv2 python3 python3-pyftpdlib xvfb xauth
+  libimage-exiftool-perl exiv2 python3 python3-pyftpdlib python3-openssl xvfb xauth
+  openssh-server openssh-client
   locales ca-certificates openssl
   gettext
   dpkg-dev file desktop-file-utils appstream lintian man-db

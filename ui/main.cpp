@@ -256,6 +256,13 @@ bool TfrmMain::FormCloseQuery() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+  // The run holds copies of the photos and sends on its own thread: the
+  // window may go only after it has ended, and only if the user says so.
+  if (upload_running_) {
+    event->ignore();
+    AskToCancelUploadAndClose();
+    return;
+  }
   if (busy_ || !FormCloseQuery()) {
     event->ignore();
     return;

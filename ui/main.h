@@ -27,6 +27,7 @@
 #include "settings/kovra_settings_items.h"
 #include "ui/photo_list.h"
 #include "upload/kovra_upload_run.h"
+#include "upload/kovra_upload_save.h"
 
 class QAction;
 class QCheckBox;
@@ -63,6 +64,9 @@ class TfrmMain : public QMainWindow {
   ~TfrmMain() override;
 
   TDrawGrid& Grid() { return *dgrImages_; }
+  // The background making and storing of thumbnails (its signals tell a
+  // benchmark when the grid is complete).
+  TThumbnailJob& Thumbnails() { return *thumbnails_; }
   bool IsBusy() const { return busy_; }
   int RangeAnchor() const;
   bool CanPaste() const { return can_paste_; }
@@ -163,9 +167,11 @@ class TfrmMain : public QMainWindow {
   // when the user says so; false when the user stopped the save there (that
   // photo and those after it stay modified).
   bool SaveModifiedWithProgress();
-  // The question for a photo whose picture changed on disk; true when the
-  // photo took the new picture and the save may go on.
+  // The question for a photo whose picture changed on disk (the first
+  // modified photo, where a save stopped; or the photo at index); true when
+  // the photo took the new picture and the save may go on.
   bool WriteOntoNewPicture();
+  bool WriteOntoNewPicture(int index);
   // Saves every modified photo after the save question; false when the
   // caller must stop (Cancel, or an error that was reported).
   bool AskAndSaveModified(bool checked_only);
@@ -188,12 +194,22 @@ class TfrmMain : public QMainWindow {
 
   // Upload (main_upload.cpp).
   void actUploadExecute();
+  // Saves every modified photo before an upload with the "Files saved:"
+  // count: a photo that cannot be written is passed over (the picture
+  // question is asked for one whose picture changed on disk) and returned
+  // with the reason, the others are written all the same.
+  std::vector<TSaveFailure> SaveBeforeUploadWithProgress();
+  // A close request while an upload runs: asks whether to cancel the upload
+  // and close; on yes the run is cancelled and the window closes once it has
+  // ended (through the usual close, with its save question).
+  void AskToCancelUploadAndClose();
   // Runs the upload on a worker thread while the window goes on, and returns
   // its result; indexes maps the job's photos to the list's positions.
   TUploadResult RunUploadInBackground(TUploadJob job, std::vector<int> indexes);
   // The status bar's progress bar and Cancel button of a running upload.
   void ShowUploadProgress(bool shown);
   void UploadPhotoDone(int index, const TPhotoOutcome& outcome);
+  void UploadStage(const TUploadStage& stage);
 
   // Templates and codes (main_templates.cpp).
   void CreateTemplateMenu(QMenu* menu);
@@ -224,6 +240,8 @@ class TfrmMain : public QMainWindow {
   // actions to be set again meanwhile (ticking in the grid does).
   bool upload_running_ = false;
   std::atomic<bool> upload_cancel_{false};
+  // The user chose to cancel the running upload and close the window.
+  bool close_after_upload_ = false;
   // Photos sent so far by the running upload.
   int uploaded_count_ = 0;
   // The loaded code files; null when none is chosen.

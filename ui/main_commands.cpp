@@ -28,7 +28,9 @@ void TfrmMain::AfterSelection(int focused) {
   editor_->FillControls();
   SetActionsAccess(false);
   ShowCheckedCount();
-  ShowFocusedPhoto(true);
+  // While an upload runs the panel tells what the transfer is doing.
+  if (!upload_running_)
+    ShowFocusedPhoto(true);
   {
     // Showing the focused photo's flag is not a change of it.
     const QSignalBlocker blocker(chkMainPhoto_);
@@ -137,6 +139,10 @@ bool TfrmMain::WriteOntoNewPicture() {
     ++index;
   if (index == photos_->Count())
     return false;
+  return WriteOntoNewPicture(index);
+}
+
+bool TfrmMain::WriteOntoNewPicture(int index) {
   TQuestion question;
   question.title = TrQ(rs::PictureChangedTitle);
   question.text = ToQString(Tr(rs::PictureChangedQuestion, {photos_->Facts(index).FileName}));
@@ -149,6 +155,45 @@ bool TfrmMain::WriteOntoNewPicture() {
   grid_->ThumbnailChanged(index);
   grid_->Repaint();
   return true;
+}
+
+std::vector<TSaveFailure> TfrmMain::SaveBeforeUploadWithProgress() {
+  int modified = 0;
+  for (int index = 0; index < photos_->Count(); ++index)
+    modified += photos_->Facts(index).IsModified ? 1 : 0;
+  if (modified > 1)
+    ShowProgress(modified, false);
+  const TScopeExit hide_bar([this] { HideProgress(); });
+  // A save and a background store of the same file must never meet.
+  const TThumbnailJob::TPause no_stores(*thumbnails_);
+  int saved = 0;
+  TPhotosToSave view;
+  view.count = static_cast<std::size_t>(photos_->Count());
+  view.is_modified = [this](std::size_t i) {
+    return photos_->Facts(static_cast<int>(i)).IsModified;
+  };
+  view.file_name = [this](std::size_t i) { return photos_->Facts(static_cast<int>(i)).FileName; };
+  view.save = [this](std::size_t i) {
+    const int index = static_cast<int>(i);
+    try {
+      const TWaitCursor wait;
+      photos_->SavePhoto(index);
+    } catch (const EPictureChanged&) {
+      // Not written onto without the user's word; without it the photo is
+      // one that could not be saved.
+      if (!WriteOntoNewPicture(index))
+        throw;
+      const TWaitCursor wait;
+      photos_->SavePhoto(index);
+    }
+  };
+  view.saved = [this, &saved](std::size_t) {
+    ++saved;
+    SetStatusText(1, TrQ("Files saved:") + " " + QString::number(saved));
+    StepProgress(saved);
+    LetWindowWork();
+  };
+  return SaveBeforeUpload(view);
 }
 
 void TfrmMain::actSaveExecute() {

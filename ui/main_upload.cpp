@@ -9,6 +9,7 @@
 #include <QStatusBar>
 
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "base/kovra_scope_exit.h"
 #include "model/kovra_field_limits.h"
 #include "model/kovra_write_mapping.h"
+#include "settings/kovra_known_hosts.h"
 #include "settings/kovra_settings.h"
 #include "ui/kovra_draw_grid.h"
 #include "ui/kovra_toolkit.h"
@@ -26,8 +28,10 @@
 #include "ui/main_grid_controller.h"
 #include "ui/report.h"
 #include "ui/targets.h"
+#include "upload/kovra_server_trust.h"
 #include "upload/kovra_upload_checks.h"
 #include "upload/kovra_upload_report.h"
+#include "upload/kovra_upload_save.h"
 
 namespace kovra::ui {
 
@@ -62,6 +66,18 @@ TDialogButton Show(QWidget* parent, const TUploadCheck& check) {
   return AskQuestion(parent, question);
 }
 
+// Shows a message that stops nothing.
+void ShowMessage(QWidget* parent, const TUploadMessage& message) {
+  TQuestion question;
+  question.kind = TDialogKind::Error;
+  question.title = ToQString(message.title);
+  question.text = ToQString(message.text);
+  question.details = ToQString(message.details);
+  question.buttons = {TDialogButton::Ok};
+  question.default_button = TDialogButton::Ok;
+  AskQuestion(parent, question);
+}
+
 // The arrow with the busy mark: the window still takes clicks (Cancel) while
 // the run works.
 class TBusyCursor {
@@ -71,6 +87,45 @@ class TBusyCursor {
   TBusyCursor(const TBusyCursor&) = delete;
   TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
+
+// Asks about every server the run met for the first time and could not
+// trust, after the report: the question cannot wait inside the run, which
+// works on another thread, and the photos went nowhere meanwhile, so the
+// user trusts and uploads again. "No" is the default: trusting must be a
+// decision. Returns whether anything was trusted.
+bool AskToTrust(QWidget* parent, const std::vector<TTrustOffer>& offers,
+                const std::filesystem::path& config) {
+  bool trusted = false;
+  for (const TTrustOffer& offer : offers) {
+    TQuestion question;
+    question.title = TrQ(rs::TrustTitle);
+    question.text = ToQString(
+        offer.Certificate ? Tr(rs::TrustCertificateQuestion,
+                               {offer.TargetName, offer.Fingerprint, offer.TargetName})
+                          : Tr(rs::TrustHostKeyQuestion, {offer.TargetName, offer.Fingerprint}));
+    question.kind = TDialogKind::Confirmation;
+    question.buttons = {TDialogButton::Yes, TDialogButton::No};
+    question.default_button = TDialogButton::No;
+    if (AskQuestion(parent, question) != TDialogButton::Yes)
+      continue;
+    const std::optional<TFingerprint> fingerprint = ParseFingerprint(offer.Fingerprint);
+    try {
+      if (!fingerprint)
+        throw ETrustRefused(offer.Fingerprint);
+      TrustServer(config, offer.TargetName, *fingerprint);
+      trusted = true;
+      TQuestion done;
+      done.title = TrQ(rs::TrustTitle);
+      done.text = ToQString(Tr(rs::TrustedUploadAgain, {offer.TargetName}));
+      done.buttons = {TDialogButton::Ok};
+      done.default_button = TDialogButton::Ok;
+      AskQuestion(parent, done);
+    } catch (const std::exception& e) {
+      ShowError(parent, ToQString(Tr(rs::TrustNotStored, {e.what()})));
+    }
+  }
+  return trusted;
+}
 
 }  // namespace
 
@@ -91,28 +146,48 @@ void TfrmMain::actUploadExecute() {
     upload_running_ = false;
     SetActionsAccess(false);
     grid_->Repaint();
+    if (close_after_upload_) {
+      close_after_upload_ = false;
+      // Closed as any close is, once this command has returned: the editor
+      // is committed and unsaved photos are asked about.
+      QMetaObject::invokeMethod(
+          this, [this] { close(); }, Qt::QueuedConnection);
+    }
   });
   SetStatusText(1, TrQ(rs::UploadingStarted));
   // Shown before the save and the checks' dialogs.
   sbrPanel1_->repaint();
 
-  // Pending edits reach the files first: the copies are built from them.
+  // Pending edits reach the files first: the copies are built from them. A
+  // photo that cannot be written stops neither the save of the others nor
+  // the upload; a ticked one is left out and the report names it.
   if (editor_->IsSomethingChanged())
     photos_->UpdateCheckedPhotosFromProperties();
   tmrStatusBarCleaning_.stop();
+  std::vector<TSaveFailure> unsaved;
   {
     const TScopeExit reset([this] { tmrStatusBarCleaning_.start(); });
-    if (!SaveModifiedWithProgress())
-      return;
+    unsaved = SaveBeforeUploadWithProgress();
   }
+  grid_->Repaint();
+  if (close_after_upload_)
+    return;
+  if (!unsaved.empty())
+    ShowMessage(this, UnsavedPhotosMessage(unsaved));
+
+  std::vector<std::size_t> every_ticked;
+  for (int i = 0; i < photos_->Count(); ++i)
+    if (photos_->Facts(i).IsChecked)
+      every_ticked.push_back(static_cast<std::size_t>(i));
+  const TTickedSplit split = SplitUnsaved(every_ticked, unsaved);
+  if (split.send.empty())
+    return;
 
   std::vector<int> ticked;
   std::vector<TCheckedPhoto> checked;
-  for (int i = 0; i < photos_->Count(); ++i) {
-    TPhotoFacts facts = photos_->Facts(i);
-    if (!facts.IsChecked)
-      continue;
-    ticked.push_back(i);
+  for (const std::size_t index : split.send) {
+    TPhotoFacts facts = photos_->Facts(static_cast<int>(index));
+    ticked.push_back(static_cast<int>(index));
     TCheckedPhoto photo;
     photo.MissingData = std::move(facts.MissingData);
     photo.IsMainPhoto = facts.IsZAdvisory;
@@ -150,21 +225,51 @@ void TfrmMain::actUploadExecute() {
   job.Targets = Entries(targets);
   job.UseService = use_service;
   job.CollectionName = CollectionNameAt(process::Now());
+  job.ZentaroProxy = settings_.ZentaroProxy();
   job.SaveUploadedFile = settings_.SaveUploadedFile();
   job.FolderToSaveUploadedFile = settings_.FolderToSaveUploadedFile();
   for (int index : ticked)
     job.Photos.push_back(photos_->TakeUploadPhoto(index));
+  job.NotSaved = split.not_saved;
   for (int i = 0; i < photos_->Count(); ++i)
     job.ProtectedFiles.push_back(photos_->Facts(i).FileName);
+  job.KnownHostsFile = KnownHostsFileOf(KovraConfigFileFullName());
 
+  // The user may have asked to close while a dialog above waited.
+  if (close_after_upload_)
+    return;
   uploaded_count_ = 0;
   tmrStatusBarCleaning_.stop();
   const TUploadResult result = RunUploadInBackground(std::move(job), std::move(ticked));
   uploaded_count_ = 0;
+  // Whoever chose to cancel and close has no use for the report.
+  if (close_after_upload_)
+    return;
 
   TfrmReport report(this);
-  report.ShowIt(UploadResultText(result.UploadedCount, result.CheckedCount), result.Service.get(),
-                result.Author, FailureLines(result.Failures));
+  report.ShowIt(UploadResultText(result), result.Service.get(), result.Author,
+                FailureLines(result.Failures));
+  // A certificate trusted now is stored with its target in the file; the
+  // next upload reads the targets from these settings.
+  if (AskToTrust(this, TrustOffers(result.Failures), KovraConfigFileFullName()))
+    RefreshSettings(settings_, KovraConfigFileFullName());
+}
+
+void TfrmMain::AskToCancelUploadAndClose() {
+  // Asked once; the run is ending and the window closes after it.
+  if (close_after_upload_)
+    return;
+  TQuestion question;
+  question.title = TrQ(rs::UploadRunningTitle);
+  question.text = TrQ(rs::CancelUploadAndClose);
+  question.buttons = {TDialogButton::Yes, TDialogButton::No};
+  question.default_button = TDialogButton::No;
+  if (AskQuestion(this, question) != TDialogButton::Yes || !upload_running_)
+    return;
+  close_after_upload_ = true;
+  upload_cancel_ = true;
+  if (btnUploadCancel_ != nullptr)
+    btnUploadCancel_->setEnabled(false);
 }
 
 TUploadResult TfrmMain::RunUploadInBackground(TUploadJob job, std::vector<int> indexes) {
@@ -181,6 +286,10 @@ TUploadResult TfrmMain::RunUploadInBackground(TUploadJob job, std::vector<int> i
     QMetaObject::invokeMethod(
         this, [this, index = indexes.at(photo), outcome] { UploadPhotoDone(index, outcome); },
         Qt::QueuedConnection);
+  };
+  hooks.Stage = [this](const TUploadStage& stage) {
+    QMetaObject::invokeMethod(
+        this, [this, stage] { UploadStage(stage); }, Qt::QueuedConnection);
   };
   hooks.Progress = [this](std::uint64_t done, std::uint64_t total) {
     const int share = total == 0 ? 1000 : static_cast<int>(done * 1000 / total);
@@ -209,6 +318,9 @@ TUploadResult TfrmMain::RunUploadInBackground(TUploadJob job, std::vector<int> i
   while (!finished)
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   worker.join();
+  // The last stage told would otherwise stay, as if a transfer still ran
+  // (after Cancel it is the one that was cut off).
+  SetStatusText(1, TrQ(rs::FilesUploaded) + " " + QString::number(uploaded_count_));
   if (failure)
     std::rethrow_exception(failure);
   return std::move(*result);
@@ -234,6 +346,13 @@ void TfrmMain::ShowUploadProgress(bool shown) {
   btnUploadCancel_->setEnabled(true);
   pbrUpload_->setVisible(shown);
   btnUploadCancel_->setVisible(shown);
+}
+
+void TfrmMain::UploadStage(const TUploadStage& stage) {
+  // A stage told after Cancel was pressed would read as if the run went on.
+  if (upload_cancel_)
+    return;
+  SetStatusText(1, ToQString(UploadStageText(stage)));
 }
 
 void TfrmMain::UploadPhotoDone(int index, const TPhotoOutcome& outcome) {

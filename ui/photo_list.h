@@ -77,6 +77,11 @@ class IPhotoList {
   // told the position of each photo written. Raises EKovraError at the first
   // photo that cannot be written; the photos before it stay written.
   virtual void SaveModified(const std::function<void(int index)>& progress) = 0;
+  // Writes the pending edits of the photo at a position into its file, as
+  // SaveModified writes each photo. Raises EKovraError when it cannot (the
+  // photo stays modified): EPictureChanged when its file now holds another
+  // picture.
+  virtual void SavePhoto(int index) = 0;
   // After a save raised EPictureChanged for the photo at a position and the
   // user chose to write onto the new picture: reads the file again, its
   // picture, size and blocks too; the fields the user edited stay and the

@@ -98,16 +98,24 @@ void TPhotosListAdapter::KeepFromChangedFile(TPhoto& photo) const {
 
 void TPhotosListAdapter::SaveModified(const std::function<void(int index)>& progress) {
   list_.OnSaveProgress = [this, &progress](TPhoto& photo) {
-    // The file is the photo's own again: what it holds now is what a later
-    // store of a generated thumbnail checks against.
-    if (const std::optional<TFileStamp> stamp = CurrentStamp(photo.FileName()))
-      stamps_[&photo] = *stamp;
-    else
-      stamps_.erase(&photo);
+    TakeStamp(photo);
     progress(list_.IndexOf(photo));
   };
   const TScopeExit detach([this] { list_.OnSaveProgress = nullptr; });
   list_.SaveModified();
+}
+
+void TPhotosListAdapter::SavePhoto(int index) {
+  TPhoto& photo = list_.Items(index);
+  photo.WritePropertiesToFileData();
+  TakeStamp(photo);
+}
+
+void TPhotosListAdapter::TakeStamp(const TPhoto& photo) {
+  if (const std::optional<TFileStamp> stamp = CurrentStamp(photo.FileName()))
+    stamps_[&photo] = *stamp;
+  else
+    stamps_.erase(&photo);
 }
 
 void TPhotosListAdapter::TakeNewPicture(int index) {

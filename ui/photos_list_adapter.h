@@ -34,6 +34,7 @@ class TPhotosListAdapter : public IPhotoList {
   int AddFile(const std::string& path) override;
   void Remove(int index) override;
   void SaveModified(const std::function<void(int index)>& progress) override;
+  void SavePhoto(int index) override;
   void TakeNewPicture(int index) override;
 
   TThumbnailMaker ThumbnailMaker(int index, int width, int height) const override;
@@ -59,6 +60,9 @@ class TPhotosListAdapter : public IPhotoList {
   // A photo with a generated thumbnail stores it into its file as it goes
   // (SaveThumb); one whose file another program changed must not.
   void KeepFromChangedFile(TPhoto& photo) const;
+  // After the photo's file was written by this program: what it holds now is
+  // what a later store of a generated thumbnail checks against.
+  void TakeStamp(const TPhoto& photo);
 
   TPhotosList list_;
   // The file of each photo as it was when the photo was loaded or last

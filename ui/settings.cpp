@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
@@ -24,9 +25,11 @@
 #include <vector>
 
 #include "model/kovra_utils.h"
+#include "settings/kovra_fingerprint.h"
 #include "settings/kovra_lists.h"
 #include "settings/kovra_settings_description.h"
 #include "settings/kovra_settings_rules.h"
+#include "settings/kovra_upload_protocol.h"
 #include "ui/kovra_combo_fill.h"
 #include "ui/kovra_toolkit.h"
 #include "ui/kovra_tr.h"
@@ -146,7 +149,14 @@ TfrmSettings::TfrmSettings(TKovraSettings& settings, std::filesystem::path confi
   pgcSettings->addTab(BuildPersonalTab(), TrQ("Personal"));
   pgcSettings->addTab(BuildDefaultsTab(), TrQ("Defaults"));
   pgcSettings->addTab(BuildInterfaceTab(), TrQ("Interface"));
-  pgcSettings->addTab(BuildUploadTab(), TrQ("Upload"));
+  // The upload page holds more rows than the dialog's starting size shows
+  // once a secure target's details are there: it scrolls rather than
+  // squeezing every row to a sliver.
+  auto* upload_page = Named(new QScrollArea, "tabUpload");
+  upload_page->setFrameShape(QFrame::NoFrame);
+  upload_page->setWidgetResizable(true);
+  upload_page->setWidget(BuildUploadTab());
+  pgcSettings->addTab(upload_page, TrQ("Upload"));
   pgcSettings->addTab(BuildCodesTab(), TrQ("Codes"));
 
   btnCancel = Named(new QPushButton(TrQ("Cancel")), "btnCancel");
@@ -345,7 +355,7 @@ void TfrmSettings::MoveCodeFile(int step) {
 }
 
 QWidget* TfrmSettings::BuildUploadTab() {
-  auto* tab = Named(new QWidget, "tabUpload");
+  auto* tab = Named(new QWidget, "pnlUpload");
   auto* layout = new QVBoxLayout(tab);
 
   auto* saved = Named(new QGroupBox(TrQ("Settings for uploaded images")), "gbxSaveUploaded");
@@ -380,6 +390,9 @@ QWidget* TfrmSettings::BuildUploadTab() {
   zentaro_form->addRow(MakeLabel("lblZentaroLogin", "Login:", edZentaroLogin), edZentaroLogin);
   zentaro_form->addRow(MakeLabel("lblZentaroPassword", "Password:", edZentaroPassword),
                        edZentaroPassword);
+  edZentaroProxy = MakeEdit("edZentaroProxy");
+  edZentaroProxy->setPlaceholderText(TrQ("Empty: the service is reached directly."));
+  zentaro_form->addRow(MakeLabel("lblZentaroProxy", "Proxy:", edZentaroProxy), edZentaroProxy);
   zentaro_form->addRow(QString(), chkZentaroEmbedIntoCollection);
   zentaro->setLayout(zentaro_form);
   layout->addWidget(zentaro);
@@ -413,15 +426,31 @@ QGroupBox* TfrmSettings::BuildTargetsGroup() {
   edFtpPort = MakeEdit("edFtpPort");
   edFtpUser = MakeEdit("edFtpUser");
   edFtpPassword = MakePasswordEdit("edFtpPassword");
-  target_labels_ = {
-      MakeLabel("lblTargetName", "Name:", edTargetName), MakeLabel("lblFtpURL", "URL:", edFtpURL),
-      MakeLabel("lblFtpPort", "Port:", edFtpPort), MakeLabel("lblFtpUser", "User:", edFtpUser),
-      MakeLabel("lblFtpPassword", "Password:", edFtpPassword)};
+  cbxProtocol = MakeList("cbxProtocol");
+  for (const TUploadProtocol protocol : kUploadProtocols)
+    cbxProtocol->addItem(ToQString(ProtocolCaption(protocol)));
+  lblProtocol = MakeLabel("lblProtocol", "Protocol:", cbxProtocol);
+  edKeyFile = MakeEdit("edKeyFile");
+  edKeyPassphrase = MakePasswordEdit("edKeyPassphrase");
+  edCertFingerprint = MakeEdit("edCertFingerprint");
+  edCertFingerprint->setToolTip(
+      TrQ("The SHA-256 fingerprint of the one certificate trusted for this target; empty to "
+          "trust what this computer trusts"));
+  target_labels_ = {MakeLabel("lblTargetName", "Name:", edTargetName),
+                    MakeLabel("lblFtpURL", "URL:", edFtpURL),
+                    MakeLabel("lblFtpPort", "Port:", edFtpPort),
+                    MakeLabel("lblFtpUser", "User:", edFtpUser),
+                    MakeLabel("lblFtpPassword", "Password:", edFtpPassword),
+                    MakeLabel("lblKeyFile", "Key file:", edKeyFile),
+                    MakeLabel("lblKeyPassphrase", "Key passphrase:", edKeyPassphrase),
+                    MakeLabel("lblCertFingerprint", "Trusted certificate:", edCertFingerprint)};
   auto* right = MakeForm();
   right->addRow(lblSource, cbxSource);
-  const std::array<QLineEdit*, 5> edits{edTargetName, edFtpURL, edFtpPort, edFtpUser,
-                                        edFtpPassword};
-  for (std::size_t i = 0; i < edits.size(); ++i)
+  const auto edits = TargetEdits();
+  for (std::size_t i = 0; i < 2; ++i)
+    right->addRow(target_labels_[i], edits[i]);
+  right->addRow(lblProtocol, cbxProtocol);
+  for (std::size_t i = 2; i < edits.size(); ++i)
     right->addRow(target_labels_[i], edits[i]);
 
   auto* layout = new QHBoxLayout(group);
@@ -431,6 +460,7 @@ QGroupBox* TfrmSettings::BuildTargetsGroup() {
   connect(clbTargets, &QListWidget::currentRowChanged, this, &TfrmSettings::clbTargetsClick);
   connect(edTargetName, &QLineEdit::textChanged, this, &TfrmSettings::edTargetNameChange);
   connect(cbxSource, &QComboBox::currentIndexChanged, this, &TfrmSettings::cbxSourceChange);
+  connect(cbxProtocol, &QComboBox::currentIndexChanged, this, &TfrmSettings::cbxProtocolChange);
   connect(btnAddTarget, &QToolButton::clicked, this, &TfrmSettings::btnAddTargetClick);
   connect(btnDeleteTarget, &QToolButton::clicked, this, &TfrmSettings::btnDeleteTargetClick);
   return group;
@@ -496,6 +526,7 @@ void TfrmSettings::FillControls() {
   chkConfirmUploading->setChecked(settings_.ConfirmUploading());
   chkSaveUploadedFile->setChecked(settings_.SaveUploadedFile());
   edFolderToSaveUploadedFile->setText(ToQString(settings_.FolderToSaveUploadedFile()));
+  edZentaroProxy->setText(ToQString(settings_.ZentaroProxy()));
   edCodeDelimiter->setText(ToQString(settings_.CodeDelimiter()));
   chkCodesCaseSensitive->setChecked(settings_.CodesCaseSensitive());
   lbxCodeFiles->clear();
@@ -515,18 +546,37 @@ void TfrmSettings::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
+std::array<QLineEdit*, 8> TfrmSettings::TargetEdits() const {
+  return {edTargetName,  edFtpURL,  edFtpPort,       edFtpUser,
+          edFtpPassword, edKeyFile, edKeyPassphrase, edCertFingerprint};
+}
+
 void TfrmSettings::SetTargetRowsVisible(bool visible) {
   for (QLabel* label : target_labels_)
     label->setVisible(visible);
-  for (QLineEdit* edit : {edTargetName, edFtpURL, edFtpPort, edFtpUser, edFtpPassword})
+  for (QLineEdit* edit : TargetEdits())
     edit->setVisible(visible);
+  lblProtocol->setVisible(visible);
+  cbxProtocol->setVisible(visible);
+}
+
+void TfrmSettings::cbxProtocolChange(int index) {
+  const bool sftp = index == static_cast<int>(TUploadProtocol::Sftp);
+  const bool tls = index >= 0 && UsesTls(kUploadProtocols[static_cast<std::size_t>(index)]);
+  for (QWidget* widget :
+       {static_cast<QWidget*>(edKeyFile), static_cast<QWidget*>(edKeyPassphrase),
+        static_cast<QWidget*>(target_labels_[5]), static_cast<QWidget*>(target_labels_[6])})
+    widget->setEnabled(sftp);
+  edCertFingerprint->setEnabled(tls);
+  target_labels_[7]->setEnabled(tls);
 }
 
 void TfrmSettings::ShowTargetSettings(int index) {
   const QSignalBlocker source_blocker(cbxSource);
   if (index < 0 || index >= FTargets.Count()) {
-    for (QLineEdit* edit : {edTargetName, edFtpURL, edFtpPort, edFtpUser, edFtpPassword})
+    for (QLineEdit* edit : TargetEdits())
       edit->clear();
+    cbxProtocol->setCurrentIndex(0);
     cbxSource->setCurrentIndex(-1);
     SetTargetRowsVisible(false);
     lblSource->setVisible(false);
@@ -540,6 +590,14 @@ void TfrmSettings::ShowTargetSettings(int index) {
   edFtpPort->setText(ToQString(target.UploadPort));
   edFtpUser->setText(ToQString(target.UploadUser));
   edFtpPassword->setText(ToQString(target.UploadPassword));
+  edKeyFile->setText(ToQString(target.UploadKeyFile));
+  edKeyPassphrase->setText(ToQString(target.UploadKeyPassphrase));
+  edCertFingerprint->setText(ToQString(target.UploadCertFingerprint));
+  // A protocol this version does not know shows no choice, and is kept
+  // unless the user chooses one.
+  const auto protocol = ProtocolOfName(target.UploadProtocol);
+  cbxProtocol->setCurrentIndex(protocol ? static_cast<int>(*protocol) : -1);
+  cbxProtocolChange(cbxProtocol->currentIndex());
   cbxSource->setCurrentIndex(FindByCode(target.UploadSource, SourcesArray));
   lblSource->setVisible(true);
   cbxSource->setVisible(true);
@@ -560,6 +618,16 @@ void TfrmSettings::SaveToTargetSettings(int index) {
   target.UploadPort = edFtpPort->text().toStdString();
   target.UploadUser = edFtpUser->text().toStdString();
   target.UploadPassword = edFtpPassword->text().toStdString();
+  target.UploadKeyFile = edKeyFile->text().toStdString();
+  target.UploadKeyPassphrase = edKeyPassphrase->text().toStdString();
+  // A fingerprint is kept in the form the refusals show; a text that is none
+  // stays as typed, and OK refuses it.
+  const std::string fingerprint = edCertFingerprint->text().trimmed().toStdString();
+  const auto parsed = ParseFingerprint(fingerprint);
+  target.UploadCertFingerprint = parsed ? FingerprintHex(*parsed) : fingerprint;
+  if (const int protocol = cbxProtocol->currentIndex(); protocol >= 0)
+    target.UploadProtocol =
+        std::string(ProtocolName(kUploadProtocols[static_cast<std::size_t>(protocol)]));
   const int source = cbxSource->currentIndex();
   target.UploadSource = source >= 0 && source < static_cast<int>(SourcesArray.size())
                             ? std::string(SourcesArray[static_cast<std::size_t>(source)].Code)
@@ -610,7 +678,8 @@ void TfrmSettings::btnDeleteTargetClick() {
   ShowTargetSettings(FCurrentTarget);
 }
 
-void TfrmSettings::StoreIntoSettings(std::string upload_folder, std::string code_delimiter) {
+void TfrmSettings::StoreIntoSettings(std::string upload_folder, std::string code_delimiter,
+                                     std::string proxy) {
   if (clbTargets->currentRow() > 0)
     SaveToTargetSettings(clbTargets->currentRow());
   for (int i = 0; i < FTargets.Count() && i < clbTargets->count(); ++i)
@@ -656,6 +725,7 @@ void TfrmSettings::StoreIntoSettings(std::string upload_folder, std::string code
   settings_.SetConfirmUploading(chkConfirmUploading->isChecked());
   settings_.SetSaveUploadedFile(chkSaveUploadedFile->isChecked());
   settings_.SetFolderToSaveUploadedFile(std::move(upload_folder));
+  settings_.SetZentaroProxy(std::move(proxy));
 
   settings_.SetCodeDelimiter(std::move(code_delimiter));
   settings_.SetCodesCaseSensitive(chkCodesCaseSensitive->isChecked());
@@ -691,15 +761,50 @@ std::optional<std::string> TfrmSettings::CheckedUploadFolder() {
   }
 }
 
+bool TfrmSettings::CheckedFingerprints() {
+  if (FCurrentTarget > 0)
+    SaveToTargetSettings(FCurrentTarget);
+  for (int i = 0; i < FTargets.Count(); ++i) {
+    const std::string& text = FTargets.Items(i).UploadCertFingerprint;
+    if (text.empty() || ParseFingerprint(text))
+      continue;
+    ShowError(TrQ("Settings"),
+              ToQString(Tr(rs::FingerprintRefused, {FTargets.Items(i).UploadName})));
+    pgcSettings->setCurrentWidget(pgcSettings->findChild<QWidget*>("tabUpload"));
+    clbTargets->setCurrentRow(i);
+    edCertFingerprint->setFocus();
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> TfrmSettings::CheckedProxy() {
+  try {
+    const TSettingValue proxy =
+        ParseTypedValue(Describe(TSettingId::ZentaroProxy), edZentaroProxy->text().toStdString());
+    return std::get<std::string>(proxy);
+  } catch (const ESettingValue& e) {
+    ShowError(TrQ("Settings"), QString::fromStdString(e.what()));
+    pgcSettings->setCurrentWidget(pgcSettings->findChild<QWidget*>("tabUpload"));
+    edZentaroProxy->setFocus();
+    return std::nullopt;
+  }
+}
+
 void TfrmSettings::btnOKClick() {
   // Nothing is stored while a value is refused; the dialog stays open.
   std::optional<std::string> upload_folder = CheckedUploadFolder();
   if (!upload_folder)
     return;
+  if (!CheckedFingerprints())
+    return;
   std::optional<std::string> code_delimiter = CheckedCodeDelimiter();
   if (!code_delimiter)
     return;
-  StoreIntoSettings(std::move(*upload_folder), std::move(*code_delimiter));
+  std::optional<std::string> proxy = CheckedProxy();
+  if (!proxy)
+    return;
+  StoreIntoSettings(std::move(*upload_folder), std::move(*code_delimiter), std::move(*proxy));
   try {
     SaveSettings(settings_, config_path_);
   } catch (const std::exception& e) {

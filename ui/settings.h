@@ -90,8 +90,18 @@ class TfrmSettings : public QDialog {
   // The code delimiter typed, or nullopt after telling the user why it is
   // refused.
   std::optional<std::string> CheckedCodeDelimiter();
-  void StoreIntoSettings(std::string upload_folder, std::string code_delimiter);
+  // The service's proxy in its used form (empty: none), or nullopt after
+  // telling the user why it is refused.
+  std::optional<std::string> CheckedProxy();
+  void StoreIntoSettings(std::string upload_folder, std::string code_delimiter, std::string proxy);
   void SetTargetRowsVisible(bool visible);
+  // The detail edits of a target, in the order of target_labels_.
+  std::array<QLineEdit*, 8> TargetEdits() const;
+  // Enables the key rows for SFTP and the certificate row for FTPS.
+  void cbxProtocolChange(int index);
+  // True when every target's trusted certificate is empty or a fingerprint;
+  // otherwise tells the user about the first that is not and shows it.
+  bool CheckedFingerprints();
 
   TKovraSettings& settings_;
   std::filesystem::path config_path_;
@@ -134,16 +144,24 @@ class TfrmSettings : public QDialog {
   QToolButton* btnDeleteTarget = nullptr;
   QLabel* lblSource = nullptr;
   QComboBox* cbxSource = nullptr;
-  std::array<QLabel*, 5> target_labels_{};  // name, URL, port, user, password
+  // name, URL, port, user, password, key file, key passphrase, trusted
+  // certificate; the protocol's label is lblProtocol
+  std::array<QLabel*, 8> target_labels_{};
+  QLabel* lblProtocol = nullptr;
+  QComboBox* cbxProtocol = nullptr;
   QLineEdit* edTargetName = nullptr;
   QLineEdit* edFtpURL = nullptr;
   QLineEdit* edFtpPort = nullptr;
   QLineEdit* edFtpUser = nullptr;
   QLineEdit* edFtpPassword = nullptr;
+  QLineEdit* edKeyFile = nullptr;
+  QLineEdit* edKeyPassphrase = nullptr;
+  QLineEdit* edCertFingerprint = nullptr;
   QCheckBox* chkZentaroInUse = nullptr;
   QLineEdit* edZentaroAddress = nullptr;
   QLineEdit* edZentaroLogin = nullptr;
   QLineEdit* edZentaroPassword = nullptr;
+  QLineEdit* edZentaroProxy = nullptr;
   QCheckBox* chkZentaroEmbedIntoCollection = nullptr;
   // Codes
   QLineEdit* edCodeDelimiter = nullptr;

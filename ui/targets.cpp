@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "settings/kovra_upload_protocol.h"
 #include "ui/kovra_toolkit.h"
 #include "ui/kovra_tr.h"
 
@@ -71,7 +72,17 @@ void TfrmTargets::FillIt(const TKovraSiteSettingsList& targets, bool zentaro_in_
   FTargets.InitValueIfEmpty();
   clbTargets->clear();
   for (int i = 0; i < FTargets.Count(); ++i) {
-    auto* item = new QListWidgetItem(ToQString(FTargets.Items(i).UploadName), clbTargets);
+    // A secure protocol is named beside the target; plain FTP, which every
+    // older target uses, is not.
+    const TKovraSiteSettings& target = FTargets.Items(i);
+    const auto protocol = ProtocolOfName(target.UploadProtocol);
+    QString text = ToQString(target.UploadName);
+    if (protocol != TUploadProtocol::Ftp)
+      text +=
+          " (" +
+          (protocol ? ToQString(ProtocolCaption(*protocol)) : ToQString(target.UploadProtocol)) +
+          ")";
+    auto* item = new QListWidgetItem(text, clbTargets);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(FTargets.Items(i).UploadActive ? Qt::Checked : Qt::Unchecked);
   }

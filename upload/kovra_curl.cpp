@@ -171,8 +171,11 @@ THttpAnswer HttpPost(const THttpPost& request) {
   // An empty proxy switches off every proxy, also those the environment
   // names (http_proxy, https_proxy, all_proxy): the login request carries the
   // password, and whatever a proxy sent back would pass for the service's
-  // answer. A proxy the user names in the settings would be set here.
-  curl_easy_setopt(h, CURLOPT_PROXY, "");
+  // answer. Only the proxy the user named in the settings is used, and an
+  // empty no-proxy list keeps the environment's no_proxy from routing around
+  // it. For an https address the proxy sees only the encrypted tunnel.
+  curl_easy_setopt(h, CURLOPT_PROXY, request.proxy.c_str());
+  curl_easy_setopt(h, CURLOPT_NOPROXY, "");
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!request.caFile.empty()) {

@@ -87,6 +87,8 @@ struct THttpPost {
   TBodyParts body;
   TWaits waits;
   std::string caFile;  // empty: the system store
+  // The proxy the user named (ProxyAddress's form); empty: direct.
+  std::string proxy;
   TTransferControl control;
 };
 
@@ -112,8 +114,10 @@ struct THttpAnswer {
 };
 
 // Sends one POST over http or https (no other scheme, no redirects, peer and
-// host name always verified, never through a proxy, not even one the
-// environment names) and collects the answer, at most kMaxAnswerBytes of it:
+// host name always verified; through request.proxy when it names one, else
+// directly: never through a proxy the environment names, and the
+// environment's no_proxy never sends a request around the named one) and
+// collects the answer, at most kMaxAnswerBytes of it:
 // a longer (or endless) answer ends the request. The request ends when
 // nothing moved for waits.stall, when RequestLimit passed, or when the
 // control's Cancel is set. Never throws except std::bad_alloc.

@@ -207,4 +207,23 @@ void TTransferWatch::Report() {
     control_->Progress(stage, taken_, total_);
 }
 
+void RemovePartialFile(CURL* h, TTransferWatch& watch, const std::string& directory_url,
+                       const std::string& command) {
+  constexpr std::chrono::seconds kLimit{10};
+  constexpr std::chrono::seconds kLimitAfterCancel{1};
+  watch.Quiet(h);
+  curl_slist* commands = curl_slist_append(nullptr, command.c_str());
+  curl_easy_setopt(h, CURLOPT_URL, directory_url.c_str());
+  curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
+  curl_easy_setopt(h, CURLOPT_QUOTE, commands);
+  const auto limit = watch.Cancelled() ? kLimitAfterCancel : kLimit;
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                   static_cast<long>(std::chrono::milliseconds(limit).count()));
+  curl_easy_perform(h);
+  curl_easy_setopt(h, CURLOPT_QUOTE, nullptr);
+  curl_slist_free_all(commands);
+}
+
 }  // namespace kovra::curl

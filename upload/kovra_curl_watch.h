@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <curl/curl.h>
@@ -107,5 +108,13 @@ class TTransferWatch {
   bool stalled_ = false;
   bool body_broken_ = false;
 };
+
+// Sends command (a quote line, such as "*DELE name") on the session of h
+// after a store failed, to remove the partial file. Best effort: the outcome
+// is ignored; libcurl reuses the connection when it is still open and logs
+// in again otherwise. A server that answered a moment ago answers at once,
+// so it may take 10 s, and 1 s after a Cancel, when the user is waiting.
+void RemovePartialFile(CURL* h, TTransferWatch& watch, const std::string& directory_url,
+                       const std::string& command);
 
 }  // namespace kovra::curl

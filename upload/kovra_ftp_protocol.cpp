@@ -8,38 +8,9 @@
 #include <cstring>
 #include <memory>
 
+#include "upload/kovra_remote_url.h"
+
 namespace kovra::ftp {
-
-namespace {
-
-struct TUrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct TCurlStringDeleter {
-  void operator()(char* text) const { curl_free(text); }
-};
-
-// Every byte but the unreserved ones is percent-encoded, "/" included, so
-// libcurl hands the name back whole in "STOR" and "DELE".
-std::string PercentEncode(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      encoded += c;
-    } else {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0x0F];
-    }
-  }
-  return encoded;
-}
-
-}  // namespace
 
 std::string LocalHostName() {
   std::array<char, 256> name{};
@@ -49,31 +20,13 @@ std::string LocalHostName() {
   return std::string(name.data());
 }
 
-std::optional<std::string> FtpUrl(const std::string& host, const std::string& port,
-                                  const std::string& fileName) {
-  if (!IsBareFtpHost(host)) {
-    return std::nullopt;
-  }
-  if (!port.empty() &&
-      !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  std::unique_ptr<CURLU, TUrlDeleter> url(curl_url());
-  if (!url || curl_url_set(url.get(), CURLUPART_SCHEME, "ftp", 0) != CURLUE_OK ||
-      curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK ||
-      (!port.empty() && curl_url_set(url.get(), CURLUPART_PORT, port.c_str(), 0) != CURLUE_OK)) {
-    return std::nullopt;
-  }
-  const std::string path = "/" + PercentEncode(fileName);
-  if (curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK) {
-    return std::nullopt;
-  }
-  char* text = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) {
-    return std::nullopt;
-  }
-  std::unique_ptr<char, TCurlStringDeleter> owned(text);
-  return std::string(owned.get());
+const char* SchemeOf(TUploadProtocol protocol) {
+  return protocol == TUploadProtocol::FtpsImplicit ? "ftps" : "ftp";
+}
+
+std::optional<std::string> FileUrl(TUploadProtocol protocol, const std::string& host,
+                                   const std::string& port, const std::string& fileName) {
+  return curl::RemoteUrl(SchemeOf(protocol), host, port, "/" + curl::PercentEncode(fileName));
 }
 
 int ReplyCode(const std::string& line) {
@@ -119,10 +72,18 @@ int WatchSession(CURL*, curl_infotype type, char* data, size_t size, void* userd
   return 0;
 }
 
-void SetConnection(CURL* h, const std::string& url, const std::string& user,
-                   const std::string& password, const curl::TWaits& waits, TSession* session) {
+void SetConnection(CURL* h, TUploadProtocol protocol, const std::string& url,
+                   const std::string& user, const std::string& password, const curl::TWaits& waits,
+                   TSession* session) {
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, SchemeOf(protocol));
+  if (UsesTls(protocol)) {
+    // The control and the data connection are protected, and a server that
+    // does not take AUTH TLS ends the transfer before the login: never a
+    // quiet fall back to the clear.
+    curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+  }
   // An empty proxy switches off every proxy, also those the environment
   // names (ftp_proxy, all_proxy): through an HTTP proxy the file and the
   // password would travel as an HTTP request, and the proxy's answer would
@@ -141,27 +102,6 @@ void SetConnection(CURL* h, const std::string& url, const std::string& user,
   curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, WatchSession);
   curl_easy_setopt(h, CURLOPT_DEBUGDATA, session);
   curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
-}
-
-// How long the DELE of a partial file may take: a server that answered a
-// moment ago answers at once, and after a Cancel the user is waiting.
-constexpr std::chrono::seconds kDeleteLimit{10};
-constexpr std::chrono::seconds kDeleteLimitAfterCancel{1};
-
-void DeletePartialFile(CURL* h, curl::TTransferWatch& watch, const std::string& directoryUrl,
-                       const std::string& fileName) {
-  watch.Quiet(h);
-  curl::TList commands = curl::MakeList({"*DELE " + fileName});
-  curl_easy_setopt(h, CURLOPT_URL, directoryUrl.c_str());
-  curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
-  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
-  curl_easy_setopt(h, CURLOPT_QUOTE, commands.get());
-  const auto limit = watch.Cancelled() ? kDeleteLimitAfterCancel : kDeleteLimit;
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
-                   static_cast<long>(std::chrono::milliseconds(limit).count()));
-  curl_easy_perform(h);
-  curl_easy_setopt(h, CURLOPT_QUOTE, nullptr);
 }
 
 TFtpOutcome Failed(TFtpFailure failure, std::string detail) {
@@ -196,10 +136,22 @@ std::optional<TFtpOutcome> CheckAfterStore(const TSession& session, std::uint64_
 }
 
 TFtpOutcome Classify(const TSession& session, const curl::TTransferWatch& watch, CURLcode code,
-                     const char* reason) {
+                     const char* reason, const curl::TCertificateCheck* certificate) {
   if (watch.Cancelled())
     return Failed(TFtpFailure::Cancelled, {});
   const std::string why = reason[0] != '\0' ? std::string(reason) : curl_easy_strerror(code);
+  if (code == CURLE_USE_SSL_FAILED)
+    return Failed(TFtpFailure::NotSecure, session.last_reply);
+  if (certificate != nullptr && code == CURLE_PEER_FAILED_VERIFICATION) {
+    TFtpOutcome outcome = Failed(TFtpFailure::CertificateNotTrusted, {});
+    if (certificate->Seen())
+      outcome.Fingerprint = FingerprintHex(*certificate->Seen());
+    if (certificate->Pinned())
+      outcome.TrustedFingerprint = FingerprintHex(*certificate->Pinned());
+    return outcome;
+  }
+  if (certificate != nullptr && code == CURLE_SSL_CONNECT_ERROR)
+    return Failed(TFtpFailure::SecureFailed, why);
   if (!session.logged_in) {
     if (code == CURLE_LOGIN_DENIED)
       return Failed(TFtpFailure::LoginRefused, session.last_reply);

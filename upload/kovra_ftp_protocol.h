@@ -12,8 +12,10 @@
 
 #include <curl/curl.h>
 
+#include "settings/kovra_upload_protocol.h"
 #include "upload/kovra_curl.h"
 #include "upload/kovra_curl_watch.h"
+#include "upload/kovra_server_identity.h"
 #include "upload/kovra_web_mac.h"
 
 namespace kovra::ftp {
@@ -21,12 +23,14 @@ namespace kovra::ftp {
 // This host's name for the anonymous password; empty when unknown.
 std::string LocalHostName();
 
-// "ftp://host:port/" + the name, every byte but the unreserved ones
-// percent-encoded, "/" included, so libcurl hands the name back whole in
-// "STOR" and "DELE"; nothing when host or port is not usable. An empty port
-// means the FTP default, 21.
-std::optional<std::string> FtpUrl(const std::string& host, const std::string& port,
-                                  const std::string& fileName);
+// The URL scheme of an FTP target's protocol: explicit TLS starts as "ftp".
+const char* SchemeOf(TUploadProtocol protocol);
+
+// scheme "://host:port/" + the name percent-encoded (curl::PercentEncode);
+// nothing when host or port is not usable. An empty port means the
+// protocol's own.
+std::optional<std::string> FileUrl(TUploadProtocol protocol, const std::string& host,
+                                   const std::string& port, const std::string& fileName);
 
 // What the control connection showed of one transfer. Only the server's
 // replies are kept; of the lines sent only the command words "STOR" and
@@ -50,15 +54,12 @@ int ReplyCode(const std::string& line);
 // libcurl's debug callback that fills a TSession (userdata).
 int WatchSession(CURL*, curl_infotype type, char* data, size_t size, void* userdata);
 
-// The URL, the login, no proxy, no CWD, the waits and the session watch.
-void SetConnection(CURL* h, const std::string& url, const std::string& user,
-                   const std::string& password, const curl::TWaits& waits, TSession* session);
-
-// Best effort: "DELE fileName" on the directory, the outcome ignored.
-// libcurl reuses the control connection when it is still open and logs in
-// again otherwise.
-void DeletePartialFile(CURL* h, curl::TTransferWatch& watch, const std::string& directoryUrl,
-                       const std::string& fileName);
+// The URL, TLS for both connections where the protocol asks for it (never a
+// quiet fall back to the clear), the login, no proxy, no CWD, the waits and
+// the session watch.
+void SetConnection(CURL* h, TUploadProtocol protocol, const std::string& url,
+                   const std::string& user, const std::string& password, const curl::TWaits& waits,
+                   TSession* session);
 
 TFtpOutcome Failed(TFtpFailure failure, std::string detail);
 
@@ -68,8 +69,9 @@ TFtpOutcome Failed(TFtpFailure failure, std::string detail);
 // trusted on its confirmation.
 std::optional<TFtpOutcome> CheckAfterStore(const TSession& session, std::uint64_t size);
 
-// Why the store failed, from the session and libcurl's result.
+// Why the store failed, from the session and libcurl's result; certificate
+// is the FTPS transfer's check (nullptr for plain FTP).
 TFtpOutcome Classify(const TSession& session, const curl::TTransferWatch& watch, CURLcode code,
-                     const char* reason);
+                     const char* reason, const curl::TCertificateCheck* certificate);
 
 }  // namespace kovra::ftp

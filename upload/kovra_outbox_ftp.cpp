@@ -7,6 +7,7 @@
 #include "upload/kovra_curl_watch.h"
 #include "upload/kovra_ftp_protocol.h"
 #include "upload/kovra_redact.h"
+#include "upload/kovra_server_identity.h"
 
 namespace kovra {
 
@@ -28,11 +29,14 @@ std::string TemporaryUploadName(const std::string& name) {
 
 class TFtpSession::TImpl {
  public:
-  TImpl(TFtpAddress address, TWebTestOptions options)
+  TImpl(TRemoteTarget address, TWebTestOptions options)
       : address_(std::move(address)),
         options_(std::move(options)),
         waits_(curl::WaitsWith(options_.Timeout, options_.MaxSendSpeed)),
-        watch_(idle_, waits_.stall, 0, false) {}
+        watch_(idle_, waits_.stall, 0, false) {
+    if (UsesTls(address_.Protocol))
+      certificate_ = std::make_unique<curl::TCertificateCheck>(address_.TrustedCertificate);
+  }
 
   TFtpSizeAnswer Size(const std::string& name, const TTransferControl& control) {
     TFtpSizeAnswer answer;
@@ -113,12 +117,14 @@ class TFtpSession::TImpl {
       if (!easy_)
         return nullptr;
       watch_.Attach(easy_.get());
+      if (certificate_)
+        certificate_->Attach(easy_.get(), options_.CaFile);
     }
     CURL* h = easy_.get();
     const bool anonymous = address_.User.empty();
     login_ = anonymous ? "anonymous" : address_.User;
     secret_ = anonymous ? "anonymous@" + ftp::LocalHostName() : address_.Password;
-    ftp::SetConnection(h, url, login_, secret_, waits_, &session_);
+    ftp::SetConnection(h, address_.Protocol, url, login_, secret_, waits_, &session_);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, reason_);
     curl_easy_setopt(h, CURLOPT_PREQUOTE, prequote.get());
     curl_easy_setopt(h, CURLOPT_QUOTE, nullptr);
@@ -155,7 +161,8 @@ class TFtpSession::TImpl {
                                     const TTransferControl& control, TFtpOutcome& failure,
                                     bool strict = false) {
     failure = {};
-    const std::optional<std::string> url = ftp::FtpUrl(address_.Host, address_.Port, "");
+    const std::optional<std::string> url =
+        ftp::FileUrl(address_.Protocol, address_.Host, address_.Port, "");
     if (!url) {
       failure = ftp::Failed(TFtpFailure::NotReachable, msg::kFtpBadAddress);
       return {};
@@ -184,7 +191,7 @@ class TFtpSession::TImpl {
     // The replies of the quoted commands are the last ones of the session.
     replies.push_back(session_.last_reply);
     if (code != CURLE_OK && (strict || !session_.logged_in)) {
-      failure = ftp::Classify(session_, watch_, code, reason_);
+      failure = ftp::Classify(session_, watch_, code, reason_, certificate_.get());
       if (failure.Failure == TFtpFailure::BrokeOff && session_.logged_in && strict)
         failure = ftp::Failed(TFtpFailure::ServerReply, session_.last_reply);
       failure.Detail = RedactSecrets(failure.Detail, {address_.Password});
@@ -201,8 +208,10 @@ class TFtpSession::TImpl {
       return ftp::Failed(TFtpFailure::BadName, {});
     if (curl::HasLineBreak(address_.User) || curl::HasLineBreak(address_.Password))
       return ftp::Failed(TFtpFailure::LoginRefused, msg::kFtpLoginLineBreak);
-    const std::optional<std::string> url = ftp::FtpUrl(address_.Host, address_.Port, name);
-    const std::optional<std::string> directoryUrl = ftp::FtpUrl(address_.Host, address_.Port, "");
+    const std::optional<std::string> url =
+        ftp::FileUrl(address_.Protocol, address_.Host, address_.Port, name);
+    const std::optional<std::string> directoryUrl =
+        ftp::FileUrl(address_.Protocol, address_.Host, address_.Port, "");
     if (!url || !directoryUrl)
       return ftp::Failed(TFtpFailure::NotReachable, msg::kFtpBadAddress);
     const std::uint64_t size = BodySize(body);
@@ -240,22 +249,24 @@ class TFtpSession::TImpl {
         return stored;
       }
     }
-    TFtpOutcome outcome = failed ? *failed : ftp::Classify(session_, watch_, code, reason_);
+    TFtpOutcome outcome =
+        failed ? *failed : ftp::Classify(session_, watch_, code, reason_, certificate_.get());
     if (session_.store_accepted && delete_partial)
-      ftp::DeletePartialFile(h, watch_, *directoryUrl, name);
+      curl::RemovePartialFile(h, watch_, *directoryUrl, "*DELE " + name);
     outcome.Detail = RedactSecrets(outcome.Detail, {address_.Password});
     // After a failure the connection may be in any state: a new one next.
     Close();
     return outcome;
   }
 
-  TFtpAddress address_;
+  TRemoteTarget address_;
   TWebTestOptions options_;
   curl::TWaits waits_;
   // Declared before the handle, which calls back into them until its
   // cleanup (closing sockets, the reply to QUIT).
   TTransferControl idle_;
   curl::TTransferWatch watch_;
+  std::unique_ptr<curl::TCertificateCheck> certificate_;
   ftp::TSession session_;
   char reason_[CURL_ERROR_SIZE] = {};
   std::string login_;
@@ -266,7 +277,7 @@ class TFtpSession::TImpl {
   bool accepted_ = false;
 };
 
-TFtpSession::TFtpSession(TFtpAddress address, TWebTestOptions options)
+TFtpSession::TFtpSession(TRemoteTarget address, TWebTestOptions options)
     : impl_(std::make_unique<TImpl>(std::move(address), std::move(options))) {}
 
 TFtpSession::~TFtpSession() = default;

@@ -1,4 +1,4 @@
-// One FTP target's session for the outbox: the control connection is kept
+// One FTP or FTPS target's session for the outbox: the control connection is kept
 // open between items (a photo after the first costs no new login) and made
 // again when the server has dropped it. Beyond a plain store it can tell the
 // size of a file on the server, continue a broken store from the bytes the
@@ -8,7 +8,8 @@
 // The same checks as FtpPutFile hold for every store: a file counts as
 // stored only on the server's word (its confirmation and, where it answers
 // SIZE, the size of the whole file), the Cancel ends the transfer under way
-// within about a second, and no secret reaches an error text.
+// within about a second, no secret reaches an error text, and an FTPS
+// target's certificate is checked on every connection as for FtpPutFile.
 #pragma once
 
 #include <cstdint>
@@ -22,13 +23,6 @@
 
 namespace kovra {
 
-struct TFtpAddress {
-  std::string Host;
-  std::string Port;
-  std::string User;  // empty: anonymous
-  std::string Password;
-};
-
 // What the server said to "SIZE name".
 struct TFtpSizeAnswer {
   // The server answered (213, or a refusal); false when it could not be
@@ -41,7 +35,9 @@ struct TFtpSizeAnswer {
 
 class TFtpSession {
  public:
-  TFtpSession(TFtpAddress address, TWebTestOptions options = {});
+  // The target's protocol is FTP or FTPS (SFTP targets take RemotePutFile);
+  // an empty user logs in as anonymous.
+  TFtpSession(TRemoteTarget target, TWebTestOptions options = {});
   ~TFtpSession();
   TFtpSession(const TFtpSession&) = delete;
   TFtpSession& operator=(const TFtpSession&) = delete;

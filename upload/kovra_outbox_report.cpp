@@ -33,6 +33,14 @@ TUploadFailure FailureOf(const TOutboxItem& item, TUploadFailureKind kind) {
   failure.TargetName = item.Kind == TOutboxKind::Service ? ServiceName() : item.Target;
   failure.Kind = kind;
   failure.Detail = item.Detail;
+  if (kind == TUploadFailureKind::CertificateNotTrusted ||
+      kind == TUploadFailureKind::HostKeyUnknown || kind == TUploadFailureKind::HostKeyChanged) {
+    const std::size_t space = item.Detail.find(' ');
+    failure.Fingerprint = item.Detail.substr(0, space);
+    if (space != std::string::npos)
+      failure.TrustedFingerprint = item.Detail.substr(space + 1);
+    failure.Detail.clear();
+  }
   if (kind == TUploadFailureKind::Incomplete) {
     // The journal keeps "held/size" as the detail of an incomplete store.
     const std::size_t slash = item.Detail.find('/');
@@ -47,6 +55,10 @@ TUploadFailure FailureOf(const TOutboxItem& item, TUploadFailureKind kind) {
 }
 
 }  // namespace
+
+std::string OutboxFingerprintDetail(const std::string& seen, const std::string& trusted) {
+  return trusted.empty() ? seen : seen + " " + trusted;
+}
 
 TUploadResult OutboxBatchResult(const TQueuedUpload& queued, const std::vector<TOutboxItem>& items,
                                 const TKovraAuthorSettings& author) {

@@ -17,6 +17,11 @@ namespace kovra {
 // waiting (the sender was stopped) counts as cancelled; a sent agency item
 // whose local copy was not written is a failure line too. The service's
 // lines come from its items. Author is copied into the result.
+// How an item that waits for the user to trust a server keeps what the
+// refusal showed: the server's fingerprint, then the trusted one when
+// another is trusted, a space between (fingerprints hold none).
+std::string OutboxFingerprintDetail(const std::string& seen, const std::string& trusted);
+
 TUploadResult OutboxBatchResult(const TQueuedUpload& queued, const std::vector<TOutboxItem>& items,
                                 const TKovraAuthorSettings& author);
 

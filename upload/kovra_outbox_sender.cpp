@@ -10,11 +10,14 @@
 
 #include "base/kovra_errors.h"
 #include "base/kovra_file.h"
+#include "settings/kovra_known_hosts.h"
 #include "settings/kovra_settings.h"
+#include "settings/kovra_upload_protocol.h"
 #include "upload/kovra_agency_name.h"
 #include "upload/kovra_local_copy.h"
 #include "upload/kovra_outbox_ftp.h"
 #include "upload/kovra_outbox_queue.h"
+#include "upload/kovra_outbox_report.h"
 #include "upload/kovra_redact.h"
 #include "upload/kovra_upload_run.h"
 #include "upload/kovra_zentaro_fields.h"
@@ -45,30 +48,6 @@ std::string Capped(std::string text) {
   return text;
 }
 
-TUploadFailureKind KindOf(TFtpFailure failure) {
-  switch (failure) {
-    case TFtpFailure::NotReachable:
-      return TUploadFailureKind::NotReachable;
-    case TFtpFailure::LoginRefused:
-      return TUploadFailureKind::LoginRefused;
-    case TFtpFailure::ServerReply:
-      return TUploadFailureKind::ServerReply;
-    case TFtpFailure::TimedOut:
-      return TUploadFailureKind::TimedOut;
-    case TFtpFailure::BrokeOff:
-      return TUploadFailureKind::BrokeOff;
-    case TFtpFailure::Incomplete:
-      return TUploadFailureKind::Incomplete;
-    case TFtpFailure::Cancelled:
-      return TUploadFailureKind::Cancelled;
-    case TFtpFailure::BadName:
-      return TUploadFailureKind::BadName;
-    case TFtpFailure::None:
-      break;
-  }
-  return TUploadFailureKind::Error;
-}
-
 // What became of one attempt.
 enum class TVerdict {
   Sent,
@@ -93,9 +72,21 @@ TAttempt Sent() {
 // A failed FTP step: whether waiting may heal it.
 TAttempt FtpFailure(const TFtpOutcome& outcome, bool stopping) {
   TAttempt attempt;
-  attempt.Kind = KindOf(outcome.Failure);
+  attempt.Kind = UploadFailureKindOf(outcome.Failure);
   attempt.Detail = outcome.Detail;
   switch (outcome.Failure) {
+    case TFtpFailure::CertificateNotTrusted:
+    case TFtpFailure::HostKeyUnknown:
+    case TFtpFailure::HostKeyChanged:
+      // Only the user can tell whether the server is the right one; the
+      // journal keeps the fingerprints for the report's trust line.
+      attempt.Verdict = TVerdict::HoldAll;
+      attempt.Detail = OutboxFingerprintDetail(outcome.Fingerprint, outcome.TrustedFingerprint);
+      break;
+    case TFtpFailure::NotSecure:
+    case TFtpFailure::KeyFile:
+      attempt.Verdict = TVerdict::HoldAll;
+      break;
     case TFtpFailure::Cancelled:
       attempt.Verdict = stopping ? TVerdict::Stopped : TVerdict::Retry;
       break;
@@ -233,11 +224,12 @@ class TTargetWorker {
           site_ = target;
           break;
         }
-    if (site_)
-      session_ =
-          std::make_unique<TFtpSession>(TFtpAddress{site_->UploadUrl, site_->UploadPort,
-                                                    site_->UploadUser, site_->UploadPassword},
-                                        shared_.options.Web);
+    if (!site_)
+      return;
+    protocol_known_ = ProtocolOfName(site_->UploadProtocol).has_value();
+    remote_ = RemoteTargetOf(*site_, KnownHostsFileOf(shared_.options.Config));
+    if (protocol_known_ && remote_.Protocol != TUploadProtocol::Sftp)
+      session_ = std::make_unique<TFtpSession>(remote_, shared_.options.Web);
   }
 
   void Work(const TTakenItem& taken) {
@@ -287,8 +279,13 @@ class TTargetWorker {
     const TOutboxItem& item = taken.Item;
     if (!readable_)
       return {TVerdict::HoldAll, TUploadFailureKind::Error, msg::kConfigUnreadable, 0, 0};
-    if (!site_ || !session_)
+    if (!site_)
       return {TVerdict::HoldAll, TUploadFailureKind::Error, "no target of this name", 0, 0};
+    // A protocol this version does not know is never taken for plain FTP.
+    if (!protocol_known_)
+      return {TVerdict::HoldAll, TUploadFailureKind::UnknownProtocol, {}, 0, 0};
+    if (!session_)
+      return SendBySftp(item, body, control);
     const bool temporary = UsesTemporaryName();
     const std::string upload_name = temporary ? TemporaryUploadName(item.Remote) : item.Remote;
     std::uint64_t offset = 0;
@@ -323,6 +320,18 @@ class TTargetWorker {
     if (!temporary)
       return Sent();
     return Renamed(upload_name, item.Remote, control);
+  }
+
+  // An SFTP item is stored under its name in one go: libssh2 offers no
+  // append to continue from, and a kept FTP session does not apply. A retry
+  // stores the whole file again under the same name.
+  TAttempt SendBySftp(const TOutboxItem& item, const TBodyParts& body,
+                      const TTransferControl& control) {
+    const TFtpOutcome stored =
+        RemotePutFile(body, remote_, item.Remote, control, shared_.options.Web);
+    if (!stored.Stored)
+      return FtpFailure(stored, shared_.Stopping());
+    return Sent();
   }
 
   TAttempt Renamed(const std::string& from, const std::string& to,
@@ -448,7 +457,9 @@ class TTargetWorker {
   std::unique_ptr<TKovraSettings> settings_;
   bool readable_ = true;
   std::optional<TKovraSiteSettings> site_;
-  std::unique_ptr<TFtpSession> session_;
+  bool protocol_known_ = false;
+  TRemoteTarget remote_;
+  std::unique_ptr<TFtpSession> session_;  // FTP and FTPS targets
   // The service's login, one per batch (the collection is per Upload).
   std::map<std::int64_t, std::unique_ptr<TKovraZentaroUpload>> services_;
 };

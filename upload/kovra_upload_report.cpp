@@ -53,10 +53,47 @@ const TResString& ReasonOf(TUploadFailureKind kind) {
       return rs::FailLocalCopy;
     case K::CounterNotStored:
       return rs::FailCounterNotStored;
+    case K::NotSecure:
+      return rs::FailNotSecure;
+    case K::SecureFailed:
+      return rs::FailSecureFailed;
+    case K::CertificateNotTrusted:
+      return rs::FailCertificateNotTrusted;
+    case K::HostKeyUnknown:
+      return rs::FailHostKeyUnknown;
+    case K::HostKeyChanged:
+      return rs::FailHostKeyChanged;
+    case K::KeyFile:
+      return rs::FailKeyFile;
+    case K::UnknownProtocol:
+      return rs::FailUnknownProtocol;
+    case K::NotTriedIdentity:
+      return rs::FailNotTriedIdentity;
     case K::Error:
       break;
   }
   return rs::FailError;
+}
+
+// The reason in words, with the numbers and fingerprints it names.
+std::string ReasonText(const TUploadFailure& failure) {
+  using K = TUploadFailureKind;
+  switch (failure.Kind) {
+    case K::Incomplete:
+      return Tr(rs::FailIncomplete, {std::to_string(failure.Held), std::to_string(failure.Size)});
+    case K::CertificateNotTrusted:
+      if (!failure.TrustedFingerprint.empty())
+        return Tr(rs::FailCertificateChanged, {failure.Fingerprint, failure.TrustedFingerprint});
+      return Tr(rs::FailCertificateNotTrusted, {failure.Fingerprint});
+    case K::HostKeyUnknown:
+      return Tr(rs::FailHostKeyUnknown, {failure.Fingerprint});
+    case K::HostKeyChanged:
+      return Tr(rs::FailHostKeyChanged,
+                {failure.TargetName, failure.Fingerprint, failure.TrustedFingerprint});
+    default:
+      break;
+  }
+  return Tr(ReasonOf(failure.Kind));
 }
 
 }  // namespace
@@ -121,10 +158,7 @@ std::vector<std::string> ReportLines(const std::string& result_text,
 std::vector<std::string> FailureLines(const std::vector<TUploadFailure>& failures) {
   std::vector<std::string> lines;
   for (const TUploadFailure& failure : failures) {
-    std::string reason =
-        failure.Kind == TUploadFailureKind::Incomplete
-            ? Tr(rs::FailIncomplete, {std::to_string(failure.Held), std::to_string(failure.Size)})
-            : Tr(ReasonOf(failure.Kind));
+    std::string reason = ReasonText(failure);
     if (!failure.Detail.empty())
       reason += ": " + failure.Detail;
     if (failure.TargetName.empty())

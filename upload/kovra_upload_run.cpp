@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "settings/kovra_lists.h"
+#include "settings/kovra_proxy_address.h"
 #include "settings/kovra_settings.h"
+#include "settings/kovra_strings.h"
 #include "upload/kovra_agency_name.h"
 #include "upload/kovra_local_copy.h"
 #include "upload/kovra_redact.h"
@@ -40,30 +42,6 @@ std::string ServiceName() {
     if (source.Code == "zentaro")
       return std::string(source.EnglishName);
   return "Zentaro";
-}
-
-TUploadFailureKind KindOf(TFtpFailure failure) {
-  switch (failure) {
-    case TFtpFailure::NotReachable:
-      return TUploadFailureKind::NotReachable;
-    case TFtpFailure::LoginRefused:
-      return TUploadFailureKind::LoginRefused;
-    case TFtpFailure::ServerReply:
-      return TUploadFailureKind::ServerReply;
-    case TFtpFailure::TimedOut:
-      return TUploadFailureKind::TimedOut;
-    case TFtpFailure::BrokeOff:
-      return TUploadFailureKind::BrokeOff;
-    case TFtpFailure::Incomplete:
-      return TUploadFailureKind::Incomplete;
-    case TFtpFailure::Cancelled:
-      return TUploadFailureKind::Cancelled;
-    case TFtpFailure::BadName:
-      return TUploadFailureKind::BadName;
-    case TFtpFailure::None:
-      break;
-  }
-  return TUploadFailureKind::Error;
 }
 
 // Bytes handled against the total, told through the hook when the share has
@@ -153,11 +131,19 @@ class TRun {
       failure.Detail = OneLine(photo.Reason);
       result_.Failures.push_back(std::move(failure));
     }
-    const TZentaroAuthorFields service_author = ZentaroAuthorFieldsOf(author_);
+    TZentaroAuthorFields service_author = ZentaroAuthorFieldsOf(author_);
     if (job_.UseService) {
       result_.Service = std::make_unique<TKovraZentaroUpload>();
       result_.Service->CollectionName = job_.CollectionName;
-      logged_in_ = ZentaroLogin(*result_.Service, service_author, CancelOnly(), job_.Web);
+      // The configuration file may have been edited by hand: a proxy that
+      // does not pass the setting's check is not used, nor is it passed by
+      // going directly instead.
+      if (const std::optional<std::string> proxy = ProxyAddress(job_.ZentaroProxy)) {
+        service_author.ZentaroProxy = *proxy;
+        logged_in_ = ZentaroLogin(*result_.Service, service_author, CancelOnly(), job_.Web);
+      } else {
+        result_.Service->LoginError = Tr(rs::ServiceProxyRefused);
+      }
     }
     TProgressMeter meter(hooks_, TotalBytes());
     meter_ = &meter;
@@ -239,8 +225,10 @@ class TRun {
     std::vector<std::string> secrets = {author_.ZentaroPassword};
     if (result_.Service)
       secrets.push_back(result_.Service->Token);
-    for (const TKovraSiteSettings& target : job_.Targets)
+    for (const TKovraSiteSettings& target : job_.Targets) {
       secrets.push_back(target.UploadPassword);
+      secrets.push_back(target.UploadKeyPassphrase);
+    }
     return secrets;
   }
 
@@ -337,6 +325,12 @@ class TRun {
       Fail(i, target.UploadName, *given_up_[t]);
       return false;
     }
+    // A protocol written by a newer version is never taken for plain FTP,
+    // which would send the password in the clear.
+    if (!ProtocolOfName(target.UploadProtocol)) {
+      Fail(i, target.UploadName, TUploadFailureKind::UnknownProtocol);
+      return false;
+    }
     const TUploadPhoto& photo = job_.Photos[i];
     const bool agency = IsAgencySource(target.UploadSource);
     std::string remote = FileNameOnly(photo.FileName);
@@ -359,23 +353,41 @@ class TRun {
       remote = AgencyName(number.Date, target.UploadSource, author_.Photocode, number.Number);
     }
     TStageTeller teller(hooks_, i, remote, target.UploadName);
-    const TFtpOutcome ftp =
-        FtpPutFile(body, target.UploadUrl, target.UploadPort, remote, target.UploadUser,
-                   target.UploadPassword, ControlFor(budget, teller), job_.Web);
+    const TFtpOutcome ftp = RemotePutFile(body, RemoteTargetOf(target, job_.KnownHostsFile), remote,
+                                          ControlFor(budget, teller), job_.Web);
     if (!ftp.Stored) {
       if (ftp.Failure == TFtpFailure::Cancelled)
         result_.Cancelled = true;
-      TUploadFailure& failure = Fail(i, target.UploadName, KindOf(ftp.Failure), ftp.Detail);
+      TUploadFailure& failure =
+          Fail(i, target.UploadName, UploadFailureKindOf(ftp.Failure), ftp.Detail);
       failure.Held = ftp.Held;
       failure.Size = ftp.Size;
+      failure.Fingerprint = ftp.Fingerprint;
+      failure.TrustedFingerprint = ftp.TrustedFingerprint;
       // Waiting for a dead or jammed server or a wrong password again for
-      // every photo would only cost the photographer time.
-      if (ftp.Failure == TFtpFailure::NotReachable)
-        given_up_[t] = TUploadFailureKind::NotTriedNotReachable;
-      else if (ftp.Failure == TFtpFailure::LoginRefused)
-        given_up_[t] = TUploadFailureKind::NotTriedLoginRefused;
-      else if (ftp.Failure == TFtpFailure::TimedOut)
-        given_up_[t] = TUploadFailureKind::NotTriedStalled;
+      // every photo would only cost the photographer time; a server whose
+      // identity was refused stays refused for the whole run.
+      switch (ftp.Failure) {
+        case TFtpFailure::NotReachable:
+        case TFtpFailure::NotSecure:
+        case TFtpFailure::SecureFailed:
+          given_up_[t] = TUploadFailureKind::NotTriedNotReachable;
+          break;
+        case TFtpFailure::LoginRefused:
+        case TFtpFailure::KeyFile:
+          given_up_[t] = TUploadFailureKind::NotTriedLoginRefused;
+          break;
+        case TFtpFailure::TimedOut:
+          given_up_[t] = TUploadFailureKind::NotTriedStalled;
+          break;
+        case TFtpFailure::CertificateNotTrusted:
+        case TFtpFailure::HostKeyUnknown:
+        case TFtpFailure::HostKeyChanged:
+          given_up_[t] = TUploadFailureKind::NotTriedIdentity;
+          break;
+        default:
+          break;
+      }
       return false;
     }
     if (!agency)
@@ -402,6 +414,59 @@ class TRun {
 };
 
 }  // namespace
+
+TUploadFailureKind UploadFailureKindOf(TFtpFailure failure) {
+  switch (failure) {
+    case TFtpFailure::NotReachable:
+      return TUploadFailureKind::NotReachable;
+    case TFtpFailure::LoginRefused:
+      return TUploadFailureKind::LoginRefused;
+    case TFtpFailure::ServerReply:
+      return TUploadFailureKind::ServerReply;
+    case TFtpFailure::TimedOut:
+      return TUploadFailureKind::TimedOut;
+    case TFtpFailure::BrokeOff:
+      return TUploadFailureKind::BrokeOff;
+    case TFtpFailure::Incomplete:
+      return TUploadFailureKind::Incomplete;
+    case TFtpFailure::Cancelled:
+      return TUploadFailureKind::Cancelled;
+    case TFtpFailure::BadName:
+      return TUploadFailureKind::BadName;
+    case TFtpFailure::NotSecure:
+      return TUploadFailureKind::NotSecure;
+    case TFtpFailure::SecureFailed:
+      return TUploadFailureKind::SecureFailed;
+    case TFtpFailure::CertificateNotTrusted:
+      return TUploadFailureKind::CertificateNotTrusted;
+    case TFtpFailure::HostKeyUnknown:
+      return TUploadFailureKind::HostKeyUnknown;
+    case TFtpFailure::HostKeyChanged:
+      return TUploadFailureKind::HostKeyChanged;
+    case TFtpFailure::KeyFile:
+      return TUploadFailureKind::KeyFile;
+    case TFtpFailure::None:
+      break;
+  }
+  return TUploadFailureKind::Error;
+}
+
+TRemoteTarget RemoteTargetOf(const TKovraSiteSettings& target,
+                             const std::filesystem::path& known_hosts) {
+  TRemoteTarget remote;
+  remote.Protocol = ProtocolOfName(target.UploadProtocol).value_or(TUploadProtocol::Ftp);
+  remote.Host = target.UploadUrl;
+  remote.Port = target.UploadPort;
+  remote.User = target.UploadUser;
+  remote.Password = target.UploadPassword;
+  remote.KeyFile = target.UploadKeyFile;
+  remote.KeyPassphrase = target.UploadKeyPassphrase;
+  // A stored text that is no fingerprint pins nothing: the system's store
+  // decides, as for a target nobody pinned.
+  remote.TrustedCertificate = ParseFingerprint(target.UploadCertFingerprint);
+  remote.KnownHostsFile = known_hosts;
+  return remote;
+}
 
 TUploadResult RunUpload(TUploadJob job, const TUploadHooks& hooks) {
   TUploadResult result;

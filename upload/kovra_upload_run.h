@@ -43,6 +43,9 @@ struct TUploadJob {
   bool UseService = false;
   // The title of the service collection (CollectionNameAt).
   std::string CollectionName;
+  // The proxy of the service's requests (the setting ZentaroProxy); empty:
+  // direct.
+  std::string ZentaroProxy;
   bool SaveUploadedFile = true;
   std::string FolderToSaveUploadedFile;
   // The ticked photos in list order.
@@ -52,31 +55,42 @@ struct TUploadJob {
   std::vector<TUnsentPhoto> NotSaved;
   // Every photo file the user has loaded: a local copy never replaces one.
   std::vector<std::filesystem::path> ProtectedFiles;
+  // The known-hosts file the SFTP targets' keys are checked against
+  // (KnownHostsFileOf the configuration file).
+  std::filesystem::path KnownHostsFile;
   TWebTestOptions Web;
 };
 
 // Why a photo did not reach a target, or what went wrong around a transfer.
 enum class TUploadFailureKind {
-  UnreadableFile,        // the copy could not be built (no target tried)
-  NotReachable,          // the FTP target gave no connection or greeting
-  LoginRefused,          // the FTP target refused the login
-  ServerReply,           // the FTP target refused the store
-  TimedOut,              // nothing moved for too long
-  BrokeOff,              // the connection broke during the store
-  Incomplete,            // the server confirmed a file that is not whole
-  BadName,               // the file name cannot travel in an FTP command
-  Cancelled,             // the user cancelled the run before or during this transfer
-  NotTriedNotReachable,  // the target could not be reached earlier in the run
-  NotTriedLoginRefused,  // the target refused the login earlier in the run
-  NotTriedStalled,       // the target stopped taking data earlier in the run
-  NotSaved,              // the photo could not be saved before the upload
-  AgencyNameRefused,     // the source or photocode holds "/", "\" or a control character
-  ServiceDenied,         // the service refused the login: nothing went there
-  AssetNotCreated,       // the service did not create the asset
-  ServiceUpload,         // the service did not take the file
-  LocalCopyNotSaved,     // sent, but the local copy could not be written
-  CounterNotStored,      // not sent: the daily counter could not be stored
-  Error,                 // anything else that ended the photo's turn
+  UnreadableFile,         // the copy could not be built (no target tried)
+  NotReachable,           // the FTP target gave no connection or greeting
+  LoginRefused,           // the FTP target refused the login
+  ServerReply,            // the FTP target refused the store
+  TimedOut,               // nothing moved for too long
+  BrokeOff,               // the connection broke during the store
+  Incomplete,             // the server confirmed a file that is not whole
+  BadName,                // the file name cannot travel in an FTP command
+  Cancelled,              // the user cancelled the run before or during this transfer
+  NotTriedNotReachable,   // the target could not be reached earlier in the run
+  NotTriedLoginRefused,   // the target refused the login earlier in the run
+  NotTriedStalled,        // the target stopped taking data earlier in the run
+  NotSaved,               // the photo could not be saved before the upload
+  AgencyNameRefused,      // the source or photocode holds "/", "\" or a control character
+  ServiceDenied,          // the service refused the login: nothing went there
+  AssetNotCreated,        // the service did not create the asset
+  ServiceUpload,          // the service did not take the file
+  LocalCopyNotSaved,      // sent, but the local copy could not be written
+  CounterNotStored,       // not sent: the daily counter could not be stored
+  NotSecure,              // the FTPS target does not offer TLS: nothing went in the clear
+  SecureFailed,           // the TLS or SSH handshake failed
+  CertificateNotTrusted,  // the FTPS target's certificate is not trusted (Fingerprint)
+  HostKeyUnknown,         // the SFTP target's key is not known yet (Fingerprint)
+  HostKeyChanged,         // the SFTP target shows another key than the one trusted
+  KeyFile,                // the SFTP target's key file cannot be read
+  UnknownProtocol,        // the target's protocol is not one this program knows
+  NotTriedIdentity,       // the target's identity was refused earlier in the run
+  Error,                  // anything else that ended the photo's turn
 };
 
 struct TUploadFailure {
@@ -90,6 +104,11 @@ struct TUploadFailure {
   // For Incomplete: the bytes the server holds and the bytes sent.
   std::uint64_t Held = 0;
   std::uint64_t Size = 0;
+  // For a refused identity (CertificateNotTrusted, HostKeyUnknown,
+  // HostKeyChanged): what the server showed, and what is trusted instead
+  // (empty when nothing is), as the user compares and types them.
+  std::string Fingerprint{};
+  std::string TrustedFingerprint{};
 };
 
 // What became of one photo.
@@ -147,5 +166,13 @@ struct TUploadResult {
 // Runs the upload. Never throws for a photo, a target or the network; only
 // running out of memory (or a hook) raises.
 TUploadResult RunUpload(TUploadJob job, const TUploadHooks& hooks = {});
+
+// The report's kind of a failed FTP, FTPS or SFTP store.
+TUploadFailureKind UploadFailureKindOf(TFtpFailure failure);
+
+// How a target is reached, for a target whose protocol is known
+// (ProtocolOfName); known_hosts is Kovra's known-hosts file for SFTP.
+TRemoteTarget RemoteTargetOf(const TKovraSiteSettings& target,
+                             const std::filesystem::path& known_hosts);
 
 }  // namespace kovra

@@ -18,9 +18,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/kovra_stream.h"
+#include "settings/kovra_fingerprint.h"
+#include "settings/kovra_upload_protocol.h"
 #include "upload/kovra_body_parts.h"
 #include "upload/kovra_transfer_control.h"
 #include "upload/kovra_zentaro.h"
@@ -30,7 +34,8 @@ namespace kovra {
 // Knobs the program itself never sets; tests use them to talk to their own
 // loopback servers. Certificate and host-name checks stay on whatever is set.
 struct TWebTestOptions {
-  // PEM file of CA certificates trusted instead of the system store (HTTPS only).
+  // PEM file of CA certificates trusted instead of the system store (HTTPS
+  // and FTPS).
   std::string CaFile;
   // Replaces the waits (30 s to connect, 60 s without anything moving, 30 s
   // of a service request besides its body's time) when above zero.
@@ -63,6 +68,22 @@ enum class TFtpFailure {
   Cancelled,
   // The remote name is empty or holds CR, LF or NUL; nothing was sent.
   BadName,
+  // FTPS: the server does not take AUTH TLS, so nothing (not the user name,
+  // not the password) was sent in the clear.
+  NotSecure,
+  // The TLS or SSH handshake failed for another reason than the server's
+  // identity.
+  SecureFailed,
+  // FTPS: the certificate is not trusted (Fingerprint; TrustedFingerprint
+  // when another one is pinned for the target).
+  CertificateNotTrusted,
+  // SFTP: the server's key is not in the known-hosts file (Fingerprint).
+  HostKeyUnknown,
+  // SFTP: the known-hosts file trusts another key for the server
+  // (Fingerprint, TrustedFingerprint), or the file cannot be read.
+  HostKeyChanged,
+  // SFTP: the key file cannot be read.
+  KeyFile,
 };
 
 struct TFtpOutcome {
@@ -75,6 +96,30 @@ struct TFtpOutcome {
   // For Incomplete: what the server holds and what was sent.
   std::uint64_t Held = 0;
   std::uint64_t Size = 0;
+  // For a refused identity: what the server showed and what is trusted for
+  // it, in the form the user compares ("SHA256:..." for a host key, hex pairs
+  // for a certificate); empty when not known.
+  std::string Fingerprint;
+  std::string TrustedFingerprint;
+};
+
+// One upload target's connection.
+struct TRemoteTarget {
+  TUploadProtocol Protocol = TUploadProtocol::Ftp;
+  // A bare host name or address, and the port's decimal number (empty: the
+  // protocol's own, 21, 990 or 22).
+  std::string Host;
+  std::string Port;
+  std::string User;
+  std::string Password;
+  // SFTP: a private key file to log in with (empty: the password), and its
+  // passphrase (empty when it has none).
+  std::string KeyFile;
+  std::string KeyPassphrase;
+  // FTPS: the one certificate trusted in place of the system's store.
+  std::optional<TFingerprint> TrustedCertificate;
+  // SFTP: Kovra's known-hosts file (kovra_known_hosts.h).
+  std::filesystem::path KnownHostsFile;
 };
 
 // Stores the body as fileName in the folder the server puts the user in
@@ -103,6 +148,20 @@ TFtpOutcome FtpPutFile(const TBodyParts& body, const std::string& host, const st
 
 // FtpPutFile for the whole stream (from its first byte, whatever its
 // position); true only when the server confirmed the whole file.
+// The same store over the target's protocol. FTPS (explicit or implicit)
+// protects the control and the data connection and never falls back to the
+// clear: a server that does not take AUTH TLS is refused before the user
+// name goes out. Its certificate must verify against the system's store and
+// name the host, or be exactly the pinned one. SFTP checks the server's key
+// against the known-hosts file before it logs in (with the key file when one
+// is given, else the password), stores the file in the folder the server
+// starts the user in, and removes a partial file when the store fails; its
+// server confirms every write, so there is no SIZE to ask. A secret never
+// reaches Detail.
+TFtpOutcome RemotePutFile(const TBodyParts& body, const TRemoteTarget& target,
+                          const std::string& fileName, const TTransferControl& control = {},
+                          const TWebTestOptions& options = {});
+
 bool FtpPutFileFromStream(const TByteStream& stream, const std::string& host,
                           const std::string& port, const std::string& fileName,
                           const std::string& user, const std::string& password,

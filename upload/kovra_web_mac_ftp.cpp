@@ -1,26 +1,26 @@
-// One FTP store of an in-memory copy over libcurl. libcurl does the login,
-// "TYPE I", the passive data connection and "QUIT"; this file adds what the
-// transfer asks for beyond that: the anonymous password, "STRU F" and
-// "MODE S", the file name sent verbatim without any "CWD", the check that the
-// server itself confirmed the whole file (its replies, and "SIZE" after the
-// store), and the "DELE" of a partial file when a store the server had
-// accepted fails. TTransferWatch keeps the stall rule and the Cancel.
-#include <unistd.h>
-
+// One FTP or FTPS store of an in-memory copy over libcurl. libcurl does the
+// TLS handshake (the certificate check is kovra_server_identity.h's), the
+// login, "TYPE I", the passive data connection and "QUIT"; this file adds
+// what the transfer asks for beyond that: the anonymous password, "STRU F"
+// and "MODE S", the file name sent verbatim without any "CWD", the check that
+// the server itself confirmed the whole file (its replies, and "SIZE" after
+// the store), and the "DELE" of a partial file when a store the server had
+// accepted fails. TTransferWatch keeps the stall rule and the Cancel. SFTP
+// targets are handed to kovra_web_mac_sftp.cpp.
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "base/kovra_errors.h"
 #include "upload/kovra_curl.h"
 #include "upload/kovra_curl_watch.h"
 #include "upload/kovra_ftp_protocol.h"
 #include "upload/kovra_redact.h"
+#include "upload/kovra_remote_url.h"
+#include "upload/kovra_server_identity.h"
+#include "upload/kovra_sftp.h"
 #include "upload/kovra_web_mac.h"
 
 namespace kovra {
@@ -44,15 +44,34 @@ TFtpOutcome FtpPutFile(const TBodyParts& body, const std::string& host, const st
                        const std::string& fileName, const std::string& user,
                        const std::string& password, const TTransferControl& control,
                        const TWebTestOptions& options) {
+  TRemoteTarget target;
+  target.Host = host;
+  target.Port = port;
+  target.User = user;
+  target.Password = password;
+  return RemotePutFile(body, target, fileName, control, options);
+}
+
+TFtpOutcome RemotePutFile(const TBodyParts& body, const TRemoteTarget& target,
+                          const std::string& fileName, const TTransferControl& control,
+                          const TWebTestOptions& options) {
+  const std::string& user = target.User;
+  const std::string& password = target.Password;
   if (fileName.empty() || curl::HasLineBreak(fileName)) {
     return Failed(TFtpFailure::BadName, {});
   }
-  if (curl::HasLineBreak(user) || curl::HasLineBreak(password)) {
+  if (curl::HasLineBreak(user) || curl::HasLineBreak(password) ||
+      curl::HasLineBreak(target.KeyPassphrase)) {
     return Failed(TFtpFailure::LoginRefused, msg::kFtpLoginLineBreak);
   }
+  if (target.Protocol == TUploadProtocol::Sftp)
+    return SftpPutFile(body, target, fileName, control, options);
   try {
-    const std::optional<std::string> url = FtpUrl(host, port, fileName);
-    const std::optional<std::string> directoryUrl = FtpUrl(host, port, "");
+    const char* scheme = SchemeOf(target.Protocol);
+    const std::optional<std::string> url =
+        FileUrl(target.Protocol, target.Host, target.Port, fileName);
+    const std::optional<std::string> directoryUrl =
+        curl::RemoteUrl(scheme, target.Host, target.Port, "/");
     if (!url || !directoryUrl) {
       return Failed(TFtpFailure::NotReachable, msg::kFtpBadAddress);
     }
@@ -69,6 +88,9 @@ TFtpOutcome FtpPutFile(const TBodyParts& body, const std::string& host, const st
     session.watch = &watch;
     char reason[CURL_ERROR_SIZE] = {};
     curl::TBodyReader reader{&body, 0};
+    std::unique_ptr<curl::TCertificateCheck> certificate;
+    if (UsesTls(target.Protocol))
+      certificate = std::make_unique<curl::TCertificateCheck>(target.TrustedCertificate);
     // The server's answers to these are not examined by libcurl ("*"); the
     // answer to SIZE is read from the session.
     const curl::TList settings = curl::MakeList({"*STRU F", "*MODE S"});
@@ -78,7 +100,9 @@ TFtpOutcome FtpPutFile(const TBodyParts& body, const std::string& host, const st
       return Failed(TFtpFailure::BrokeOff, curl_easy_strerror(CURLE_FAILED_INIT));
     }
     CURL* h = easy.get();
-    SetConnection(h, *url, login, secret, waits, &session);
+    SetConnection(h, target.Protocol, *url, login, secret, waits, &session);
+    if (certificate)
+      certificate->Attach(h, options.CaFile);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, reason);
     curl_easy_setopt(h, CURLOPT_PREQUOTE, settings.get());
     curl_easy_setopt(h, CURLOPT_POSTQUOTE, check.get());
@@ -105,9 +129,10 @@ TFtpOutcome FtpPutFile(const TBodyParts& body, const std::string& host, const st
         return stored;
       }
     }
-    TFtpOutcome outcome = failed ? *failed : Classify(session, watch, code, reason);
+    TFtpOutcome outcome =
+        failed ? *failed : Classify(session, watch, code, reason, certificate.get());
     if (session.store_accepted) {
-      DeletePartialFile(h, watch, *directoryUrl, fileName);
+      curl::RemovePartialFile(h, watch, *directoryUrl, "*DELE " + fileName);
     }
     outcome.Detail = RedactSecrets(outcome.Detail, {password});
     return outcome;

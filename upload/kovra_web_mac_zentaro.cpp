@@ -68,6 +68,7 @@ curl::THttpAnswer Post(const TZentaroAuthorFields& author, const std::string& pa
   request.body = std::move(body);
   request.waits = curl::WaitsWith(options.Timeout, options.MaxSendSpeed);
   request.caFile = options.CaFile;
+  request.proxy = author.ZentaroProxy;
   request.control = control;
   return curl::HttpPost(request);
 }

@@ -23,6 +23,9 @@ struct TZentaroAuthorFields {
   std::string AuthorFamilyEng;
   std::string AuthorNameNat;
   std::string AuthorFamilyNat;
+  // The proxy every request goes through (the setting ZentaroProxy, in
+  // ProxyAddress's form); empty: directly to the service.
+  std::string ZentaroProxy;
 };
 
 // What the service is told about one photo, filled from a loaded photo

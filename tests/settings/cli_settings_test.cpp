@@ -33,15 +33,22 @@ class CliSettingsTest : public ::testing::Test {
  protected:
   // kovra-cli with the test's configuration; a command that does not end
   // within a minute is killed (status 124).
-  test::TToolResult Run(const std::string& arguments, const std::string& stdin_text = "") {
+  test::TToolResult Run(const std::string& arguments, const std::string& stdin_text = "",
+                        const fs::path& folder = {}) {
     std::string redirect = " </dev/null";
     if (!stdin_text.empty()) {
       test::WriteText(dir_ / "stdin.txt", stdin_text);
       redirect = " <" + ShellQuote((dir_ / "stdin.txt").string());
     }
-    return test::RunTool("HOME=" + ShellQuote(dir_.Path().string()) + " timeout 60 " +
+    const std::string cd = folder.empty() ? "" : "cd " + ShellQuote(folder.string()) + " && ";
+    return test::RunTool(cd + "HOME=" + ShellQuote(dir_.Path().string()) + " timeout 60 " +
                          ShellQuote(kCli) + " --config " + ShellQuote(config_.string()) + " " +
                          arguments + redirect + " 2>&1");
+  }
+  // The same, started in folder (relative paths are taken from there).
+  test::TToolResult RunIn(const fs::path& folder, const std::string& arguments,
+                          const std::string& stdin_text = "") {
+    return Run(arguments, stdin_text, folder);
   }
   std::unique_ptr<TKovraSettings> Stored() {
     auto settings = std::make_unique<TKovraSettings>("en");
@@ -115,6 +122,24 @@ TEST_F(CliSettingsTest, UploadFolderMustBeOneSubFolder) {
   }
 }
 
+// The service's proxy is set by name and shown back; one with a password in
+// it is refused and nothing is written.
+TEST_F(CliSettingsTest, ServiceProxyTypedAndRefused) {
+  ASSERT_EQ(Run("settings set ZentaroProxy=http://proxy.lan:3128/").status, 0);
+  EXPECT_EQ(Stored()->ZentaroProxy(), "http://proxy.lan:3128");
+  const auto shown = Run("settings show");
+  EXPECT_NE(shown.output.find(R"("ZentaroProxy": "http://proxy.lan:3128")"), std::string::npos)
+      << shown.output;
+  const std::string before = test::ReadText(config_);
+  const auto r = Run("settings set " + ShellQuote("ZentaroProxy=http://me:pw@proxy.lan:3128"));
+  EXPECT_EQ(r.status, 2) << r.output;
+  EXPECT_NE(r.output.find("without a user name, password or path"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("me:pw"), std::string::npos) << r.output;
+  EXPECT_EQ(test::ReadText(config_), before);
+  ASSERT_EQ(Run("settings set ZentaroProxy=").status, 0);
+  EXPECT_EQ(Stored()->ZentaroProxy(), "");
+}
+
 // The code settings typed and shown: the code files as a quoted list whose
 // paths hold blanks, commas and quotes, shown back as a JSON array in their
 // order; a delimiter the code table could not use is refused and nothing is
@@ -149,6 +174,86 @@ TEST_F(CliSettingsTest, CodeSettingsTypedAndShown) {
     EXPECT_EQ(r.status, 2) << r.output;
     EXPECT_EQ(test::ReadText(config_), before);
   }
+}
+
+// Targets with a protocol: plain FTP unless asked, a key file (made absolute)
+// and its passphrase for SFTP only, each shown by "settings show" with every
+// secret as "***"; a protocol or key file that cannot be used is refused and
+// nothing is written.
+TEST_F(CliSettingsTest, TargetsWithProtocolAndKeyFile) {
+  test::WriteText(dir_ / "id_agency", "a private key");
+  ASSERT_EQ(Run("settings add-target --name Plain --source other --host ftp.test").status, 0);
+  const auto sftp = RunIn(dir_.Path(),
+                          "settings add-target --name Secure --source other --host sftp.test "
+                          "--protocol sftp --user anna --key-file id_agency --password-stdin "
+                          "--passphrase-stdin",
+                          "the password\nthe passphrase\n");
+  ASSERT_EQ(sftp.status, 0) << sftp.output;
+  ASSERT_EQ(Run("settings add-target --name Tls --source other --host ftps.test --protocol "
+                "ftps-implicit --port 990")
+                .status,
+            0);
+  const auto stored = Stored();
+  ASSERT_EQ(stored->UploadSettingsList().Count(), 4);
+  EXPECT_EQ(stored->UploadSettingsList().Items(1).UploadProtocol, "ftp");
+  const TKovraSiteSettings& secure = stored->UploadSettingsList().Items(2);
+  EXPECT_EQ(secure.UploadProtocol, "sftp");
+  EXPECT_EQ(secure.UploadKeyFile, (dir_ / "id_agency").string());
+  EXPECT_EQ(secure.UploadPassword, "the password");
+  EXPECT_EQ(secure.UploadKeyPassphrase, "the passphrase");
+  EXPECT_EQ(stored->UploadSettingsList().Items(3).UploadProtocol, "ftps-implicit");
+  const auto shown = Run("settings show");
+  EXPECT_NE(shown.output.find(R"("UploadProtocol": "sftp")"), std::string::npos) << shown.output;
+  EXPECT_NE(shown.output.find(R"("UploadKeyPassphrase": "***")"), std::string::npos);
+  EXPECT_EQ(shown.output.find("the passphrase"), std::string::npos);
+
+  const std::string before = test::ReadText(config_);
+  for (const std::string options :
+       {"--protocol ftps-explicit", "--protocol SFTP", "--key-file id_agency",
+        "--protocol sftp --user anna --key-file /no/such/key",
+        "--protocol ftps --key-file id_agency", "--protocol sftp --user anna --passphrase-stdin",
+        "--protocol sftp"}) {
+    SCOPED_TRACE(options);
+    const auto r = RunIn(dir_.Path(),
+                         "settings add-target --name Bad --source other --host h.test " + options);
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_EQ(test::ReadText(config_), before);
+  }
+}
+
+// "settings trust" in either form of the fingerprint: an FTPS target keeps
+// the certificate's, an SFTP target's server gets the key's in the
+// known-hosts file beside the configuration; a plain FTP target, an unknown
+// target and a text that is no fingerprint are refused.
+TEST_F(CliSettingsTest, TrustStoresCertificatesAndHostKeys) {
+  ASSERT_EQ(
+      Run("settings add-target --name Tls --source other --host ftps.test --protocol ftps").status,
+      0);
+  ASSERT_EQ(Run("settings add-target --name Ssh --source other --host 127.0.0.1 --port 2222 "
+                "--protocol sftp --user anna")
+                .status,
+            0);
+  ASSERT_EQ(Run("settings add-target --name Plain --source other --host ftp.test").status, 0);
+  const std::string hex = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+  const std::string key = "SHA256:ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0";
+  const auto tls = Run("settings trust Tls " + hex);
+  ASSERT_EQ(tls.status, 0) << tls.output;
+  EXPECT_EQ(Stored()->UploadSettingsList().Items(1).UploadCertFingerprint,
+            "BA:78:16:BF:8F:01:CF:EA:41:41:40:DE:5D:AE:22:23:B0:03:61:A3:96:17:7A:9C:B4:10:FF:"
+            "61:F2:00:15:AD");
+  const auto ssh = Run("settings trust Ssh " + key);
+  ASSERT_EQ(ssh.status, 0) << ssh.output;
+  EXPECT_NE(test::ReadText(dir_ / "known_hosts").find("[127.0.0.1]:2222 " + key + "\n"),
+            std::string::npos);
+
+  const std::string before = test::ReadText(config_);
+  const auto plain = Run("settings trust Plain " + key);
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_NE(plain.output.find("plain FTP"), std::string::npos) << plain.output;
+  EXPECT_EQ(Run("settings trust Nobody " + key).status, 1);
+  EXPECT_EQ(Run("settings trust Tls SHA256:notafingerprint").status, 2);
+  EXPECT_EQ(Run("settings trust Tls").status, 2);
+  EXPECT_EQ(test::ReadText(config_), before) << "a refused trust writes nothing";
 }
 
 // A FIFO or a device in place of the configuration file blocks nothing and

@@ -180,6 +180,11 @@ TEST_F(ConfigFileTest, SaveAndReloadKeepsEverySetting) {
   s.SetLastTemplate("Derby <1/2> & more");
   TKovraSiteSettings agency{true, "Halvane", "pa$$ word", "2121", "hlv", "ftp.agency.test", "anna"};
   TKovraSiteSettings other{false, "Мой сервер", "пароль", "", "other", "127.0.0.1", ""};
+  agency.UploadProtocol = "ftps-implicit";
+  agency.UploadCertFingerprint = std::string(95, 'A');
+  other.UploadProtocol = "sftp";
+  other.UploadKeyFile = "/home/anna/.ssh/id ed25519";
+  other.UploadKeyPassphrase = "фраза & <ключа>";
   s.UploadSettingsList().Add(agency);
   s.UploadSettingsList().Add(other);
   TKovraAuthorSettings first{kToday, 17,   "Petrova",          "Петрова", "Anna",   "Анна",
@@ -299,6 +304,7 @@ TEST_F(ConfigFileTest, WrittenLayout) {
                                                   "CodesCaseSensitive",
                                                   "CodeFiles",
                                                   "LastTemplate",
+                                                  "ZentaroProxy",
                                                   "UploadRetryLimit"};
   EXPECT_EQ(keys, expected_keys);
   EXPECT_EQ(FindParameterText(config, "CheckedColor"), "12632256");
@@ -336,10 +342,12 @@ TEST_F(ConfigFileTest, WrittenLayout) {
         out.emplace_back(reinterpret_cast<const char*>(n->name));
     return out;
   };
-  EXPECT_EQ(names(target),
-            (std::vector<std::string>{"UploadName", "UploadSource", "UploadActive", "UploadUrl",
-                                      "UploadPort", "UploadUser", "UploadPassword",
-                                      "UploadTemporaryName", "VariantPart"}));
+  EXPECT_EQ(names(target), (std::vector<std::string>{
+                               "UploadName", "UploadSource", "UploadActive", "UploadUrl",
+                               "UploadPort", "UploadUser", "UploadPassword", "UploadProtocol",
+                               "UploadKeyFile", "UploadKeyPassphrase", "UploadCertFingerprint",
+                               "UploadTemporaryName", "VariantPart"}));
+  EXPECT_EQ(FindParameterText(target, "UploadProtocol"), "ftp");
   EXPECT_EQ(names(author),
             (std::vector<std::string>{"Photocode", "CounterDate", "DailyCounter", "AuthorNameEng",
                                       "AuthorNameNat", "AuthorFamilyEng", "AuthorFamilyNat",
@@ -435,6 +443,11 @@ TEST_F(ConfigFileTest, Version2ReadsTheSectionWithTheSharedKey) {
   EXPECT_TRUE(two.UploadActive);
   EXPECT_EQ(two.UploadPassword, "pw");
   EXPECT_EQ(two.UploadUrl, "");
+  // Written before targets had a protocol: plain FTP, as they were used.
+  EXPECT_EQ(one.UploadProtocol, "ftp");
+  EXPECT_EQ(two.UploadProtocol, "ftp");
+  EXPECT_EQ(two.UploadKeyFile, "");
+  EXPECT_EQ(two.UploadCertFingerprint, "");
   ASSERT_EQ(s->AuthorSettingsList().Count(), 1);
   EXPECT_EQ(s->AuthorSettingsList().Items(0).AuthorNameEng, "Anna");
   EXPECT_EQ(s->AuthorSettingsList().Items(0).Photocode, "AP");

@@ -111,6 +111,24 @@ TEST(SettingsDescription, TypedValues) {
       {Describe(TSettingId::CodeFiles), "/a\n/b", std::nullopt,
        "CodeFiles cannot hold a line break"},
       {Describe(TSettingId::LastTemplate), "Derby 1/2", std::string("Derby 1/2"), ""},
+      // The service's proxy: empty for none, host:port with a scheme libcurl
+      // takes; never a user part (it would be stored and shown in the clear).
+      {Describe(TSettingId::ZentaroProxy), "", std::string(), ""},
+      {Describe(TSettingId::ZentaroProxy), " proxy.lan:3128/ ", std::string("proxy.lan:3128"), ""},
+      {Describe(TSettingId::ZentaroProxy), "SOCKS5h://[fd00::1]:1080",
+       std::string("SOCKS5h://[fd00::1]:1080"), ""},
+      {Describe(TSettingId::ZentaroProxy), "http://me:pw@proxy.lan:3128", std::nullopt,
+       "without a user name, password or path"},
+      {Describe(TSettingId::ZentaroProxy), "ftp://proxy.lan:21", std::nullopt,
+       "without a user name, password or path"},
+      {Describe(TSettingId::ZentaroProxy), "proxy.lan:3128/path", std::nullopt,
+       "without a user name, password or path"},
+      {Describe(TSettingId::ZentaroProxy), "proxy.lan:99999", std::nullopt,
+       "without a user name, password or path"},
+      {Describe(TSettingId::ZentaroProxy), "proxy lan", std::nullopt,
+       "without a user name, password or path"},
+      {Describe(TSettingId::ZentaroProxy), "http://", std::nullopt,
+       "without a user name, password or path"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.row.name) + "=" + c.typed);

@@ -38,8 +38,10 @@ std::string MissingPeer(std::string_view name) {
   // other Python comes first on the PATH.
   if (name == "pyftpdlib")
     found = RunTool("/usr/bin/python3 -c 'import pyftpdlib' >/dev/null 2>&1").status == 0;
-  else if (name == "sshd")
-    found = HaveTool("sshd") || std::filesystem::exists("/usr/sbin/sshd");
+  else if (name == "pyftpdlib-tls")  // FTPS needs python3-openssl besides
+    found = RunTool("/usr/bin/python3 -c 'import pyftpdlib, OpenSSL' >/dev/null 2>&1").status == 0;
+  else if (name == "sshd")  // started by its absolute path, as sshd requires
+    found = std::filesystem::exists("/usr/sbin/sshd");
   else
     found = HaveTool(std::string(name));
   return found ? std::string() : std::string(name) + " is not installed (a test peer)";

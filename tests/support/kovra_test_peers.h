@@ -1,8 +1,9 @@
-// Running the test peers (exiftool, exiv2, msgfmt, pyftpdlib's FTP server,
-// sshd) from the test suites, and what a test does when its peer is missing:
-// on a developer's machine it is skipped and says why; where the run asks
-// for every peer (CI sets KOVRA_REQUIRE_PEERS=1) it fails, so a machine
-// without the peers is never green.
+// Running the test peers (exiftool, exiv2, msgfmt, pyftpdlib's FTP server
+// with and without TLS, sshd, ssh-keygen, openssl) from the test suites, and
+// what a test does when its peer is missing: on a developer's machine it is
+// skipped and says why; where the run asks for every peer (CI sets
+// KOVRA_REQUIRE_PEERS=1) it fails, so a machine without the peers is never
+// green.
 #pragma once
 
 #include <filesystem>
@@ -28,8 +29,9 @@ std::string ShellQuote(const std::string& text);
 // but "" or "0".
 bool PeersRequired();
 // "" when the peer can be used, else why not ("exiv2 is not installed"). A
-// peer is a program on the PATH, or "pyftpdlib" (the module the FTP tests
-// serve with, for /usr/bin/python3), or "sshd".
+// peer is a program on the PATH (ssh-keygen, openssl), or "pyftpdlib" (the
+// module the FTP tests serve with, for /usr/bin/python3), "pyftpdlib-tls"
+// (the same with python3-openssl, for FTPS), or "sshd" (/usr/sbin/sshd).
 std::string MissingPeer(std::string_view name);
 
 enum class TPeerVerdict { Ready, Skip, Fail };

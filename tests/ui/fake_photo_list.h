@@ -162,6 +162,10 @@ class TFakePhotoList : public ui::IPhotoList {
         after_progress();
     }
   }
+  void SavePhoto(int index) override {
+    saved.push_back(photos.at(index).path);
+    photos.at(index).modified = false;
+  }
   void TakeNewPicture(int index) override { new_pictures.push_back(photos.at(index).path); }
   void SetZAdvisory(int index, bool on) override {
     for (int i = 0; i < Count(); ++i) {

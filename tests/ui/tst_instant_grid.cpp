@@ -17,6 +17,9 @@ using kovra::test::TRig;
 
 namespace {
 
+// How long a test waits for the worker pool (an upper bound, not a goal).
+constexpr int kWorkersTimeoutMs = 60000;
+
 // Answers every question (the save question when closing) with answer.
 struct TAnswer {
   kovra::ui::TQuestionHandler previous;
@@ -95,7 +98,9 @@ class TestInstantGrid : public QObject {
     const std::filesystem::path changed = rig.dir / "02.jpg";
     const kovra::test::TBytes theirs = kovra::test::MakeTestJpeg(90, 70);
     kovra::test::WriteFile(changed, theirs);
-    QTRY_VERIFY(rig.ThumbnailsMade());
+    // The workers run at a lowered priority: on a machine busy with other
+    // work they may take far longer than the default five seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.ThumbnailsMade(), kWorkersTimeoutMs);
     const std::filesystem::path other = rig.dir / "03.jpg";
     const auto has_thumbnail = [](const std::filesystem::path& file) {
       kovra::TJpegMetadata blocks;
@@ -103,8 +108,8 @@ class TestInstantGrid : public QObject {
       return !blocks.Exif.GetThumbnail().Empty();
     };
     if (then == "idle") {
-      QTRY_VERIFY(has_thumbnail(other));
-      QTRY_VERIFY(!rig.photo(1).ThumbnailCreated());
+      QTRY_VERIFY_WITH_TIMEOUT(has_thumbnail(other), kWorkersTimeoutMs);
+      QTRY_VERIFY_WITH_TIMEOUT(!rig.photo(1).ThumbnailCreated(), kWorkersTimeoutMs);
       QCOMPARE(kovra::test::ReadFile(changed), theirs);
       QVERIFY(rig.window->close());
     } else if (then == "close") {

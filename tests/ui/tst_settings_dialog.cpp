@@ -195,6 +195,7 @@ class TestSettingsDialog : public QObject {
         {"lblZentaroAddress", "URL:", "edZentaroAddress"},
         {"lblZentaroLogin", "Login:", "edZentaroLogin"},
         {"lblZentaroPassword", "Password:", "edZentaroPassword"},
+        {"lblZentaroProxy", "Proxy:", "edZentaroProxy"},
         {"lblCodeDelimiter", "Code delimiter:", "edCodeDelimiter"},
     };
     for (const auto& l : labels) {
@@ -345,6 +346,68 @@ class TestSettingsDialog : public QObject {
     QCOMPARE(loaded->UploadSettingsList().Count(), 4);
     QCOMPARE(loaded->UploadSettingsList().Items(2).UploadUrl, std::string("ftp.new.example"));
     QCOMPARE(loaded->UploadSettingsList().Items(3).UploadActive, false);
+  }
+
+  // The protocol, the key file and its passphrase (masked), and the trusted
+  // certificate move with their target; the key rows serve SFTP only, the
+  // certificate row FTPS only; a certificate that is no fingerprint keeps
+  // the dialog open, one in either form is stored in the form shown.
+  void protocolAndItsDetailsPerTarget() {
+    TfrmSettings& form = Open();
+    auto* protocol = Child<QComboBox>(form, "cbxProtocol");
+    Targets()->setCurrentRow(1);
+    QCOMPARE(protocol->currentText(), QString("FTP"));
+    QVERIFY(!Edit("edKeyFile")->isEnabled() && !Edit("edCertFingerprint")->isEnabled());
+    protocol->setCurrentIndex(3);
+    QCOMPARE(protocol->currentText(), QString("SFTP"));
+    QVERIFY(Edit("edKeyFile")->isEnabled() && !Edit("edCertFingerprint")->isEnabled());
+    QCOMPARE(Edit("edKeyPassphrase")->echoMode(), QLineEdit::Password);
+    Type("edKeyFile", "/home/anna/.ssh/id_agency");
+    Type("edKeyPassphrase", "key words");
+    Targets()->setCurrentRow(2);
+    QCOMPARE(protocol->currentText(), QString("FTP"));
+    protocol->setCurrentIndex(2);
+    QVERIFY(Edit("edCertFingerprint")->isEnabled() && !Edit("edKeyFile")->isEnabled());
+    Type("edCertFingerprint", "not a fingerprint");
+    Targets()->setCurrentRow(1);
+    QCOMPARE(protocol->currentText(), QString("SFTP"));
+    QCOMPARE(Edit("edKeyFile")->text(), QString("/home/anna/.ssh/id_agency"));
+
+    ClickOK();
+    QCOMPARE(errors_.size(), qsizetype{1});
+    QVERIFY(errors_[0].contains("\"Mine\""));
+    QCOMPARE(Targets()->currentRow(), 2);
+    QVERIFY(!std::filesystem::exists(ConfigPath()));
+    Type("edCertFingerprint", "SHA256:ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0");
+    ClickOK();
+    QCOMPARE(errors_.size(), qsizetype{1});
+    const auto loaded = Reload();
+    const TKovraSiteSettings& stock = loaded->UploadSettingsList().Items(1);
+    QCOMPARE(stock.UploadProtocol, std::string("sftp"));
+    QCOMPARE(stock.UploadKeyFile, std::string("/home/anna/.ssh/id_agency"));
+    QCOMPARE(stock.UploadKeyPassphrase, std::string("key words"));
+    const TKovraSiteSettings& mine = loaded->UploadSettingsList().Items(2);
+    QCOMPARE(mine.UploadProtocol, std::string("ftps-implicit"));
+    QCOMPARE(mine.UploadCertFingerprint,
+             std::string("BA:78:16:BF:8F:01:CF:EA:41:41:40:DE:5D:AE:22:23:B0:03:61:A3:96:17:7A:"
+                         "9C:B4:10:FF:61:F2:00:15:AD"));
+    QCOMPARE(loaded->UploadSettingsList().Items(0).UploadProtocol, std::string("ftp"));
+  }
+
+  // The rows of a secure target grow the dialog: squeezed below their own
+  // height, the fields showed a sliver of their text.
+  void targetRowsKeepTheirHeight() {
+    TfrmSettings& form = Open();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Child<QTabWidget>(form, "pgcSettings")->setCurrentIndex(3);
+    Targets()->setCurrentRow(1);
+    Child<QComboBox>(form, "cbxProtocol")->setCurrentIndex(3);
+    QCoreApplication::processEvents();
+    for (const char* name : {"edTargetName", "edFtpURL", "edFtpPort", "edFtpUser", "edFtpPassword",
+                             "edKeyFile", "edKeyPassphrase", "edCertFingerprint"}) {
+      const QLineEdit* edit = Edit(name);
+      QVERIFY2(edit->height() >= edit->minimumSizeHint().height(), name);
+    }
   }
 
   void cancelLeavesTheSettingsAlone() {
@@ -530,6 +593,42 @@ class TestSettingsDialog : public QObject {
     }
     QVERIFY(errors_.isEmpty());
     QCOMPARE(QString::fromStdString(Reload()->FolderToSaveUploadedFile()), stored);
+  }
+
+  // The service's proxy is stored in its used form; one with a password in
+  // it is refused at OK (it would be stored and shown in the clear), and
+  // nothing is stored or written.
+  void proxyIsCheckedAtOK() {
+    const struct {
+      QString typed;
+      std::optional<std::string> stored;
+    } cases[] = {{" http://proxy.lan:3128/ ", "http://proxy.lan:3128"},
+                 {"", ""},
+                 {"http://anna:secret@proxy.lan:3128", std::nullopt},
+                 {"proxy.lan:3128/path", std::nullopt}};
+    for (const auto& c : cases) {
+      qInfo() << c.typed;
+      std::filesystem::remove(ConfigPath());
+      errors_.clear();
+      settings_->SetZentaroProxy("socks5://before:1080");
+      TfrmSettings& form = Open();
+      QCOMPARE(Edit("edZentaroProxy")->text(), QString("socks5://before:1080"));
+      Edit("edZentaroProxy")->setText(c.typed);
+      ClickOK();
+      if (!c.stored) {
+        QCOMPARE(errors_.size(), 1);
+        QVERIFY2(errors_[0].contains("without a user name, password or path"),
+                 qPrintable(errors_[0]));
+        QVERIFY(form.isVisible());
+        QCOMPARE(Child<QTabWidget>(form, "pgcSettings")->currentIndex(), 3);
+        QCOMPARE(settings_->ZentaroProxy(), std::string("socks5://before:1080"));
+        QVERIFY(!std::filesystem::exists(ConfigPath()));
+        form.reject();
+        continue;
+      }
+      QVERIFY(errors_.isEmpty());
+      QCOMPARE(Reload()->ZentaroProxy(), *c.stored);
+    }
   }
 
   // kovra-cli changes the configuration while the program runs: the dialog

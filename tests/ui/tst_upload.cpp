@@ -8,7 +8,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,6 +24,7 @@
 #include "tests/ui/real_window_rig.h"
 #include "tests/upload/fake_service.h"
 #include "tests/upload/ftp_server.h"
+#include "tests/upload/secure_servers.h"
 #include "ui/kovra_toolkit.h"
 #include "ui/report.h"
 #include "ui/targets.h"
@@ -75,6 +80,14 @@ struct TWatch {
     timer.start(5);
   }
 };
+
+// A status text of a transfer to the agency target of the file name.
+bool IsAgencyStage(const QString& text, const QString& file) {
+  static const QRegularExpression sending("^Sending (.+) to Agency: \\d{1,3}%$");
+  const QRegularExpressionMatch match = sending.match(text);
+  return text == "Connecting to Agency..." || text == "Waiting for Agency to confirm..." ||
+         (match.hasMatch() && match.captured(1) == file);
+}
 
 // The window over three photos with every required field, saved; the
 // settings point at the peers and at a configuration file of the test's own.
@@ -154,6 +167,24 @@ struct TUploadRig {
       if (kovra::test::ReadFile(rig.photo(i).FileName()) != saved[i])
         return false;
     return true;
+  }
+};
+
+// Closes the window once the agency has taken the STOR of the first photo,
+// running before_close first (an edit made while the photo is under way).
+struct TCloseWhileSending {
+  QTimer timer;
+  bool closed = false;
+  explicit TCloseWhileSending(TUploadRig& up, std::function<void()> before_close = {}) {
+    QObject::connect(&timer, &QTimer::timeout, [this, &up, before_close] {
+      if (closed || !up.agency.Received("STOR 20261214_hlv_ABC_007.jpg"))
+        return;
+      closed = true;
+      if (before_close)
+        before_close();
+      up.rig.window->close();
+    });
+    timer.start(10);
   }
 };
 
@@ -281,26 +312,198 @@ class TestUpload : public QObject {
     }
   }
 
-  // Unsaved edits are saved first; when that fails the user is told why and
-  // nothing is sent.
-  void saveFailureIsShownAndNothingIsSent() {
+  // Unsaved edits are saved first. A photo that cannot be written (its file
+  // deleted, or a folder in its place) stops neither the save of the others
+  // nor the upload: one message names it, the ticked photos that are saved
+  // are sent, and the report says which ticked photo was not.
+  void photoThatCannotBeSavedIsLeftOut() {
+    struct Case {
+      const char* what;
+      std::vector<int> broken;  // modified photos whose file cannot be written
+      std::vector<int> ticked;
+      std::vector<std::string> sent;  // what the agency holds after
+      std::optional<QString> first_lines;
+    };
+    const std::vector<Case> cases = {
+        {"an unticked photo",
+         {2},
+         {0, 1},
+         {"20261214_hlv_ABC_007.jpg", "20261214_hlv_ABC_008.jpg"},
+         QString("2 image(s) of 2 uploaded successfully.\n")},
+        {"a ticked photo",
+         {1},
+         {0, 1, 2},
+         {"20261214_hlv_ABC_007.jpg", "20261214_hlv_ABC_008.jpg"},
+         QString("Not everything arrived: 2 of 3 image(s) reached every chosen target, 0 only "
+                 "some of them.\n\n02.jpg: not sent: the photo could not be saved")},
+        {"every ticked photo", {0, 1}, {0, 1}, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+      qInfo() << c.what;
+      TUploadRig up;
+      up.rig.settings.SetConfirmUploading(false);
+      up.rig.settings.UploadSettingsList().Items(1).UploadActive = false;
+      for (std::size_t i = 0; i < c.ticked.size(); ++i)
+        up.rig.Click(c.ticked[i], i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+      std::vector<std::string> broken_files;
+      for (int i = 0; i < 3; ++i) {
+        up.rig.photo(i).SetCityEng("Moscow " + std::to_string(i));
+        const std::string file = up.rig.photo(i).FileName();
+        if (std::find(c.broken.begin(), c.broken.end(), i) == c.broken.end())
+          continue;
+        broken_files.push_back(file);
+        // Deleted behind the program's back; the second one has a folder
+        // in its place.
+        fs::remove(file);
+        if (broken_files.size() == 2)
+          fs::create_directory(file);
+      }
+      TQuestions questions;
+      const std::optional<QString> report = up.Upload();
+
+      QCOMPARE(questions.asked.size(), std::size_t{1});
+      QCOMPARE(questions.asked[0].title, QString("Some photos could not be saved"));
+      for (const std::string& file : broken_files)
+        QVERIFY2(questions.asked[0].text.contains(QString::fromStdString(file)),
+                 qPrintable(questions.asked[0].text));
+      QCOMPARE(questions.asked[0].text.count('\n'), qsizetype(broken_files.size()));
+      for (int i = 0; i < 3; ++i) {
+        const bool broken = std::find(c.broken.begin(), c.broken.end(), i) != c.broken.end();
+        QCOMPARE(up.rig.photo(i).IsModified(), broken);
+      }
+      QCOMPARE(up.agency.Files(), c.sent);
+      QCOMPARE(report.has_value(), c.first_lines.has_value());
+      if (report)
+        QVERIFY2(report->startsWith(*c.first_lines), qPrintable(*report));
+      QVERIFY(up.rig.action("actUpload")->isEnabled());
+    }
+  }
+
+  // The report's first line counts the photos that reached every chosen
+  // target: one target refusing every photo is no success.
+  void reportSaysWhenNotEverythingArrived() {
     TUploadRig up;
     up.rig.settings.SetConfirmUploading(false);
-    up.rig.Tick({0, 1});
-    up.rig.photo(1).SetCityEng("Moscow");
-    // A folder now stands where the photo's file was: it cannot be written.
-    const std::string file = up.rig.photo(1).FileName();
-    fs::remove(file);
-    fs::create_directory(file);
+    up.rig.settings.UploadSettingsList().Items(1).UploadPassword = "wrong";
+    up.rig.Tick({0, 1, 2});
     TQuestions questions;
     const std::optional<QString> report = up.Upload();
+    QVERIFY(report.has_value());
+    QVERIFY2(report->startsWith("Not everything arrived: 0 of 3 image(s) reached every chosen "
+                                "target, 3 only some of them.\n\n01.jpg, Stock: "),
+             qPrintable(*report));
+    QCOMPARE(up.agency.Files().size(), std::size_t{3});
+    QCOMPARE(up.Marks(), (std::vector<bool>{true, true, true}));
+  }
+
+  // Closing the window while an upload runs asks first. Yes cancels the
+  // transfer under way (here one to a server that stopped reading) and closes
+  // the window once the run has ended, without a report; No lets the run go
+  // on to its report.
+  void closingDuringAnUploadAsks() {
+    QApplication::setQuitOnLastWindowClosed(false);
+    for (const bool yes : {true, false}) {
+      qInfo() << (yes ? "Yes" : "No");
+      TUploadRig up(yes ? kovra::test::TFtpBehaviour{"stall", 1024}
+                        : kovra::test::TFtpBehaviour{{}, 64 * 1024, 2048, 0.3});
+      up.rig.settings.SetConfirmUploading(false);
+      up.rig.settings.UploadSettingsList().Items(1).UploadActive = false;
+      up.rig.Tick({0, 1, 2});
+      TQuestions questions({yes ? TDialogButton::Yes : TDialogButton::No});
+      TCloseWhileSending closer(up);
+      const auto start = std::chrono::steady_clock::now();
+      const std::optional<QString> report = up.Upload();
+      QVERIFY(closer.closed);
+      QCOMPARE(questions.asked.size(), std::size_t{1});
+      QCOMPARE(questions.asked[0].title, QString("Upload in progress"));
+      QVERIFY(questions.asked[0].text.startsWith(
+          "An upload is running. Cancel it and close the window?"));
+      QCOMPARE(questions.asked[0].default_button, TDialogButton::No);
+      if (yes) {
+        QVERIFY(!report.has_value());
+        // Far below the 60 s a stalled transfer would wait.
+        QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(20));
+        QTRY_VERIFY(!up.rig.window->isVisible());
+        QVERIFY(up.agency.Received("DELE 20261214_hlv_ABC_007.jpg"));
+        QCOMPARE(up.Marks(), (std::vector<bool>{false, false, false}));
+      } else {
+        QVERIFY(report.has_value());
+        QVERIFY2(report->startsWith("3 image(s) of 3 uploaded successfully."), qPrintable(*report));
+        QVERIFY(up.rig.window->isVisible());
+        QCOMPARE(up.Marks(), (std::vector<bool>{true, true, true}));
+      }
+    }
+  }
+
+  // Closing after an upload was cancelled that way still asks about the
+  // photos edited meanwhile: what was typed is never lost.
+  void closingAfterTheCancelledUploadAsksToSave() {
+    QApplication::setQuitOnLastWindowClosed(false);
+    TUploadRig up(kovra::test::TFtpBehaviour{"stall", 1024});
+    up.rig.settings.SetConfirmUploading(false);
+    up.rig.settings.UploadSettingsList().Items(1).UploadActive = false;
+    up.rig.Tick({0});
+    TQuestions questions({TDialogButton::Yes, TDialogButton::Cancel});
+    // An edit made while the photo is under way.
+    TCloseWhileSending closer(up, [&] { up.rig.photo(2).SetCityEng("Kazan"); });
+    const std::optional<QString> report = up.Upload();
     QVERIFY(!report.has_value());
-    QCOMPARE(questions.asked.size(), std::size_t{1});
-    QCOMPARE(questions.asked[0].kind, kovra::ui::TDialogKind::Error);
-    QVERIFY(questions.asked[0].text.contains(QString::fromStdString(file)));
-    QVERIFY(up.agency.Files().empty() && up.stock.Files().empty());
-    QVERIFY(up.rig.photo(1).IsModified());
+    QTRY_COMPARE(questions.asked.size(), std::size_t{2});
+    QCOMPARE(questions.asked[1].text, QString("Do you want to save changes?"));
+    // Cancel to the save question keeps the window and the edit.
+    QVERIFY(up.rig.window->isVisible());
+    QVERIFY(up.rig.photo(2).IsModified());
     QVERIFY(up.rig.action("actUpload")->isEnabled());
+  }
+
+  // An FTPS agency whose certificate this computer does not trust: the run
+  // refuses it on its worker, the window asks after the report (the
+  // fingerprint in the question, "No" the default), "Yes" pins that
+  // certificate in the configuration file, and the next upload delivers.
+  void untrustedCertificateIsAskedAboutAfterTheReport() {
+    KOVRA_QT_NEED_PEER("pyftpdlib-tls");
+    KOVRA_QT_NEED_PEER("openssl");
+    kovra::test::TTempDir certificates;
+    const kovra::test::TTestCertificate certificate(certificates.Path(), "agency");
+    QVERIFY(certificate.Made());
+    kovra::test::TFtpBehaviour tls;
+    tls.tls = "explicit";
+    tls.tls_pem = certificate.Pem().string();
+    TUploadRig up(tls);
+    kovra::TKovraSiteSettingsList& targets = up.rig.settings.UploadSettingsList();
+    targets.Items(0).UploadProtocol = "ftps";
+    targets.Items(1).UploadActive = false;
+    up.Author().ZentaroInUse = false;
+    up.rig.settings.SetConfirmUploading(false);
+    kovra::SaveSettings(up.rig.settings);
+    up.rig.Tick({0, 1, 2});
+
+    TQuestions questions({TDialogButton::Yes, TDialogButton::Ok});
+    const std::optional<QString> refused = up.Upload();
+    QVERIFY(refused.has_value());
+    const QString fingerprint = QString::fromStdString(certificate.Fingerprint());
+    QVERIFY2(refused->contains("The server's certificate is not trusted; its SHA-256 fingerprint "
+                               "is " +
+                               fingerprint),
+             qPrintable(*refused));
+    QVERIFY(up.agency.Files().empty());
+    // Refused once, the server is not tried again for the other photos.
+    QCOMPARE(refused->count("The server's certificate is not trusted"), 1);
+    QCOMPARE(refused->count("not tried: the server's identity was refused earlier in this run"), 2);
+    QCOMPARE(questions.asked.size(), std::size_t{2});
+    QCOMPARE(questions.asked[0].default_button, TDialogButton::No);
+    QVERIFY(questions.asked[0].text.contains(fingerprint));
+    QVERIFY(questions.asked[0].text.contains("Agency"));
+    kovra::TKovraSettings stored("en");
+    kovra::LoadSettings(stored, up.rig.dir / "kovra.cfg", {});
+    QCOMPARE(QString::fromStdString(stored.UploadSettingsList().Items(0).UploadCertFingerprint),
+             fingerprint);
+
+    const std::optional<QString> sent = up.Upload();
+    QVERIFY(sent.has_value());
+    QVERIFY2(sent->startsWith("3 image(s) of 3 uploaded successfully."), qPrintable(*sent));
+    QCOMPARE(up.agency.Files().size(), std::size_t{3});
+    QCOMPARE(questions.asked.size(), std::size_t{2});
   }
 
   // The target dialog's Cancel, or no target and no service ticked, ends the
@@ -346,6 +549,7 @@ class TestUpload : public QObject {
     TQuestions questions;
     TWatch watch(*up.rig.window);
     QTimer press;
+    QString status_at_cancel;
     bool clicked_grid = false;
     bool pressed = false;
     auto* selection = up.rig.window->findChild<QTimer*>("tmrProcessSelection");
@@ -365,6 +569,7 @@ class TestUpload : public QObject {
         return;
       auto* cancel = up.rig.window->findChild<QPushButton*>("btnUploadCancel");
       QVERIFY(cancel != nullptr && cancel->isVisible());
+      status_at_cancel = up.rig.window->StatusText(1);
       pressed = true;
       cancel->click();
     });
@@ -374,8 +579,15 @@ class TestUpload : public QObject {
     QVERIFY(watch.samples > 0);
     QVERIFY(!watch.any_action_enabled);
     QVERIFY(up.rig.photos->Facts(2).IsChecked && !up.rig.photos->Facts(0).IsChecked);
+    // The status bar told what the transfer was doing, not the photo the
+    // click focused.
+    QVERIFY2(IsAgencyStage(status_at_cancel, "20261214_hlv_ABC_007.jpg"),
+             qPrintable(status_at_cancel));
+    // Once the run has ended the panel no longer shows the stage cut off.
+    QCOMPARE(up.rig.window->StatusText(1), QString("Files uploaded: 0"));
     QVERIFY(report.has_value());
-    QCOMPARE(*report, QString("0 image(s) of 3 uploaded successfully.\n\n"
+    QCOMPARE(*report, QString("Not everything arrived: 0 of 3 image(s) reached every chosen "
+                              "target, 0 only some of them.\n\n"
                               "01.jpg, Agency: cancelled\n02.jpg, Agency: cancelled\n"
                               "03.jpg, Agency: cancelled"));
     QVERIFY(up.agency.Received("DELE 20261214_hlv_ABC_007.jpg"));

@@ -16,6 +16,7 @@
 #include "fake_service.h"
 #include "ftp_server.h"
 #include "model/kovra_photo.h"
+#include "secure_servers.h"
 #include "settings/kovra_settings.h"
 #include "tests/support/kovra_test_jpeg.h"
 #include "tests/support/kovra_test_peers.h"
@@ -217,6 +218,54 @@ TEST_F(CliUpload, UploadSendsPrintsTheReportAndStoresTheCounter) {
     EXPECT_EQ(test::ReadFile(files[i]), originals[i]);
   for (const char* secret : {"service-pass", "agency-pass", "stock-pass", "tok-cli"})
     EXPECT_EQ(r.output.find(secret), std::string::npos) << secret;
+}
+
+// An agency reached over SFTP with a key file: the first upload is refused
+// with the server's fingerprint and the command that trusts it; run as
+// printed, that command lets the next upload deliver the agency file byte
+// for byte under its agency name, with its local copy.
+TEST_F(CliUpload, SftpAgencyTrustedByThePrintedCommandThenDelivers) {
+  KOVRA_NEED_PEER("sshd");
+  KOVRA_NEED_PEER("ssh-keygen");
+  test::TSshServer sshd;
+  ASSERT_TRUE(sshd.Running());
+  const fs::path key = dir_ / "id_agency";
+  ASSERT_TRUE(test::MakeSshKey(key, "key words"));
+  sshd.AuthorizeKey(key);
+  SetUpLaptop();
+  ASSERT_EQ(
+      Run("settings add-target --name 'SFTP agency' --source hlv --host 127.0.0.1 --port " +
+              sshd.Port() + " --protocol sftp --user " + ShellQuote(test::TSshServer::User()) +
+              " --key-file " + ShellQuote(key.string()) + " --passphrase-stdin",
+          "key words\n")
+          .status,
+      0);
+  const std::vector<std::string> files = Shoot(1);
+  const std::string today = Today();
+
+  const auto refused = Run("upload --target 'SFTP agency'" + Quoted(files));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find("The server's key is not known yet; its SHA-256 fingerprint is " +
+                                sshd.Fingerprint()),
+            std::string::npos)
+      << refused.output;
+  const std::string trust = "kovra-cli settings trust 'SFTP agency' " + sshd.Fingerprint();
+  const std::size_t at = refused.output.find(trust);
+  ASSERT_NE(at, std::string::npos) << refused.output;
+  EXPECT_TRUE(fs::is_empty(sshd.Home()));
+
+  ASSERT_EQ(Run(refused.output.substr(at + std::string("kovra-cli ").size(),
+                                      trust.size() - std::string("kovra-cli ").size()))
+                .status,
+            0);
+  const auto sent = Run("upload --target 'SFTP agency'" + Quoted(files));
+  EXPECT_EQ(sent.status, 0) << sent.output;
+  if (today == Today()) {
+    // The number the refused attempt took stays a gap.
+    const std::string name = today + "_hlv_IPE_002.jpg";
+    EXPECT_EQ(test::ReadFile(sshd.Home() / name), test::ReadFile(dir_ / "sent" / name));
+  }
+  EXPECT_EQ(sent.output.find("key words"), std::string::npos);
 }
 
 TEST_F(CliUpload, ChecksStopTheUploadWithTheirMessages) {

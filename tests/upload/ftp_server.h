@@ -30,6 +30,10 @@ struct TFtpBehaviour {
   std::size_t cut_after = 64 * 1024;  // bytes read or kept by "cut", "keep-part", "stall"
   std::size_t read_rate = 2 * 1024;   // bytes a second read by "slow"
   double stor_delay = 0;              // seconds every STOR waits before it is answered
+  // "explicit" or "implicit" for FTPS with the certificate and key of the
+  // PEM file tls_pem; empty for plain FTP.
+  std::string tls{};
+  std::string tls_pem{};
 };
 
 class TFtpServer {
@@ -58,6 +62,10 @@ class TFtpServer {
                                      "--behaviour=" + behaviour.name,
                                      "--cut-after=" + std::to_string(behaviour.cut_after),
                                      "--read-rate=" + std::to_string(behaviour.read_rate)};
+    if (!behaviour.tls.empty()) {
+      args.push_back("--tls=" + behaviour.tls);
+      args.push_back("--cert=" + behaviour.tls_pem);
+    }
     std::vector<char*> argv;
     for (std::string& arg : args)
       argv.push_back(arg.data());

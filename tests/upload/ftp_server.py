@@ -2,6 +2,7 @@
 
 Usage: ftp_server.py HOME PORT_FILE LOG_FILE USER PASSWORD [STOR_DELAY]
                      [--behaviour NAME] [--cut-after BYTES] [--read-rate BYTES]
+                     [--tls explicit|implicit --cert PEM]
 
 Serves HOME to USER/PASSWORD and to anonymous logins, on 127.0.0.1 and a
 port the system picks; the port number is written to PORT_FILE once the
@@ -28,6 +29,11 @@ so that a test can act while a transfer is under way.
   no-size    does not know the SIZE command.
 For stall and slow the data connection gets a small receive buffer, so the
 bytes the server has not read yet wait in the client's socket.
+
+--tls serves FTPS with the certificate and key of PEM (python3-openssl):
+  explicit   AUTH TLS on the FTP port; nothing else is taken before it, and
+             the data connection must be protected (PROT P);
+  implicit   TLS from the first byte, the greeting comes through it.
 """
 
 import argparse
@@ -73,7 +79,12 @@ class TestFS(AbstractedFS):
         return file
 
 
-def make_handler(log_path, stor_delay, behaviour, cut_after, read_rate):
+def make_handler(log_path, stor_delay, behaviour, cut_after, read_rate, tls=""):
+    base = FTPHandler
+    if tls:
+        from pyftpdlib.handlers import TLS_FTPHandler  # needs python3-openssl
+        base = TLS_FTPHandler
+
     class SmallBufferPassiveDTP(PassiveDTP):
         def listen(self, num):
             # Set before listening, so that accepted connections start with
@@ -150,17 +161,40 @@ def make_handler(log_path, stor_delay, behaviour, cut_after, read_rate):
                               logging.debug)
             super().close()
 
-    class LoggingHandler(FTPHandler):
+    if tls:
+        from pyftpdlib.handlers import TLS_DTPHandler
+
+        class SecureDTP(TLS_DTPHandler, MisbehavingDTP):
+            def readable(self):
+                # libcurl starts the data connection's handshake before it
+                # sends STOR; pyftpdlib would take those bytes, arriving on a
+                # channel not yet receiving, for a hang-up and close it.
+                if self._ssl_accepting or self._ssl_want_read:
+                    return True
+                if not self.receive and not self._initialized:
+                    return False
+                return super().readable()
+
+    class LoggingHandler(base):
         abstracted_fs = TestFS
-        dtp_handler = MisbehavingDTP
+        dtp_handler = SecureDTP if tls else MisbehavingDTP
+        if tls:
+            tls_control_required = True
+            tls_data_required = True
         if behaviour in ("stall", "slow"):
             passive_dtp = SmallBufferPassiveDTP
         if behaviour == "no-size":
-            proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k != "SIZE"}
+            proto_cmds = {k: v for k, v in base.proto_cmds.items() if k != "SIZE"}
 
         def __init__(self, *args, **kwargs):
             super().__init__(*args, **kwargs)
             self._waiting = []
+
+        def handle(self):
+            # Implicit TLS: the handshake comes first, the greeting through it.
+            if tls == "implicit":
+                self.secure_connection(self.ssl_context)
+            super().handle()
 
         def pre_process_command(self, line, cmd, arg):
             with open(log_path, "a", encoding="utf-8", errors="surrogateescape") as log:
@@ -196,6 +230,8 @@ def main():
     parser.add_argument("--behaviour", default="")
     parser.add_argument("--cut-after", type=int, default=64 * 1024)
     parser.add_argument("--read-rate", type=int, default=2 * 1024)
+    parser.add_argument("--tls", default="", choices=["", "explicit", "implicit"])
+    parser.add_argument("--cert", default="")
     args = parser.parse_args()
     logging.basicConfig(level=logging.CRITICAL)
     warnings.simplefilter("ignore")  # anonymous write access is what the tests need
@@ -203,7 +239,9 @@ def main():
     authorizer.add_user(args.user, args.password, args.home, perm="elradfmw")
     authorizer.add_anonymous(args.home, perm="elradfmw")
     handler = make_handler(args.log_file, args.stor_delay, args.behaviour, args.cut_after,
-                           args.read_rate)
+                           args.read_rate, args.tls)
+    if args.tls:
+        handler.certfile = args.cert
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.1  # answer a wrong password at once
     server = FTPServer(("127.0.0.1", 0), handler)

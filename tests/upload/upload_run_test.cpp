@@ -430,6 +430,25 @@ TEST_F(UploadRunTest, RefusedServiceLoginStillServesTheTargets) {
     EXPECT_EQ(request.path, kLoginPath);
 }
 
+// A proxy setting that does not pass its check (a configuration file edited
+// by hand, here with a password in it) is neither used nor gone around: the
+// service gets nothing and the report says why; the targets are served.
+TEST_F(UploadRunTest, ProxySettingThatFailsItsCheckKeepsTheServiceOut) {
+  Shoot(1);
+  service_.Answer(kLoginPath, {200, R"({"token": "tok"})"});
+  TUploadJob job = Job(true);
+  job.ZentaroProxy = "http://me:secret@127.0.0.1:3128";
+  const TUploadResult result = RunUpload(std::move(job), Hooks());
+  EXPECT_EQ(result.UploadedCount, 1);
+  ASSERT_TRUE(result.Service);
+  EXPECT_FALSE(result.Service->LoggedIn);
+  EXPECT_TRUE(service_.Requests().empty());
+  const std::string report = UploadReportText(result, Author());
+  EXPECT_NE(report.find("Access to Zentaro service denied: The proxy must be given as host:port"),
+            std::string::npos)
+      << report;
+}
+
 // A store the target refuses is a line of the report; an earlier file of
 // that name on the server stays.
 TEST_F(UploadRunTest, RefusedStoreIsReportedAndKeepsTheEarlierFile) {

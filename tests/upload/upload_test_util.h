@@ -59,6 +59,7 @@ class TLoopbackSocket {
   TLoopbackSocket(const TLoopbackSocket&) = delete;
   TLoopbackSocket& operator=(const TLoopbackSocket&) = delete;
   int Port() const { return port_; }
+  int Fd() const { return fd_; }
 
  private:
   int fd_ = -1;

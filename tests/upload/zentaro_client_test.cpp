@@ -239,6 +239,28 @@ TEST_F(ZentaroClientTest, ProxyFromTheEnvironmentIsNeverUsed) {
   EXPECT_EQ(service_.Requests().size(), 1u);
 }
 
+// A proxy named in the settings carries every request, whatever proxy the
+// environment names and also when its no_proxy says to go around proxies.
+TEST_F(ZentaroClientTest, TheNamedProxyCarriesTheRequests) {
+  test::TFakeProxy named(R"({"token": "through-the-named-proxy"})");
+  test::TFakeProxy other(R"({"token": "from-the-other-proxy"})");
+  ASSERT_NE(named.Port(), 0);
+  ASSERT_NE(other.Port(), 0);
+  auto variables = test::AllProxiesAt("http://127.0.0.1:" + std::to_string(other.Port()));
+  for (auto& [name, value] : variables)
+    if (name == "no_proxy" || name == "NO_PROXY")
+      value = "*";
+  const test::TScopedEnv env(variables);
+  service_.Answer(kLoginPath, {200, R"({"token": "from-the-service"})"});
+  author_.ZentaroProxy = "http://127.0.0.1:" + std::to_string(named.Port());
+  TKovraZentaroUpload state;
+  EXPECT_TRUE(ZentaroLogin(state, author_));
+  EXPECT_EQ(state.Token, "through-the-named-proxy");
+  EXPECT_EQ(named.Connections(), 1);
+  EXPECT_EQ(other.Connections(), 0);
+  EXPECT_TRUE(service_.Requests().empty());
+}
+
 // An answer that trickles in a few bytes a second keeps moving, so only the
 // request's own limit ends it (30 s in the program, the test's wait here).
 TEST_F(ZentaroClientTest, TricklingAnswerEndsAtTheRequestsLimit) {
