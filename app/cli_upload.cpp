@@ -200,21 +200,11 @@ int RunUploadCommand(const std::vector<std::string>& args) {
     }
   const bool finished = WorkOutbox(journal.Folder(), config, {queued.Batch});
 
-  TUploadResult result = OutboxBatchResult(queued, journal.ItemsOfBatch(queued.Batch), author);
   // The collection gathers what this upload brought to the service, once
   // every item of it has ended (not after an interrupt).
-  if (finished && result.Service && result.Service->LoggedIn && author.ZentaroEmbedIntoCollection &&
-      std::any_of(result.Service->Assets.begin(), result.Service->Assets.end(),
-                  [](const auto& asset) { return asset->Uploaded; })) {
-    if (const auto batch = journal.Batch(queued.Batch))
-      result.Service->CollectionName = batch->CollectionName;
-    const TZentaroAuthorFields fields = ZentaroAuthorFieldsOf(author);
-    if (ZentaroLogin(*result.Service, fields))
-      ZentaroEmbedIntoCollection(*result.Service, fields);
-    else
-      result.Service->CollectionError = result.Service->LoginError;
-    result.Service->LoggedIn = true;
-  }
+  const TUploadResult result =
+      finished ? FinishOutboxBatch(journal, queued, author, settings.ZentaroProxy())
+               : OutboxBatchResult(queued, journal.ItemsOfBatch(queued.Batch), author);
   std::cerr << Tr(rs::FilesUploaded) << ' ' << result.UploadedCount << '\n';
   std::cout << PrintableText(UploadReportText(result, result.Author)) << '\n';
   // A server met for the first time is never trusted here: the user compares

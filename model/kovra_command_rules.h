@@ -23,6 +23,7 @@ enum class TCommand {
   DataPaste,
   ApplyTemplate,  // a template (the chosen or the last one used) on the ticked photos
   Templates,      // the template dialog
+  Outbox,         // the outbox window
 };
 
 // What the rules look at.

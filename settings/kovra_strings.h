@@ -228,8 +228,8 @@ inline constexpr TResString TrustCertificateQuestion{
     "The certificate of %s is not trusted by this computer. Its SHA-256 fingerprint is\n%s\n\n"
     "Compare it with the fingerprint the server's owner gave you. Trust exactly this "
     "certificate for %s?"};
-inline constexpr TResString TrustedUploadAgain{
-    "Trusted. Upload the photos again to send them to %s."};
+inline constexpr TResString TrustedSendingNow{
+    "Trusted. The photos that waited for %s are being sent."};
 inline constexpr TResString TrustNotStored{"The trust could not be stored: %s"};
 // The settings dialog: a trusted certificate typed that is no fingerprint
 // (the target's name).

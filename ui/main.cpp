@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 #include <tuple>
 
 #include "model/kovra_grid_shape.h"
@@ -24,7 +25,10 @@
 #include "ui/kovra_tr.h"
 #include "ui/main_editor_panel.h"
 #include "ui/main_grid_controller.h"
+#include "ui/main_outbox_job.h"
 #include "ui/main_thumbnail_job.h"
+#include "ui/outbox.h"
+#include "upload/kovra_outbox_journal.h"
 
 namespace kovra::ui {
 
@@ -228,6 +232,12 @@ void TfrmMain::FormShow() {
   if (settings_.SplitVert() > 0)
     editor_->SetTopHeight(settings_.SplitVert());
   sbrPanel0_->setFixedWidth(sbrPanel0_->fontMetrics().horizontalAdvance("000/000") + 5);
+  // What an earlier run left in the outbox goes on without a question; a
+  // user who never uploaded has no outbox to open.
+  std::error_code error;
+  if (std::filesystem::exists(TOutboxJournal::DefaultFolder() / "outbox.db", error))
+    QMetaObject::invokeMethod(
+        this, [this] { StartOutbox(); }, Qt::QueuedConnection);
 }
 
 void TfrmMain::StoreGeometry() {
@@ -256,14 +266,14 @@ bool TfrmMain::FormCloseQuery() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  // The run holds copies of the photos and sends on its own thread: the
-  // window may go only after it has ended, and only if the user says so.
+  // The Upload command is still asking its questions: the window closes
+  // once it has returned, through this same way.
   if (upload_running_) {
     event->ignore();
-    AskToCancelUploadAndClose();
+    close_after_upload_ = true;
     return;
   }
-  if (busy_ || !FormCloseQuery()) {
+  if (busy_ || !FormCloseQuery() || !AskAboutOutboxAtClose()) {
     event->ignore();
     return;
   }

@@ -8,7 +8,8 @@
 // main_actions.cpp (the actions, menus and their enabling),
 // main_toolbar.cpp, main_status.cpp (status bar and progress),
 // main_commands.cpp (ticking, clipboard, save and the dialogs),
-// main_files.cpp (adding and removing photos), main_upload.cpp and
+// main_files.cpp (adding and removing photos), main_upload.cpp (the
+// Upload command and the outbox) and
 // main_templates.cpp (the templates menu and the code files).
 #pragma once
 
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,8 @@
 #include "model/kovra_command_rules.h"
 #include "settings/kovra_settings_items.h"
 #include "ui/photo_list.h"
+#include "upload/kovra_outbox_queue.h"
+#include "upload/kovra_outbox_sender.h"
 #include "upload/kovra_upload_run.h"
 #include "upload/kovra_upload_save.h"
 
@@ -46,6 +50,8 @@ class TDrawGrid;
 class TEditorPanel;
 class TGridController;
 class TThumbnailJob;
+class TOutboxJob;
+class TfrmOutbox;
 
 // How a command runs: whether the focused field's typed text is committed
 // into the ticked photos first, and whether it is a long command that shows
@@ -72,7 +78,11 @@ class TfrmMain : public QMainWindow {
   bool CanPaste() const { return can_paste_; }
   // The editor holds an edit not yet written into the ticked photos.
   bool IsSomethingChanged() const;
+  // The status bar's texts: 0 the ticked count, 1 the message, 2 the
+  // outbox's state.
   QString StatusText(int panel) const;
+  // The outbox window while it is open (tests).
+  TfrmOutbox* OutboxWindow() const { return frmOutbox_; }
   // The caption the card of a photo shows at the grid's present width.
   QString CardCaption(int index) const;
 
@@ -199,17 +209,27 @@ class TfrmMain : public QMainWindow {
   // question is asked for one whose picture changed on disk) and returned
   // with the reason, the others are written all the same.
   std::vector<TSaveFailure> SaveBeforeUploadWithProgress();
-  // A close request while an upload runs: asks whether to cancel the upload
-  // and close; on yes the run is cancelled and the window closes once it has
-  // ended (through the usual close, with its save question).
-  void AskToCancelUploadAndClose();
-  // Runs the upload on a worker thread while the window goes on, and returns
-  // its result; indexes maps the job's photos to the list's positions.
-  TUploadResult RunUploadInBackground(TUploadJob job, std::vector<int> indexes);
-  // The status bar's progress bar and Cancel button of a running upload.
-  void ShowUploadProgress(bool shown);
-  void UploadPhotoDone(int index, const TPhotoOutcome& outcome);
-  void UploadStage(const TUploadStage& stage);
+  // The outbox's job, made and started at the first need (a journal left
+  // from before is taken up when the window is shown). Raises EOutboxError.
+  TOutboxJob& Outbox();
+  // Outbox() at the window's start, an error shown rather than raised.
+  void StartOutbox();
+  // The Outbox command: the outbox window, beside this one.
+  void actOutboxExecute();
+  // The list position of the photo of that file, or -1.
+  int PhotoIndexOf(const std::string& file_name) const;
+  // What the outbox tells the window.
+  void OutboxQueued(int token, const std::shared_ptr<const TQueuedUpload>& queued);
+  void OutboxProgress(const TOutboxProgress& progress);
+  void OutboxItemDone(const TOutboxItem& item);
+  void OutboxBatchEnded(const std::shared_ptr<const TUploadResult>& result);
+  // The status bar's outbox field ("Sending 3 of 20 · 2 failed").
+  void ShowOutboxState();
+  // The question of a close while items wait in the outbox; true when the
+  // window may close now (the items left for the next start), false when it
+  // stays (it closes by itself once they are sent, when the user chose to
+  // wait).
+  bool AskAboutOutboxAtClose();
 
   // Templates and codes (main_templates.cpp).
   void CreateTemplateMenu(QMenu* menu);
@@ -236,14 +256,28 @@ class TfrmMain : public QMainWindow {
   // The editor's wanted enabled state, applied by tmrSetControlsAccess.
   bool controls_enabled_ = false;
   bool busy_ = false;
-  // An upload runs: every action stays disabled, whatever asks for the
-  // actions to be set again meanwhile (ticking in the grid does).
+  // An Upload command is saving and checking before it queues: every action
+  // stays disabled, whatever asks for the actions to be set again meanwhile
+  // (ticking in the grid does). The sending itself keeps nothing disabled.
   bool upload_running_ = false;
-  std::atomic<bool> upload_cancel_{false};
-  // The user chose to cancel the running upload and close the window.
+  // The user asked to close while the Upload command asked its questions.
   bool close_after_upload_ = false;
-  // Photos sent so far by the running upload.
-  int uploaded_count_ = 0;
+  // The outbox: its job, the files of the photos of each Upload being
+  // queued (by token), and the outbox window while it is open.
+  std::unique_ptr<TOutboxJob> outbox_;
+  int upload_token_ = 0;
+  std::map<int, std::vector<std::string>> queued_files_;
+  TfrmOutbox* frmOutbox_ = nullptr;
+  // Close once nothing is left in the outbox (the user chose to wait).
+  bool close_when_outbox_empty_ = false;
+
+ public:
+  // The transfer options of the outbox made after this call (tests: a CA
+  // file, short waits).
+  void SetOutboxWebOptions(TWebTestOptions options) { outbox_web_ = std::move(options); }
+
+ private:
+  TWebTestOptions outbox_web_;
   // The loaded code files; null when none is chosen.
   std::shared_ptr<const TCodeTable> codes_;
 
@@ -264,6 +298,7 @@ class TfrmMain : public QMainWindow {
   QAction* actPaste_ = nullptr;
   QAction* actSave_ = nullptr;
   QAction* actUpload_ = nullptr;
+  QAction* actOutbox_ = nullptr;
   QAction* actSettings_ = nullptr;
   QAction* actAbout_ = nullptr;
   QAction* actDataCopy_ = nullptr;
@@ -293,8 +328,8 @@ class TfrmMain : public QMainWindow {
   QProgressBar* pbrAdding_ = nullptr;
   // Stops the running add (the jobs' Cancel).
   QPushButton* btnCancelAdding_ = nullptr;
-  QProgressBar* pbrUpload_ = nullptr;
-  QPushButton* btnUploadCancel_ = nullptr;
+  // The outbox's state in a few words.
+  QLabel* lblOutbox_ = nullptr;
 
   QTimer tmrSetControlsAccess_{this};
   QTimer tmrStatusBarCleaning_{this};

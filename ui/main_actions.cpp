@@ -101,6 +101,8 @@ void TfrmMain::CreateActions() {
        &W::actSaveExecute},
       {&actUpload_, C::Upload, "actUpload", N_("Upload"), "Edit", 9,
        QKeySequence(Qt::CTRL | Qt::Key_U), &W::actUploadExecute},
+      {&actOutbox_, C::Outbox, "actOutbox", N_("Outbox"), "File", -1,
+       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U), &W::actOutboxExecute},
       {&actSettings_, C::Settings, "actSettings", N_("Settings"), "Edit", 1, none,
        &W::actSettingsExecute},
       {&actAbout_, C::About, "actAbout", N_("About"), "Help", 11, QKeySequence(Qt::Key_F1),
@@ -143,7 +145,10 @@ void TfrmMain::CreateMenus() {
   QMenuBar* mnuMain = menuBar();
   mnuMain->setObjectName("mnuMain");
   AddMenu(mnuMain, "mnuFile", TrQ("File"),
-          {{actAddFromFolder_, actAddFromFile_}, {actRemove_}, {actSave_, actUpload_}, {actExit_}});
+          {{actAddFromFolder_, actAddFromFile_},
+           {actRemove_},
+           {actSave_, actUpload_, actOutbox_},
+           {actExit_}});
   AddMenu(mnuMain, "mnuEdit", TrQ("Edit"),
           {{actSelectAll_, actSelectNone_, actInvertSelection_},
            {actCopy_, actPaste_},
@@ -166,7 +171,7 @@ void TfrmMain::BindShortcuts() {
   // The others work wherever the focus is in the window, also with its menu
   // bar hidden.
   for (QAction* action : {actAddFromFolder_, actAddFromFile_, actSelectNone_, actSave_, actUpload_,
-                          actAbout_, actApplyLastTemplate_})
+                          actOutbox_, actAbout_, actApplyLastTemplate_})
     addAction(action);
 }
 

@@ -37,10 +37,15 @@ void TfrmMain::CreateStatusBar() {
   sbrMain_->addWidget(sbrPanel1_, 1);
   sbrMain_->addPermanentWidget(pbrAdding_);
   sbrMain_->addPermanentWidget(btnCancelAdding_);
+  lblOutbox_ = new QLabel(sbrMain_);
+  lblOutbox_->setObjectName("lblOutbox");
+  sbrMain_->addPermanentWidget(lblOutbox_);
   setStatusBar(sbrMain_);
 }
 
 QString TfrmMain::StatusText(int panel) const {
+  if (panel == 2)
+    return lblOutbox_->text();
   return panel == 0 ? sbrPanel0_->text() : sbrPanel1_->text();
 }
 

@@ -1,17 +1,14 @@
-// The Upload command: it saves pending edits, makes the checks with their
-// dialogs, lets the user choose the targets, then runs the upload on a worker
-// thread while the window stays alive (status bar progress and a Cancel
-// button), marks the photos that arrived and shows the report.
-#include <QApplication>
+// The Upload command and the outbox: the command saves pending edits, makes
+// the checks with their dialogs, lets the user choose the targets, then hands
+// the photos to the outbox, which queues and sends them on its own threads
+// while the window goes on. The window follows it: the stage of the transfer
+// and the outbox's state in the status bar, the photos' marks, the report of
+// each Upload once its items have ended.
 #include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QStatusBar>
 
 #include <exception>
 #include <filesystem>
-#include <optional>
-#include <thread>
 
 #include "base/kovra_errors.h"
 #include "base/kovra_process.h"
@@ -26,8 +23,11 @@
 #include "ui/main.h"
 #include "ui/main_editor_panel.h"
 #include "ui/main_grid_controller.h"
+#include "ui/main_outbox_job.h"
+#include "ui/outbox.h"
 #include "ui/report.h"
 #include "ui/targets.h"
+#include "upload/kovra_outbox_journal.h"
 #include "upload/kovra_server_trust.h"
 #include "upload/kovra_upload_checks.h"
 #include "upload/kovra_upload_report.h"
@@ -78,20 +78,10 @@ void ShowMessage(QWidget* parent, const TUploadMessage& message) {
   AskQuestion(parent, question);
 }
 
-// The arrow with the busy mark: the window still takes clicks (Cancel) while
-// the run works.
-class TBusyCursor {
- public:
-  TBusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-  ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-  TBusyCursor(const TBusyCursor&) = delete;
-  TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
-
-// Asks about every server the run met for the first time and could not
-// trust, after the report: the question cannot wait inside the run, which
-// works on another thread, and the photos went nowhere meanwhile, so the
-// user trusts and uploads again. "No" is the default: trusting must be a
+// Asks about every server an Upload met for the first time and could not
+// trust, after its report: the question cannot wait inside the sender, which
+// works on another thread; the items wait for the user meanwhile and go again
+// once the server is trusted. "No" is the default: trusting must be a
 // decision. Returns whether anything was trusted.
 bool AskToTrust(QWidget* parent, const std::vector<TTrustOffer>& offers,
                 const std::filesystem::path& config) {
@@ -116,7 +106,7 @@ bool AskToTrust(QWidget* parent, const std::vector<TTrustOffer>& offers,
       trusted = true;
       TQuestion done;
       done.title = TrQ(rs::TrustTitle);
-      done.text = ToQString(Tr(rs::TrustedUploadAgain, {offer.TargetName}));
+      done.text = ToQString(Tr(rs::TrustedSendingNow, {offer.TargetName}));
       done.buttons = {TDialogButton::Ok};
       done.default_button = TDialogButton::Ok;
       AskQuestion(parent, done);
@@ -238,130 +228,186 @@ void TfrmMain::actUploadExecute() {
   // The user may have asked to close while a dialog above waited.
   if (close_after_upload_)
     return;
-  uploaded_count_ = 0;
-  tmrStatusBarCleaning_.stop();
-  const TUploadResult result = RunUploadInBackground(std::move(job), std::move(ticked));
-  uploaded_count_ = 0;
-  // Whoever chose to cancel and close has no use for the report.
-  if (close_after_upload_)
-    return;
-
-  TfrmReport report(this);
-  report.ShowIt(UploadResultText(result), result.Service.get(), result.Author,
-                FailureLines(result.Failures));
-  // A certificate trusted now is stored with its target in the file; the
-  // next upload reads the targets from these settings.
-  if (AskToTrust(this, TrustOffers(result.Failures), KovraConfigFileFullName()))
-    RefreshSettings(settings_, KovraConfigFileFullName());
+  // From here the outbox's threads do the work: the copies, the numbers and
+  // the items are made on one, the sending on another, and the window is
+  // free again at once (a second Upload queues more).
+  const int token = ++upload_token_;
+  std::vector<std::string>& queued_files = queued_files_[token];
+  for (const TUploadPhoto& photo : job.Photos)
+    queued_files.push_back(photo.FileName);
+  Outbox().Queue(std::move(job), token);
+  SetStatusText(1, TrQ("Queuing photos: %1").arg(ticked.size()));
 }
 
-void TfrmMain::AskToCancelUploadAndClose() {
-  // Asked once; the run is ending and the window closes after it.
-  if (close_after_upload_)
-    return;
-  TQuestion question;
-  question.title = TrQ(rs::UploadRunningTitle);
-  question.text = TrQ(rs::CancelUploadAndClose);
-  question.buttons = {TDialogButton::Yes, TDialogButton::No};
-  question.default_button = TDialogButton::No;
-  if (AskQuestion(this, question) != TDialogButton::Yes || !upload_running_)
-    return;
-  close_after_upload_ = true;
-  upload_cancel_ = true;
-  if (btnUploadCancel_ != nullptr)
-    btnUploadCancel_->setEnabled(false);
-}
-
-TUploadResult TfrmMain::RunUploadInBackground(TUploadJob job, std::vector<int> indexes) {
-  const TBusyCursor cursor;
-  upload_cancel_ = false;
-  ShowUploadProgress(true);
-  const TScopeExit hide([this] { ShowUploadProgress(false); });
-
-  // The hooks run on the worker; what they tell reaches the window through
-  // its event queue, so only this thread touches the photos and the settings.
-  TUploadHooks hooks;
-  hooks.Cancel = &upload_cancel_;
-  hooks.PhotoDone = [this, indexes](std::size_t photo, const TPhotoOutcome& outcome) {
-    QMetaObject::invokeMethod(
-        this, [this, index = indexes.at(photo), outcome] { UploadPhotoDone(index, outcome); },
-        Qt::QueuedConnection);
-  };
-  hooks.Stage = [this](const TUploadStage& stage) {
-    QMetaObject::invokeMethod(
-        this, [this, stage] { UploadStage(stage); }, Qt::QueuedConnection);
-  };
-  hooks.Progress = [this](std::uint64_t done, std::uint64_t total) {
-    const int share = total == 0 ? 1000 : static_cast<int>(done * 1000 / total);
-    QMetaObject::invokeMethod(
-        this, [this, share] { pbrUpload_->setValue(share); }, Qt::QueuedConnection);
-  };
-  // Each agency file's number is taken from the configuration file under its
-  // lock, the counter past it stored there first; the window's own copy of the
-  // counter is left alone, so closing the window never writes an older one.
-  hooks.NextAgencyNumber = [config = KovraConfigFileFullName()] { return TakeDailyNumber(config); };
-
-  std::optional<TUploadResult> result;
-  std::exception_ptr failure;
-  bool finished = false;
-  std::thread worker([&] {
-    try {
-      result.emplace(RunUpload(std::move(job), hooks));
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    QMetaObject::invokeMethod(
-        this, [&finished] { finished = true; }, Qt::QueuedConnection);
-  });
-  // The window goes on meanwhile; the quit of a nested loop cannot end this
-  // wait, only the end of the run does.
-  while (!finished)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  worker.join();
-  // The last stage told would otherwise stay, as if a transfer still ran
-  // (after Cancel it is the one that was cut off).
-  SetStatusText(1, TrQ(rs::FilesUploaded) + " " + QString::number(uploaded_count_));
-  if (failure)
-    std::rethrow_exception(failure);
-  return std::move(*result);
-}
-
-void TfrmMain::ShowUploadProgress(bool shown) {
-  if (pbrUpload_ == nullptr) {
-    pbrUpload_ = new QProgressBar(sbrMain_);
-    pbrUpload_->setObjectName("pbrUpload");
-    pbrUpload_->setMaximumWidth(200);
-    pbrUpload_->setRange(0, 1000);
-    pbrUpload_->setTextVisible(false);
-    btnUploadCancel_ = new QPushButton(TrQ("Cancel"), sbrMain_);
-    btnUploadCancel_->setObjectName("btnUploadCancel");
-    connect(btnUploadCancel_, &QPushButton::clicked, this, [this] {
-      upload_cancel_ = true;
-      btnUploadCancel_->setEnabled(false);
+TOutboxJob& TfrmMain::Outbox() {
+  if (!outbox_) {
+    // Raises EOutboxError when the journal cannot be opened: the command
+    // that needed it reports it.
+    outbox_ = std::make_unique<TOutboxJob>(TOutboxJournal::DefaultFolder(),
+                                           KovraConfigFileFullName(), outbox_web_, this);
+    connect(outbox_.get(), &TOutboxJob::Queued, this, &TfrmMain::OutboxQueued);
+    connect(outbox_.get(), &TOutboxJob::QueueFailed, this,
+            [this](int token, const QString& reason) {
+              queued_files_.erase(token);
+              ShowError(this, reason);
+              ShowOutboxState();
+            });
+    connect(outbox_.get(), &TOutboxJob::Progress, this, &TfrmMain::OutboxProgress);
+    connect(outbox_.get(), &TOutboxJob::ItemDone, this, &TfrmMain::OutboxItemDone);
+    connect(outbox_.get(), &TOutboxJob::BatchEnded, this, &TfrmMain::OutboxBatchEnded);
+    connect(outbox_.get(), &TOutboxJob::Idle, this, [this] {
+      ShowOutboxState();
+      if (close_when_outbox_empty_ && !outbox_->HasOpenItems()) {
+        close_when_outbox_empty_ = false;
+        close();
+      }
     });
-    sbrMain_->addPermanentWidget(pbrUpload_);
-    sbrMain_->addPermanentWidget(btnUploadCancel_);
+    outbox_->Start();
   }
-  pbrUpload_->setValue(0);
-  btnUploadCancel_->setEnabled(true);
-  pbrUpload_->setVisible(shown);
-  btnUploadCancel_->setVisible(shown);
+  return *outbox_;
 }
 
-void TfrmMain::UploadStage(const TUploadStage& stage) {
-  // A stage told after Cancel was pressed would read as if the run went on.
-  if (upload_cancel_)
-    return;
+void TfrmMain::StartOutbox() {
+  try {
+    Outbox();
+    ShowOutboxState();
+  } catch (const std::exception& e) {
+    ShowError(this, ToQString(e.what()));
+  }
+}
+
+void TfrmMain::actOutboxExecute() {
+  if (frmOutbox_ == nullptr) {
+    frmOutbox_ = new TfrmOutbox(Outbox(), this);
+    frmOutbox_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(frmOutbox_, &QObject::destroyed, this, [this] { frmOutbox_ = nullptr; });
+  }
+  frmOutbox_->Refresh();
+  frmOutbox_->show();
+  frmOutbox_->raise();
+  frmOutbox_->activateWindow();
+}
+
+int TfrmMain::PhotoIndexOf(const std::string& file_name) const {
+  for (int i = 0; i < photos_->Count(); ++i)
+    if (photos_->Facts(i).FileName == file_name)
+      return i;
+  return -1;
+}
+
+void TfrmMain::OutboxQueued(int token, const std::shared_ptr<const TQueuedUpload>& queued) {
+  const auto files = queued_files_.find(token);
+  if (files != queued_files_.end()) {
+    // The copies carry the marks of an upload; the photos in memory get them
+    // too, and keep them with their next save. Photos are found by their
+    // file: the list may have changed meanwhile.
+    for (std::size_t i = 0; i < files->second.size() && i < queued->Stamped.size(); ++i) {
+      const int index = PhotoIndexOf(files->second[i]);
+      if (queued->Stamped[i] && index >= 0) {
+        TPhotoOutcome outcome;
+        outcome.Stamped = true;
+        photos_->AfterUpload(index, outcome);
+      }
+    }
+    queued_files_.erase(files);
+  }
+  ShowOutboxState();
+}
+
+void TfrmMain::OutboxProgress(const TOutboxProgress& progress) {
+  TUploadStage stage;
+  stage.Stage = progress.Stage;
+  stage.FileName = progress.Item.Remote;
+  stage.TargetName =
+      progress.Item.Kind == TOutboxKind::Service ? std::string("Zentaro") : progress.Item.Target;
+  stage.Percent = progress.Percent;
   SetStatusText(1, ToQString(UploadStageText(stage)));
 }
 
-void TfrmMain::UploadPhotoDone(int index, const TPhotoOutcome& outcome) {
-  photos_->AfterUpload(index, outcome);
-  if (!outcome.Uploaded)
+void TfrmMain::OutboxItemDone(const TOutboxItem& item) {
+  if (item.State == TOutboxState::Sent) {
+    // Uploaded once every item of the photo in its Upload has been sent.
+    bool all_sent = true;
+    try {
+      for (const TOutboxItem& other : Outbox().Items())
+        if (other.Batch == item.Batch && other.Photo == item.Photo &&
+            other.State != TOutboxState::Sent)
+          all_sent = false;
+    } catch (const std::exception&) {
+      all_sent = false;
+    }
+    const int index = PhotoIndexOf(item.Photo);
+    if (all_sent && index >= 0) {
+      TPhotoOutcome outcome;
+      outcome.Uploaded = true;
+      outcome.Complete = true;
+      photos_->AfterUpload(index, outcome);
+      grid_->Repaint();
+    }
+  }
+  ShowOutboxState();
+}
+
+void TfrmMain::OutboxBatchEnded(const std::shared_ptr<const TUploadResult>& result) {
+  // The report waits beside the window; nothing stops for it.
+  auto* report = new TfrmReport(this);
+  report->setAttribute(Qt::WA_DeleteOnClose);
+  report->setModal(false);
+  report->FillIt(UploadResultText(*result), result->Service.get(), result->Author,
+                 FailureLines(result->Failures));
+  report->show();
+  SetStatusText(1, TrQ(rs::FilesUploaded) + " " + QString::number(result->UploadedCount));
+  tmrStatusBarCleaning_.start();
+  const std::vector<TTrustOffer> offers = TrustOffers(result->Failures);
+  if (offers.empty())
     return;
-  ++uploaded_count_;
-  SetStatusText(1, TrQ(rs::FilesUploaded) + " " + QString::number(uploaded_count_));
-  grid_->Repaint();
+  // Asked once the report is on screen, from the event queue rather than
+  // from inside the signal.
+  QMetaObject::invokeMethod(
+      this,
+      [this, offers] {
+        if (!AskToTrust(this, offers, KovraConfigFileFullName()))
+          return;
+        // A certificate trusted now is stored with its target in the file;
+        // the items that waited for it go again at once.
+        RefreshSettings(settings_, KovraConfigFileFullName());
+        for (const TTrustOffer& offer : offers)
+          Outbox().RetryTarget(offer.TargetName);
+      },
+      Qt::QueuedConnection);
+}
+
+void TfrmMain::ShowOutboxState() {
+  if (!outbox_)
+    return;
+  try {
+    lblOutbox_->setText(OutboxSummaryText(outbox_->Items()));
+  } catch (const std::exception&) {
+    lblOutbox_->setText(TrQ("Outbox unavailable"));
+  }
+}
+
+bool TfrmMain::AskAboutOutboxAtClose() {
+  if (!outbox_ || !outbox_->HasOpenItems())
+    return true;
+  TQuestion question;
+  question.title = TrQ("Outbox");
+  question.text = TrQ(
+      "Photos are still waiting in the outbox.\n\nYes waits until they are sent, then closes the "
+      "window; No leaves them for the next start of Kovra or of \"kovra-cli outbox run\".");
+  question.buttons = {TDialogButton::Yes, TDialogButton::No, TDialogButton::Cancel};
+  question.default_button = TDialogButton::Yes;
+  switch (AskQuestion(this, question)) {
+    case TDialogButton::Yes:
+      close_when_outbox_empty_ = true;
+      return false;
+    case TDialogButton::No:
+      // The transfer under way is cut; its item waits as it was.
+      outbox_->Stop();
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace kovra::ui

@@ -1,10 +1,15 @@
 #include "upload/kovra_outbox_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <string>
 
 #include "settings/kovra_lists.h"
+#include "settings/kovra_strings.h"
+#include "upload/kovra_upload_report.h"
+#include "upload/kovra_web_mac.h"
+#include "upload/kovra_zentaro_fields.h"
 
 namespace kovra {
 
@@ -55,6 +60,12 @@ TUploadFailure FailureOf(const TOutboxItem& item, TUploadFailureKind kind) {
 }
 
 }  // namespace
+
+std::string OutboxItemReason(const TOutboxItem& item) {
+  if (item.Reason == 0)
+    return {};
+  return FailureReasonText(FailureOf(item, static_cast<TUploadFailureKind>(item.Reason)));
+}
 
 std::string OutboxFingerprintDetail(const std::string& seen, const std::string& trusted) {
   return trusted.empty() ? seen : seen + " " + trusted;
@@ -121,6 +132,26 @@ TUploadResult OutboxBatchResult(const TQueuedUpload& queued, const std::vector<T
     if (sent[i] > 0 && missed[i] == 0)
       ++result.CompleteCount;
   }
+  return result;
+}
+
+TUploadResult FinishOutboxBatch(TOutboxJournal& journal, const TQueuedUpload& queued,
+                                const TKovraAuthorSettings& author,
+                                const std::string& proxy_setting, const TWebTestOptions& web) {
+  TUploadResult result = OutboxBatchResult(queued, journal.ItemsOfBatch(queued.Batch), author);
+  TKovraZentaroUpload* service = result.Service.get();
+  if (service == nullptr || !service->LoggedIn || !author.ZentaroEmbedIntoCollection ||
+      std::none_of(service->Assets.begin(), service->Assets.end(),
+                   [](const auto& asset) { return asset->Uploaded; }))
+    return result;
+  if (const auto batch = journal.Batch(queued.Batch))
+    service->CollectionName = batch->CollectionName;
+  const std::optional<TZentaroAuthorFields> fields = ZentaroAuthorFieldsOf(author, proxy_setting);
+  if (fields && ZentaroLogin(*service, *fields, {}, web))
+    ZentaroEmbedIntoCollection(*service, *fields, {}, web);
+  else
+    service->CollectionError = fields ? service->LoginError : Tr(rs::ServiceProxyRefused);
+  service->LoggedIn = true;
   return result;
 }
 

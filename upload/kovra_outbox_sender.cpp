@@ -12,6 +12,7 @@
 #include "base/kovra_file.h"
 #include "settings/kovra_known_hosts.h"
 #include "settings/kovra_settings.h"
+#include "settings/kovra_strings.h"
 #include "settings/kovra_upload_protocol.h"
 #include "upload/kovra_agency_name.h"
 #include "upload/kovra_local_copy.h"
@@ -357,7 +358,12 @@ class TTargetWorker {
     const TKovraAuthorSettings author = settings_->AuthorSettingsList().Count() > 0
                                             ? settings_->AuthorSettingsList().Items(0)
                                             : TKovraAuthorSettings{};
-    const TZentaroAuthorFields fields = ZentaroAuthorFieldsOf(author);
+    const std::optional<TZentaroAuthorFields> with_proxy =
+        ZentaroAuthorFieldsOf(author, settings_->ZentaroProxy());
+    if (!with_proxy)
+      return {TVerdict::HoldAll, TUploadFailureKind::ServiceDenied, Tr(rs::ServiceProxyRefused), 0,
+              0};
+    const TZentaroAuthorFields& fields = *with_proxy;
     auto& state = services_[item.Batch];
     if (!state || !state->LoggedIn) {
       state = std::make_unique<TKovraZentaroUpload>();
@@ -443,6 +449,11 @@ class TTargetWorker {
     if (attempt.Verdict == TVerdict::HoldAll)
       journal_.HoldTarget(target_, item.Reason, item.Detail);
     const std::optional<TOutboxItem> stored = journal_.Item(item.Id);
+    // Cancelled while it was sent: what the server holds of it under the
+    // temporary name would stay there for good.
+    if (stored && stored->State == TOutboxState::Cancelled && attempt.Verdict != TVerdict::Sent &&
+        UsesTemporaryName() && session_)
+      session_->Delete(TemporaryUploadName(item.Remote));
     if (stored && IsEndedState(stored->State))
       RemoveUnneededSpoolFiles(journal_, {stored->Spool});
     if (stored && shared_.options.ItemDone) {
@@ -524,8 +535,11 @@ void RunOutbox(const TOutboxSenderOptions& options) {
       wait = std::min(milliseconds(*due - now), milliseconds(std::chrono::minutes(2)));
     // A stop must not wait out a two-minute back-off.
     for (milliseconds left = wait; left.count() > 0 && !shared.Stopping();
-         left -= std::min(left, kPollOthers))
+         left -= std::min(left, kPollOthers)) {
+      if (options.Wake != nullptr && options.Wake->exchange(false))
+        break;
       options.Clock.Sleep(std::min(left, kPollOthers));
+    }
   }
 }
 

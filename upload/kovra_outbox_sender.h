@@ -60,6 +60,10 @@ struct TOutboxSenderOptions {
   // Set from any thread to stop: the transfer under way ends within about a
   // second, and its item waits again as it was (no attempt counted).
   const std::atomic<bool>* Cancel = nullptr;
+  // Set from any thread when items were queued or let go again: a wait for
+  // the next attempt ends within about half a second and the targets are
+  // looked at again. The sender clears it.
+  std::atomic<bool>* Wake = nullptr;
   // Called on the sending threads, one call at a time.
   std::function<void(const TOutboxProgress&)> Progress;
   // An item ended or now waits (for a retry or for the user), with its new

@@ -155,12 +155,17 @@ std::vector<std::string> ReportLines(const std::string& result_text,
   return lines;
 }
 
+std::string FailureReasonText(const TUploadFailure& failure) {
+  std::string reason = ReasonText(failure);
+  if (!failure.Detail.empty())
+    reason += ": " + failure.Detail;
+  return reason;
+}
+
 std::vector<std::string> FailureLines(const std::vector<TUploadFailure>& failures) {
   std::vector<std::string> lines;
   for (const TUploadFailure& failure : failures) {
-    std::string reason = ReasonText(failure);
-    if (!failure.Detail.empty())
-      reason += ": " + failure.Detail;
+    const std::string reason = FailureReasonText(failure);
     if (failure.TargetName.empty())
       lines.push_back(Tr(rs::FailureLineNoTarget, {failure.PhotoName, reason}));
     else

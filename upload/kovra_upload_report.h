@@ -36,6 +36,9 @@ std::vector<std::string> ReportLines(const std::string& result_text,
                                      const TKovraZentaroUpload* state,
                                      const TKovraAuthorSettings& author);
 
+// Why a photo did not reach a target, in words, with the detail.
+std::string FailureReasonText(const TUploadFailure& failure);
+
 // One line per failure: photo, target and reason, with the detail after ": ".
 std::vector<std::string> FailureLines(const std::vector<TUploadFailure>& failures);
 

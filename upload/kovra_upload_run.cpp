@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "settings/kovra_lists.h"
-#include "settings/kovra_proxy_address.h"
 #include "settings/kovra_settings.h"
 #include "settings/kovra_strings.h"
 #include "upload/kovra_agency_name.h"
@@ -135,11 +134,8 @@ class TRun {
     if (job_.UseService) {
       result_.Service = std::make_unique<TKovraZentaroUpload>();
       result_.Service->CollectionName = job_.CollectionName;
-      // The configuration file may have been edited by hand: a proxy that
-      // does not pass the setting's check is not used, nor is it passed by
-      // going directly instead.
-      if (const std::optional<std::string> proxy = ProxyAddress(job_.ZentaroProxy)) {
-        service_author.ZentaroProxy = *proxy;
+      if (const auto with_proxy = ZentaroAuthorFieldsOf(author_, job_.ZentaroProxy)) {
+        service_author = *with_proxy;
         logged_in_ = ZentaroLogin(*result_.Service, service_author, CancelOnly(), job_.Web);
       } else {
         result_.Service->LoginError = Tr(rs::ServiceProxyRefused);

@@ -1,6 +1,7 @@
 #include "upload/kovra_zentaro_fields.h"
 
 #include "model/kovra_keywords.h"
+#include "settings/kovra_proxy_address.h"
 
 namespace kovra {
 
@@ -37,6 +38,16 @@ TZentaroAssetFields ZentaroAssetFieldsOf(const TPhoto& photo) {
   fields.StateNat = photo.StateNat();
   fields.Country = photo.Country();
   fields.DateCreated = photo.DateCreated();
+  return fields;
+}
+
+std::optional<TZentaroAuthorFields> ZentaroAuthorFieldsOf(const TKovraAuthorSettings& author,
+                                                          const std::string& proxy_setting) {
+  const std::optional<std::string> proxy = ProxyAddress(proxy_setting);
+  if (!proxy)
+    return std::nullopt;
+  TZentaroAuthorFields fields = ZentaroAuthorFieldsOf(author);
+  fields.ZentaroProxy = *proxy;
   return fields;
 }
 

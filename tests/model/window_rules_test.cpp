@@ -95,7 +95,7 @@ TEST(TickRule, CommandSteps) {
 
 TEST(CommandRules, OnlyTheTextCommandsLeaveTheTypedTextUncommitted) {
   using C = TCommand;
-  for (int i = 0; i <= static_cast<int>(C::Templates); ++i) {
+  for (int i = 0; i <= static_cast<int>(C::Outbox); ++i) {
     const auto command = static_cast<C>(i);
     const bool in_field =
         command == C::DataCopy || command == C::DataCut || command == C::DataPaste;
@@ -105,8 +105,9 @@ TEST(CommandRules, OnlyTheTextCommandsLeaveTheTypedTextUncommitted) {
 
 TEST(CommandRules, EnablingByPhotosTicksAndState) {
   using C = TCommand;
-  const std::set<C> always = {C::AddFromFolder, C::AddFromFile, C::Exit,      C::Settings, C::About,
-                              C::DataCopy,      C::DataCut,     C::DataPaste, C::Templates};
+  const std::set<C> always = {C::AddFromFolder, C::AddFromFile, C::Exit,    C::Settings,
+                              C::About,         C::DataCopy,    C::DataCut, C::DataPaste,
+                              C::Templates,     C::Outbox};
   struct TCase {
     const char* name;
     TCommandFacts facts;
@@ -129,7 +130,7 @@ TEST(CommandRules, EnablingByPhotosTicksAndState) {
         C::ApplyTemplate}},
   };
   for (const TCase& c : cases) {
-    for (int i = 0; i <= static_cast<int>(C::Templates); ++i) {
+    for (int i = 0; i <= static_cast<int>(C::Outbox); ++i) {
       const auto command = static_cast<C>(i);
       const bool expected = always.contains(command) || c.enabled.contains(command);
       EXPECT_EQ(IsCommandEnabled(command, c.facts), expected) << c.name << ", command " << i;

@@ -279,7 +279,7 @@ class TestMainWindow : public QObject {
       return texts;
     };
     QCOMPARE(entries("mnuFile"), (QStringList{"&Add folder", "Add &file", "|", "&Remove", "|",
-                                              "&Save", "&Upload", "|", "&Exit"}));
+                                              "&Save", "&Upload", "&Outbox", "|", "&Exit"}));
     QCOMPARE(entries("mnuEdit"), (QStringList{"&Select all", "Select &none", "&Invert selection",
                                               "|", "&Copy", "&Paste", "|", "S&ettings"}));
     QCOMPARE(entries("mnuHelp"), QStringList{"&About"});
@@ -297,9 +297,9 @@ class TestMainWindow : public QObject {
     QTest::addColumn<bool>("busy");
     QTest::addColumn<QStringList>("enabled");
     // Apply last template stays off until a template was applied.
-    const QStringList always{"actAddFromFolder", "actAddFromFile", "actExit",
-                             "actSettings",      "actAbout",       "actDataCopy",
-                             "actDataCut",       "actDataPaste",   "actTemplates"};
+    const QStringList always{"actAddFromFolder", "actAddFromFile", "actExit",    "actSettings",
+                             "actAbout",         "actDataCopy",    "actDataCut", "actDataPaste",
+                             "actTemplates",     "actOutbox"};
     QTest::newRow("empty list") << 0 << TTicks{} << false << false << always;
     QTest::newRow("one photo, not ticked")
         << 1 << TTicks{} << false << false

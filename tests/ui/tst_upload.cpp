@@ -1,14 +1,16 @@
 // The Upload command through the real window: the check dialogs, the target
-// dialog, the run on its worker thread with the window alive (every action
-// disabled, progress and Cancel in the status bar), the marks and the report.
+// dialog, the outbox that queues and sends on its own threads while the
+// window stays fully usable (the outbox's state in the status bar, the
+// outbox window with its Cancel), the marks and the report that appears
+// beside the window once an Upload's items have ended.
 // The peers are real and on 127.0.0.1: two pyftpdlib targets (the agency's,
 // source "hlv", and a stock agency) and the stand-in of the service.
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -26,8 +28,10 @@
 #include "tests/upload/ftp_server.h"
 #include "tests/upload/secure_servers.h"
 #include "ui/kovra_toolkit.h"
+#include "ui/outbox.h"
 #include "ui/report.h"
 #include "ui/targets.h"
+#include "upload/kovra_outbox_journal.h"
 
 using kovra::test::TFakeService;
 using kovra::test::TFtpServer;
@@ -55,21 +59,19 @@ struct TQuestions {
   ~TQuestions() { kovra::ui::SetQuestionHandler(previous); }
 };
 
-// Watches the window while the run goes on: the samples are taken by a timer
-// of the interface thread, so they exist only if the window kept working.
+// Watches the window while the outbox sends: the samples are taken by a
+// timer of the interface thread, so they exist only if the window kept
+// working.
 struct TWatch {
   QTimer timer;
   int samples = 0;
   bool any_action_enabled = false;
-  bool progress_shown = false;
   QStringList status_texts;
   explicit TWatch(kovra::ui::TfrmMain& window) {
     QObject::connect(&timer, &QTimer::timeout, [this, &window] {
-      auto* bar = window.findChild<QProgressBar*>("pbrUpload");
-      if (bar == nullptr || !bar->isVisible())
+      if (!window.StatusText(2).startsWith("Sending"))
         return;
       ++samples;
-      progress_shown = true;
       for (QAction* action : window.findChildren<QAction*>())
         if (action->objectName().startsWith("act") && action->isEnabled())
           any_action_enabled = true;
@@ -80,6 +82,25 @@ struct TWatch {
     timer.start(5);
   }
 };
+
+// The text of the next report that appears beside the window, which is then
+// closed; nothing when none came within the time.
+std::optional<QString> NextReport(kovra::ui::TfrmMain& window,
+                                  std::chrono::seconds limit = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    for (auto* report : window.findChildren<kovra::ui::TfrmReport*>()) {
+      if (!report->isVisible())
+        continue;
+      const QString text = report->findChild<QPlainTextEdit*>("memReport")->toPlainText();
+      report->findChild<QPushButton*>("btnClose")->click();
+      QTest::qWait(0);  // the closed report goes away
+      return text;
+    }
+    QTest::qWait(10);
+  }
+  return std::nullopt;
+}
 
 // A status text of a transfer to the agency target of the file name.
 bool IsAgencyStage(const QString& text, const QString& file) {
@@ -92,7 +113,11 @@ bool IsAgencyStage(const QString& text, const QString& file) {
 // The window over three photos with every required field, saved; the
 // settings point at the peers and at a configuration file of the test's own.
 struct TUploadRig {
-  TRig rig{3};
+  // An outbox of the rig's own, set before the window starts: nothing an
+  // earlier case left is sent again.
+  TRig rig{3, [](TRig& r) {
+             qputenv("XDG_STATE_HOME", QByteArray::fromStdString((r.dir / "state").string()));
+           }};
   TFtpServer agency;
   TFtpServer stock{"stock", "stock-pass"};
   TFakeService service;
@@ -146,15 +171,14 @@ struct TUploadRig {
 
   kovra::TKovraAuthorSettings& Author() { return rig.settings.AuthorSettingsList().Items(0); }
 
-  // Presses Upload; returns the report's text, or nothing when no report came.
+  // Presses Upload; when the command queued the photos, waits for the
+  // report of this Upload and returns its text; nothing when the command
+  // stopped before it queued anything.
   std::optional<QString> Upload() {
-    std::optional<QString> report;
-    TOnModal<kovra::ui::TfrmReport> close([&report](kovra::ui::TfrmReport& window) {
-      report = window.findChild<QPlainTextEdit*>("memReport")->toPlainText();
-      window.findChild<QPushButton*>("btnClose")->click();
-    });
     rig.action("actUpload")->trigger();
-    return report;
+    if (!rig.window->StatusText(1).startsWith("Queuing photos"))
+      return std::nullopt;
+    return NextReport(*rig.window);
   }
   std::vector<bool> Marks() {
     std::vector<bool> marks;
@@ -177,7 +201,7 @@ struct TCloseWhileSending {
   bool closed = false;
   explicit TCloseWhileSending(TUploadRig& up, std::function<void()> before_close = {}) {
     QObject::connect(&timer, &QTimer::timeout, [this, &up, before_close] {
-      if (closed || !up.agency.Received("STOR 20261214_hlv_ABC_007.jpg"))
+      if (closed || !up.agency.Received("STOR 20261214_hlv_ABC_007.jpg.part"))
         return;
       closed = true;
       if (before_close)
@@ -233,19 +257,73 @@ class TestUpload : public QObject {
     QCOMPARE(up.rig.photo(1).IPTCData().GetApplicationString(65), std::string("Kovra"));
     QVERIFY(up.FilesUnchangedSinceTheSave());
 
-    // The counter was stored after every agency file.
+    // The counter was stored with the items, before anything was sent.
     kovra::TKovraSettings stored("en");
     kovra::LoadSettings(stored, up.rig.dir / "kovra.cfg", {});
     QCOMPARE(stored.AuthorSettingsList().Items(0).DailyCounter, 10);
 
-    // While the run went on the window kept working, with every action off.
+    // While the outbox sent, the window kept working with its actions on,
+    // and the status bar told the stage of each transfer.
     QVERIFY(watch.samples > 0);
-    QVERIFY(watch.progress_shown);
-    QVERIFY(!watch.any_action_enabled);
+    QVERIFY(watch.any_action_enabled);
+    QVERIFY2(std::any_of(watch.status_texts.begin(), watch.status_texts.end(),
+                         [](const QString& text) {
+                           return text.startsWith("Connecting to ") ||
+                                  text.startsWith("Sending ") || text.startsWith("Waiting for ");
+                         }),
+             qPrintable(watch.status_texts.join(" | ")));
     QCOMPARE(up.rig.window->StatusText(1), QString("Files uploaded: 3"));
-    QVERIFY(!up.rig.window->findChild<QProgressBar*>("pbrUpload")->isVisible());
+    QCOMPARE(up.rig.window->StatusText(2), QString("Sent 9 of 9"));
     QVERIFY(up.rig.action("actUpload")->isEnabled());
     QVERIFY(!up.rig.window->IsBusy());
+  }
+
+  // While an Upload is being sent to a slow agency the window takes
+  // everything: ticking, typing into the editor, Save, and a second Upload,
+  // which queues behind the first; each Upload gets its report, and what was
+  // typed meanwhile reaches the photo's file and the second Upload's copy,
+  // never the first's.
+  void windowWorksWhileTheOutboxSends() {
+    TUploadRig up(kovra::test::TFtpBehaviour{{}, 64 * 1024, 2048, 0.3});
+    up.rig.settings.SetConfirmUploading(false);
+    up.rig.settings.UploadSettingsList().Items(1).UploadActive = false;
+    up.Author().ZentaroInUse = false;
+    up.rig.Tick({0, 1});
+    // The second Upload holds no main photo: "No" sends it all the same.
+    TQuestions questions({TDialogButton::No});
+    up.rig.action("actUpload")->trigger();
+    QVERIFY(up.rig.window->StatusText(1).startsWith("Queuing photos"));
+    QTRY_VERIFY_WITH_TIMEOUT(up.agency.Received("STOR 20261214_hlv_ABC_007.jpg.part"), 20000);
+    QVERIFY(up.rig.window->StatusText(2).startsWith("Sending"));
+
+    up.rig.Tick({2});
+    up.rig.Type("edCityEng", "Kazan");
+    up.rig.Leave();
+    QVERIFY(up.rig.action("actSave")->isEnabled());
+    up.rig.action("actSave")->trigger();
+    QVERIFY(!up.rig.photo(2).IsModified());
+    QCOMPARE(up.rig.photo(2).CityEng(), std::string("Kazan"));
+    QVERIFY(up.rig.action("actUpload")->isEnabled());
+    up.rig.action("actUpload")->trigger();
+    QVERIFY2(up.rig.window->StatusText(1).startsWith("Queuing photos"),
+             qPrintable(up.rig.window->StatusText(1)));
+
+    const std::optional<QString> first = NextReport(*up.rig.window);
+    QVERIFY(first.has_value());
+    QVERIFY2(first->startsWith("2 image(s) of 2 uploaded successfully."), qPrintable(*first));
+    const std::optional<QString> second = NextReport(*up.rig.window);
+    QVERIFY(second.has_value());
+    QVERIFY2(second->startsWith("1 image(s) of 1 uploaded successfully."), qPrintable(*second));
+    QCOMPARE(questions.asked.size(), std::size_t{1});
+    QCOMPARE(questions.asked[0].title, QString("No Main photo selected"));
+    QCOMPARE(up.agency.Files(),
+             (std::vector<std::string>{"20261214_hlv_ABC_007.jpg", "20261214_hlv_ABC_008.jpg",
+                                       "20261214_hlv_ABC_009.jpg"}));
+    const std::string third = kovra::test::ReadText(up.agency.Home() / "20261214_hlv_ABC_009.jpg");
+    QVERIFY(third.find("Kazan") != std::string::npos);
+    QVERIFY(kovra::test::ReadText(up.agency.Home() / "20261214_hlv_ABC_007.jpg").find("Kazan") ==
+            std::string::npos);
+    QCOMPARE(up.Marks(), (std::vector<bool>{true, true, true}));
   }
 
   // Each check stops with its own dialog before anything is sent; only "No"
@@ -384,7 +462,9 @@ class TestUpload : public QObject {
   void reportSaysWhenNotEverythingArrived() {
     TUploadRig up;
     up.rig.settings.SetConfirmUploading(false);
+    // The outbox reads the password from the configuration file when it sends.
     up.rig.settings.UploadSettingsList().Items(1).UploadPassword = "wrong";
+    kovra::SaveSettings(up.rig.settings);
     up.rig.Tick({0, 1, 2});
     TQuestions questions;
     const std::optional<QString> report = up.Upload();
@@ -393,73 +473,81 @@ class TestUpload : public QObject {
                                 "target, 3 only some of them.\n\n01.jpg, Stock: "),
              qPrintable(*report));
     QCOMPARE(up.agency.Files().size(), std::size_t{3});
-    QCOMPARE(up.Marks(), (std::vector<bool>{true, true, true}));
+    // A photo is marked uploaded once it reached every chosen target: these
+    // can still be sent to the stock agency.
+    QCOMPARE(up.Marks(), (std::vector<bool>{false, false, false}));
   }
 
-  // Closing the window while an upload runs asks first. Yes cancels the
-  // transfer under way (here one to a server that stopped reading) and closes
-  // the window once the run has ended, without a report; No lets the run go
-  // on to its report.
-  void closingDuringAnUploadAsks() {
+  // Closing the window while items wait in the outbox asks first. No leaves
+  // them for the next start: the window closes at once, the transfer under
+  // way is cut and its item waits in the journal, neither sent nor lost.
+  // Yes waits: the window closes by itself once everything is sent.
+  void closingWithItemsLeftAsks() {
     QApplication::setQuitOnLastWindowClosed(false);
-    for (const bool yes : {true, false}) {
-      qInfo() << (yes ? "Yes" : "No");
-      TUploadRig up(yes ? kovra::test::TFtpBehaviour{"stall", 1024}
-                        : kovra::test::TFtpBehaviour{{}, 64 * 1024, 2048, 0.3});
+    for (const bool wait : {false, true}) {
+      qInfo() << (wait ? "Yes: wait" : "No: leave them");
+      TUploadRig up(wait ? kovra::test::TFtpBehaviour{{}, 64 * 1024, 2048, 0.3}
+                         : kovra::test::TFtpBehaviour{"stall", 1024});
       up.rig.settings.SetConfirmUploading(false);
       up.rig.settings.UploadSettingsList().Items(1).UploadActive = false;
+      up.Author().ZentaroInUse = false;
       up.rig.Tick({0, 1, 2});
-      TQuestions questions({yes ? TDialogButton::Yes : TDialogButton::No});
+      TQuestions questions({wait ? TDialogButton::Yes : TDialogButton::No});
       TCloseWhileSending closer(up);
       const auto start = std::chrono::steady_clock::now();
-      const std::optional<QString> report = up.Upload();
-      QVERIFY(closer.closed);
+      up.rig.action("actUpload")->trigger();
+      QTRY_VERIFY_WITH_TIMEOUT(closer.closed, 20000);
       QCOMPARE(questions.asked.size(), std::size_t{1});
-      QCOMPARE(questions.asked[0].title, QString("Upload in progress"));
-      QVERIFY(questions.asked[0].text.startsWith(
-          "An upload is running. Cancel it and close the window?"));
-      QCOMPARE(questions.asked[0].default_button, TDialogButton::No);
-      if (yes) {
-        QVERIFY(!report.has_value());
+      QCOMPARE(questions.asked[0].title, QString("Outbox"));
+      QVERIFY(questions.asked[0].text.startsWith("Photos are still waiting in the outbox."));
+      QCOMPARE(questions.asked[0].default_button, TDialogButton::Yes);
+      if (!wait) {
+        QVERIFY(!up.rig.window->isVisible());
         // Far below the 60 s a stalled transfer would wait.
         QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(20));
-        QTRY_VERIFY(!up.rig.window->isVisible());
-        QVERIFY(up.agency.Received("DELE 20261214_hlv_ABC_007.jpg"));
-        QCOMPARE(up.Marks(), (std::vector<bool>{false, false, false}));
+        kovra::TOutboxJournal journal(up.rig.dir / "state" / "kovra");
+        const std::vector<kovra::TOutboxItem> items = journal.Items();
+        QCOMPARE(items.size(), std::size_t{3});
+        for (const kovra::TOutboxItem& item : items)
+          QCOMPARE(item.State, kovra::TOutboxState::Waiting);
+        QVERIFY(up.agency.Files().empty() ||
+                up.agency.Files() == std::vector<std::string>{"20261214_hlv_ABC_007.jpg.part"});
       } else {
-        QVERIFY(report.has_value());
-        QVERIFY2(report->startsWith("3 image(s) of 3 uploaded successfully."), qPrintable(*report));
         QVERIFY(up.rig.window->isVisible());
-        QCOMPARE(up.Marks(), (std::vector<bool>{true, true, true}));
+        QTRY_VERIFY_WITH_TIMEOUT(!up.rig.window->isVisible(), 60000);
+        QCOMPARE(up.agency.Files().size(), std::size_t{3});
       }
     }
   }
 
-  // Closing after an upload was cancelled that way still asks about the
-  // photos edited meanwhile: what was typed is never lost.
-  void closingAfterTheCancelledUploadAsksToSave() {
+  // Closing while items wait asks about the photos edited meanwhile first:
+  // Cancel there keeps the window and what was typed, and the outbox goes on.
+  void closingAsksToSaveBeforeTheOutbox() {
     QApplication::setQuitOnLastWindowClosed(false);
-    TUploadRig up(kovra::test::TFtpBehaviour{"stall", 1024});
+    TUploadRig up(kovra::test::TFtpBehaviour{{}, 64 * 1024, 2048, 0.3});
     up.rig.settings.SetConfirmUploading(false);
     up.rig.settings.UploadSettingsList().Items(1).UploadActive = false;
+    up.Author().ZentaroInUse = false;
     up.rig.Tick({0});
-    TQuestions questions({TDialogButton::Yes, TDialogButton::Cancel});
+    TQuestions questions({TDialogButton::Cancel});
     // An edit made while the photo is under way.
     TCloseWhileSending closer(up, [&] { up.rig.photo(2).SetCityEng("Kazan"); });
-    const std::optional<QString> report = up.Upload();
-    QVERIFY(!report.has_value());
-    QTRY_COMPARE(questions.asked.size(), std::size_t{2});
-    QCOMPARE(questions.asked[1].text, QString("Do you want to save changes?"));
-    // Cancel to the save question keeps the window and the edit.
+    up.rig.action("actUpload")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(closer.closed, 20000);
+    QCOMPARE(questions.asked.size(), std::size_t{1});
+    QCOMPARE(questions.asked[0].text, QString("Do you want to save changes?"));
     QVERIFY(up.rig.window->isVisible());
     QVERIFY(up.rig.photo(2).IsModified());
-    QVERIFY(up.rig.action("actUpload")->isEnabled());
+    const std::optional<QString> report = NextReport(*up.rig.window);
+    QVERIFY(report.has_value());
+    QVERIFY2(report->startsWith("1 image(s) of 1 uploaded successfully."), qPrintable(*report));
   }
 
-  // An FTPS agency whose certificate this computer does not trust: the run
-  // refuses it on its worker, the window asks after the report (the
-  // fingerprint in the question, "No" the default), "Yes" pins that
-  // certificate in the configuration file, and the next upload delivers.
+  // An FTPS agency whose certificate this computer does not trust: the
+  // outbox refuses it on its thread and holds the items, the window asks
+  // after the report (the fingerprint in the question, "No" the default),
+  // "Yes" pins that certificate in the configuration file and the items
+  // that waited go out at once, with a report of their own.
   void untrustedCertificateIsAskedAboutAfterTheReport() {
     KOVRA_QT_NEED_PEER("pyftpdlib-tls");
     KOVRA_QT_NEED_PEER("openssl");
@@ -486,11 +574,9 @@ class TestUpload : public QObject {
                                "is " +
                                fingerprint),
              qPrintable(*refused));
-    QVERIFY(up.agency.Files().empty());
-    // Refused once, the server is not tried again for the other photos.
-    QCOMPARE(refused->count("The server's certificate is not trusted"), 1);
-    QCOMPARE(refused->count("not tried: the server's identity was refused earlier in this run"), 2);
-    QCOMPARE(questions.asked.size(), std::size_t{2});
+    // Refused once, the other photos wait with the first for the same reason.
+    QCOMPARE(refused->count("The server's certificate is not trusted"), 3);
+    QTRY_COMPARE(questions.asked.size(), std::size_t{2});
     QCOMPARE(questions.asked[0].default_button, TDialogButton::No);
     QVERIFY(questions.asked[0].text.contains(fingerprint));
     QVERIFY(questions.asked[0].text.contains("Agency"));
@@ -499,11 +585,14 @@ class TestUpload : public QObject {
     QCOMPARE(QString::fromStdString(stored.UploadSettingsList().Items(0).UploadCertFingerprint),
              fingerprint);
 
-    const std::optional<QString> sent = up.Upload();
+    const std::optional<QString> sent = NextReport(*up.rig.window);
     QVERIFY(sent.has_value());
     QVERIFY2(sent->startsWith("3 image(s) of 3 uploaded successfully."), qPrintable(*sent));
-    QCOMPARE(up.agency.Files().size(), std::size_t{3});
+    QCOMPARE(up.agency.Files(),
+             (std::vector<std::string>{"20261214_hlv_ABC_007.jpg", "20261214_hlv_ABC_008.jpg",
+                                       "20261214_hlv_ABC_009.jpg"}));
     QCOMPARE(questions.asked.size(), std::size_t{2});
+    QCOMPARE(up.Marks(), (std::vector<bool>{true, true, true}));
   }
 
   // The target dialog's Cancel, or no target and no service ticked, ends the
@@ -538,61 +627,52 @@ class TestUpload : public QObject {
     }
   }
 
-  // Cancel reaches the transfer under way (here one to a server that stopped
-  // reading after the first KiB) and ends the run; the partial file is
-  // deleted and the report says which photos were not sent.
-  void cancelReachesTheTransferUnderWay() {
+  // The outbox window lists the items; its Cancel reaches the transfer under
+  // way (here one to a server that stopped reading after the first KiB)
+  // within about a second, the partial file is deleted from the server, and
+  // the report says which photos were not sent. Meanwhile a click in the grid
+  // ticks as ever and the status bar keeps telling the transfer's stage.
+  void cancelInTheOutboxWindowReachesTheTransfer() {
     TUploadRig up(kovra::test::TFtpBehaviour{"stall", 1024});
     up.rig.settings.SetConfirmUploading(false);
     up.rig.settings.UploadSettingsList().Items(1).UploadActive = false;
+    up.Author().ZentaroInUse = false;
     up.rig.Tick({0, 1, 2});
     TQuestions questions;
-    TWatch watch(*up.rig.window);
-    QTimer press;
-    QString status_at_cancel;
-    bool clicked_grid = false;
-    bool pressed = false;
-    auto* selection = up.rig.window->findChild<QTimer*>("tmrProcessSelection");
-    QObject::connect(&press, &QTimer::timeout, [&] {
-      if (pressed || !up.agency.Received("STOR 20261214_hlv_ABC_007.jpg"))
-        return;
-      if (!clicked_grid) {
-        // Ticking in the grid while the photo is under way must not bring
-        // the actions back.
-        kovra::ui::TDrawGrid& grid = up.rig.window->Grid();
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier,
-                          grid.CellRect(2, 0).center());
-        clicked_grid = true;
-        return;
-      }
-      if (selection->isActive())
-        return;
-      auto* cancel = up.rig.window->findChild<QPushButton*>("btnUploadCancel");
-      QVERIFY(cancel != nullptr && cancel->isVisible());
-      status_at_cancel = up.rig.window->StatusText(1);
-      pressed = true;
-      cancel->click();
-    });
-    press.start(10);
-    const std::optional<QString> report = up.Upload();
-    QVERIFY(pressed);
-    QVERIFY(watch.samples > 0);
-    QVERIFY(!watch.any_action_enabled);
+    up.rig.action("actUpload")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(up.agency.Received("STOR 20261214_hlv_ABC_007.jpg.part"), 20000);
+    up.rig.Click(2);
     QVERIFY(up.rig.photos->Facts(2).IsChecked && !up.rig.photos->Facts(0).IsChecked);
-    // The status bar told what the transfer was doing, not the photo the
-    // click focused.
-    QVERIFY2(IsAgencyStage(status_at_cancel, "20261214_hlv_ABC_007.jpg"),
-             qPrintable(status_at_cancel));
-    // Once the run has ended the panel no longer shows the stage cut off.
-    QCOMPARE(up.rig.window->StatusText(1), QString("Files uploaded: 0"));
+    QTRY_VERIFY(IsAgencyStage(up.rig.window->StatusText(1), "20261214_hlv_ABC_007.jpg"));
+
+    up.rig.action("actOutbox")->trigger();
+    kovra::ui::TfrmOutbox* outbox = up.rig.window->OutboxWindow();
+    QVERIFY(outbox != nullptr && outbox->isVisible());
+    auto* items = outbox->findChild<QTableWidget*>("grdOutboxItems");
+    QCOMPARE(items->rowCount(), 3);
+    QCOMPARE(items->item(0, 2)->text(), QString("20261214_hlv_ABC_007.jpg"));
+    QTRY_VERIFY(items->item(0, 3)->text().startsWith("Sending"));
+    QCOMPARE(items->item(1, 3)->text(), QString("Waiting"));
+    items->selectAll();
+    const auto start = std::chrono::steady_clock::now();
+    outbox->findChild<QPushButton*>("btnOutboxCancel")->click();
+
+    const std::optional<QString> report = NextReport(*up.rig.window);
     QVERIFY(report.has_value());
+    // Far below the 60 s a stalled transfer would wait.
+    QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(10));
     QCOMPARE(*report, QString("Not everything arrived: 0 of 3 image(s) reached every chosen "
                               "target, 0 only some of them.\n\n"
                               "01.jpg, Agency: cancelled\n02.jpg, Agency: cancelled\n"
                               "03.jpg, Agency: cancelled"));
-    QVERIFY(up.agency.Received("DELE 20261214_hlv_ABC_007.jpg"));
+    QVERIFY(questions.asked.empty());
+    QTRY_VERIFY(up.agency.Received("DELE 20261214_hlv_ABC_007.jpg.part"));
     QTRY_VERIFY(up.agency.Files().empty());
     QCOMPARE(up.Marks(), (std::vector<bool>{false, false, false}));
+    QTRY_COMPARE(items->item(0, 3)->text(), QString("Cancelled"));
+    outbox->findChild<QPushButton*>("btnOutboxClear")->click();
+    QCOMPARE(items->rowCount(), 0);
+    QCOMPARE(up.rig.window->StatusText(2), QString());
   }
 };
 
