@@ -9,7 +9,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -72,8 +74,11 @@ TEST(OutboxCrashTest, KilledSendersLeaveEveryFileOnceUnderItsOwnName) {
   TKovraSiteSettings stock_target = test::LoopbackTarget("Stock", "shutter", stock);
   stock_target.UploadTemporaryName = false;  // a cut file there is replaced, not continued
   rig.Configure({test::LoopbackTarget("Agency", "hlv", agency), stock_target});
-  constexpr int kPhotos = 4;
-  rig.Shoot(kPhotos, 480, 360);
+  // 25 photos keep the test within a minute; KOVRA_CRASH_PHOTOS=100 runs
+  // the full-size case by hand.
+  const char* wanted = getenv("KOVRA_CRASH_PHOTOS");
+  const int kPhotos = wanted != nullptr ? std::clamp(std::atoi(wanted), 1, 500) : 25;
+  rig.Shoot(kPhotos, 160, 120);
   TOutboxJournal journal(rig.folder_);
   rig.Queue(journal);
   std::set<std::string> agency_names;
@@ -86,7 +91,7 @@ TEST(OutboxCrashTest, KilledSendersLeaveEveryFileOnceUnderItsOwnName) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> moment(50, 400);
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 10; ++round) {
     const pid_t sender = StartSender(rig);
     ASSERT_GT(sender, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
@@ -102,7 +107,11 @@ TEST(OutboxCrashTest, KilledSendersLeaveEveryFileOnceUnderItsOwnName) {
   const std::vector<std::string> agency_files = agency.Files();
   EXPECT_EQ(std::set<std::string>(agency_files.begin(), agency_files.end()), agency_names);
   EXPECT_EQ(agency_files.size(), agency_names.size());
-  EXPECT_EQ(stock.Files(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+  std::vector<std::string> photo_names;
+  for (const auto& photo : rig.photos_)
+    photo_names.push_back(fs::path(photo->FileName()).filename().string());
+  std::sort(photo_names.begin(), photo_names.end());
+  EXPECT_EQ(stock.Files(), photo_names);
   EXPECT_TRUE(fs::is_empty(rig.folder_ / "spool"));
   // No number was handed out twice: the counter moved once per agency file.
   EXPECT_EQ(rig.StoredCounter(), 7 + kPhotos);

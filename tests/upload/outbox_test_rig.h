@@ -57,12 +57,14 @@ class TOutboxRig {
     targets_ = targets;
   }
 
-  // Photos a.jpg, b.jpg, ... with every required field; wider ones make
-  // larger files.
+  // Photos a.jpg, b.jpg, ... z.jpg, p27.jpg, p28.jpg ... with every required
+  // field; wider ones make larger files.
   void Shoot(int count, int width = 320, int height = 240) {
     TKovraSettings& settings = photo_settings_;
     for (int i = 0; i < count; ++i) {
-      const std::string name = std::string(1, static_cast<char>('a' + i)) + ".jpg";
+      const std::string name =
+          (i < 26 ? std::string(1, static_cast<char>('a' + i)) : "p" + std::to_string(i + 1)) +
+          ".jpg";
       WriteFile(dir_ / name, MakeTestJpeg(width + 16 * i, height));
       auto photo = std::make_unique<TPhoto>((dir_ / name).string(), settings);
       photo->SetHeadlineEng("Match " + std::to_string(i));
