@@ -79,7 +79,7 @@ TfrmOutbox::TfrmOutbox(TOutboxJob& job, QWidget* parent) : QDialog(parent), job_
   grdItems_ = new QTableWidget(0, kColumns, this);
   grdItems_->setObjectName("grdOutboxItems");
   grdItems_->setHorizontalHeaderLabels(
-      {TrQ("Photo"), TrQ("Target"), TrQ("Name on the server"), TrQ("State"), TrQ("Reason")});
+      {TrQ("Photo"), TrQ("Target"), TrQ("Name on the server"), TrQ("Item state"), TrQ("Reason")});
   grdItems_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grdItems_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grdItems_->verticalHeader()->setVisible(false);
@@ -145,6 +145,9 @@ void TfrmOutbox::Refresh() {
       cell->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(item.Id));
     }
   }
+  // The names on the server are long (the agency's), the states short.
+  for (const int column : {kPhoto, kTarget, kRemote, kState})
+    grdItems_->resizeColumnToContents(column);
   grdItems_->clearSelection();
   for (int row = 0; row < static_cast<int>(items_.size()); ++row)
     if (std::find(selected.begin(), selected.end(), items_[static_cast<std::size_t>(row)].Id) !=

@@ -253,6 +253,11 @@ class TTargetWorker {
       };
       attempt = target_.Kind == TOutboxKind::Service ? SendToService(item, body, control)
                                                      : SendToTarget(taken, body, control);
+      // Whatever a transfer cut by the stop looked like (a server may take
+      // the closed data connection for the end of the file), the item waits
+      // as it was: the stop is no failure of it.
+      if (shared_.Stopping() && attempt.Verdict != TVerdict::Sent)
+        attempt.Verdict = TVerdict::Stopped;
       if (heartbeat.LeaseLost())
         return;  // another process has the item now; what it stores counts
     } else if (attempt.Detail.empty()) {
