@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <atomic>
@@ -82,7 +83,7 @@ class TfrmMain : public QMainWindow {
   // outbox's state.
   QString StatusText(int panel) const;
   // The outbox window while it is open (tests).
-  TfrmOutbox* OutboxWindow() const { return frmOutbox_; }
+  TfrmOutbox* OutboxWindow() const;
   // The caption the card of a photo shows at the grid's present width.
   QString CardCaption(int index) const;
 
@@ -267,7 +268,8 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<TOutboxJob> outbox_;
   int upload_token_ = 0;
   std::map<int, std::vector<std::string>> queued_files_;
-  TfrmOutbox* frmOutbox_ = nullptr;
+  // Null again once the window is closed (it deletes itself).
+  QPointer<TfrmOutbox> frmOutbox_;
   // Close once nothing is left in the outbox (the user chose to wait).
   bool close_when_outbox_empty_ = false;
 

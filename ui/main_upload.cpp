@@ -276,11 +276,14 @@ void TfrmMain::StartOutbox() {
   }
 }
 
+TfrmOutbox* TfrmMain::OutboxWindow() const {
+  return frmOutbox_.data();
+}
+
 void TfrmMain::actOutboxExecute() {
   if (frmOutbox_ == nullptr) {
     frmOutbox_ = new TfrmOutbox(Outbox(), this);
     frmOutbox_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(frmOutbox_, &QObject::destroyed, this, [this] { frmOutbox_ = nullptr; });
   }
   frmOutbox_->Refresh();
   frmOutbox_->show();
