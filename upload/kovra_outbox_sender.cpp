@@ -19,6 +19,7 @@
 #include "upload/kovra_outbox_ftp.h"
 #include "upload/kovra_outbox_queue.h"
 #include "upload/kovra_outbox_report.h"
+#include "upload/kovra_printable.h"
 #include "upload/kovra_redact.h"
 #include "upload/kovra_upload_run.h"
 #include "upload/kovra_zentaro_fields.h"
@@ -39,14 +40,7 @@ constexpr std::size_t kMaxDetail = 300;
 // At most kMaxDetail bytes, cut at a character boundary. Control characters
 // stay: whoever prints the text escapes them (PrintableText).
 std::string Capped(std::string text) {
-  if (text.size() > kMaxDetail) {
-    std::size_t cut = kMaxDetail;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-      --cut;
-    text.resize(cut);
-    text += "...";
-  }
-  return text;
+  return CappedText(std::move(text), kMaxDetail);
 }
 
 // What became of one attempt.

@@ -77,4 +77,15 @@ std::string PrintableText(std::string_view text, bool keep_line_feeds) {
   return out;
 }
 
+std::string CappedText(std::string text, std::size_t max) {
+  if (text.size() > max) {
+    std::size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+      --cut;
+    text.resize(cut);
+    text += "...";
+  }
+  return text;
+}
+
 }  // namespace kovra

@@ -4,6 +4,7 @@
 // return, paint a fake "uploaded successfully" over a real line.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,10 @@ namespace kovra {
 // "\x0D", U+009B as "\u009B". Printable text, UTF-8 letters included, stays
 // as it is. Never throws (apart from running out of memory).
 std::string PrintableText(std::string_view text, bool keep_line_feeds = true);
+
+// At most max bytes of text, cut at a character boundary with "..." after
+// the cut; a shorter text stays as it is. Never throws (apart from running
+// out of memory).
+std::string CappedText(std::string text, std::size_t max);
 
 }  // namespace kovra

@@ -9,6 +9,7 @@
 #include "settings/kovra_strings.h"
 #include "upload/kovra_agency_name.h"
 #include "upload/kovra_local_copy.h"
+#include "upload/kovra_printable.h"
 #include "upload/kovra_redact.h"
 #include "upload/kovra_zentaro_fields.h"
 
@@ -26,14 +27,7 @@ std::string FileNameOnly(const std::string& path) {
 std::string OneLine(std::string text) {
   std::replace_if(
       text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
-  if (text.size() > kMaxDetail) {
-    std::size_t cut = kMaxDetail;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-      --cut;
-    text.resize(cut);
-    text += "...";
-  }
-  return text;
+  return CappedText(std::move(text), kMaxDetail);
 }
 
 std::string ServiceName() {

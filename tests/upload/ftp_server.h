@@ -36,6 +36,32 @@ struct TFtpBehaviour {
   std::string tls_pem{};
 };
 
+// Starts python3 with args (the script first); once the peer has written
+// its port into port_file, port holds it. Returns the peer's pid, 0 when it
+// did not start.
+inline pid_t StartPythonPeer(std::vector<std::string> args, const std::string& port_file,
+                             std::string& port) {
+  std::vector<char*> argv = {const_cast<char*>("python3")};
+  for (std::string& arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/usr/bin/python3", nullptr, nullptr, argv.data(), environ) != 0)
+    return 0;
+  if (WaitFor([&] { return std::filesystem::exists(port_file); }))
+    port = ReadText(port_file);
+  return pid;
+}
+
+// Ends a peer StartPythonPeer started, and waits for it.
+inline void StopPythonPeer(pid_t pid) {
+  if (pid <= 0)
+    return;
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
 class TFtpServer {
  public:
   // stor_delay: seconds every STOR waits before it is answered.
@@ -51,8 +77,7 @@ class TFtpServer {
     log_ = dir_.Path() / "commands.log";
     const std::string script = std::string(KOVRA_SOURCE_DIR) + "/tests/upload/ftp_server.py";
     const std::string port_file = (dir_.Path() / "port").string();
-    std::vector<std::string> args = {"python3",
-                                     script,
+    std::vector<std::string> args = {script,
                                      home_.string(),
                                      port_file,
                                      log_.string(),
@@ -66,24 +91,9 @@ class TFtpServer {
       args.push_back("--tls=" + behaviour.tls);
       args.push_back("--cert=" + behaviour.tls_pem);
     }
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-      argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, "/usr/bin/python3", nullptr, nullptr, argv.data(), environ) != 0) {
-      pid_ = 0;
-      return;
-    }
-    if (WaitFor([&] { return std::filesystem::exists(port_file); }))
-      port_ = ReadText(port_file);
+    pid_ = StartPythonPeer(std::move(args), port_file, port_);
   }
-  ~TFtpServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
+  ~TFtpServer() { StopPythonPeer(pid_); }
   TFtpServer(const TFtpServer&) = delete;
   TFtpServer& operator=(const TFtpServer&) = delete;
 

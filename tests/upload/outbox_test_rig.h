@@ -4,9 +4,6 @@
 // queuing of them as the Upload command does it.
 #pragma once
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <memory>
@@ -110,27 +107,11 @@ class TFtpRelay {
   TFtpRelay(const TFtpServer& server, std::size_t cut_after, int cuts) {
     const std::string script = std::string(KOVRA_SOURCE_DIR) + "/tests/upload/ftp_relay.py";
     const std::string port_file = (dir_.Path() / "port").string();
-    std::vector<std::string> args = {
-        "python3",           script, port_file, server.Port(), std::to_string(cut_after),
-        std::to_string(cuts)};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-      argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, "/usr/bin/python3", nullptr, nullptr, argv.data(), environ) != 0) {
-      pid_ = 0;
-      return;
-    }
-    if (WaitFor([&] { return std::filesystem::exists(port_file); }))
-      port_ = ReadText(port_file);
+    pid_ = StartPythonPeer(
+        {script, port_file, server.Port(), std::to_string(cut_after), std::to_string(cuts)},
+        port_file, port_);
   }
-  ~TFtpRelay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
+  ~TFtpRelay() { StopPythonPeer(pid_); }
   TFtpRelay(const TFtpRelay&) = delete;
   TFtpRelay& operator=(const TFtpRelay&) = delete;
 
