@@ -22,9 +22,8 @@ cmake --build "$build" -j 2 --target kovra_make_corpus kovra-cli kovra_bench_out
 cli="$build/kovra-cli"
 
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/kovra-outbox-bench.XXXXXX")
-pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ -f "$work/pids" ] && xargs kill <"$work/pids" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -47,9 +46,11 @@ total=$(stat -c %s "${files[@]}" | paste -sd+ | bc)
 
 start_server() {  # name -> port
   mkdir -p "$work/$1"
+  # Its output goes elsewhere: the command substitution that calls this
+  # would otherwise wait for the server to end.
   /usr/bin/python3 "$root/tests/upload/ftp_server.py" "$work/$1" "$work/$1.port" "$work/$1.log" \
-    "$1" "$1-pass" &
-  pids+=($!)
+    "$1" "$1-pass" >/dev/null 2>&1 &
+  echo $! >>"$work/pids"
   for _ in $(seq 100); do [ -s "$work/$1.port" ] && break; sleep 0.1; done
   cat "$work/$1.port"
 }
@@ -62,6 +63,8 @@ printf 'agency-pass\n' | "$cli" --config "$cfg" settings add-target --name Agenc
   --host 127.0.0.1 --port "$port_a" --user agency --password-stdin
 printf 'stock-pass\n' | "$cli" --config "$cfg" settings add-target --name Stock --source shutter \
   --host 127.0.0.1 --port "$port_b" --user stock --password-stdin
+# The built-in agency target of a new configuration points nowhere.
+"$cli" --config "$cfg" settings remove-target Halvane
 cat "${files[@]}" >/dev/null   # warm page cache
 
 measure() {  # label, command...

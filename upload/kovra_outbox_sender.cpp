@@ -21,6 +21,7 @@
 #include "upload/kovra_outbox_report.h"
 #include "upload/kovra_printable.h"
 #include "upload/kovra_redact.h"
+#include "upload/kovra_remote_url.h"
 #include "upload/kovra_upload_run.h"
 #include "upload/kovra_zentaro_fields.h"
 
@@ -284,6 +285,10 @@ class TTargetWorker {
     // A protocol this version does not know is never taken for plain FTP.
     if (!protocol_known_)
       return {TVerdict::HoldAll, TUploadFailureKind::UnknownProtocol, {}, 0, 0};
+    // An address that is no host name or a port that is no number stays so
+    // however long one waits: the user must set the target right.
+    if (!curl::RemoteUrl("ftp", remote_.Host, remote_.Port, "/"))
+      return {TVerdict::HoldAll, TUploadFailureKind::NotReachable, msg::kFtpBadAddress, 0, 0};
     if (!session_)
       return SendBySftp(item, body, control);
     const bool temporary = UsesTemporaryName();

@@ -185,6 +185,30 @@ TEST_F(OutboxSenderTest, ARefusedLoginHoldsTheTargetUntilTheUserRetries) {
   EXPECT_EQ(SpoolFiles(), 0u);
 }
 
+// An address that is no host name can only be mended by the user: the
+// target's items wait for them at once instead of being retried for a
+// quarter of an hour.
+TEST_F(OutboxSenderTest, AnAddressThatIsNoHostWaitsForTheUser) {
+  stock_target_.UploadUrl = "ftp://127.0.0.1/photos";
+  Configure({agency_target_, stock_target_});
+  Shoot(2);
+  TOutboxJournal journal(folder_);
+  Queue(journal);
+
+  RunOutbox(Options());
+
+  EXPECT_EQ(agency_.Files().size(), 2u);
+  int held = 0;
+  for (const TOutboxItem& item : journal.Items()) {
+    if (item.Target != "Stock")
+      continue;
+    ++held;
+    EXPECT_EQ(item.State, TOutboxState::WaitingForUser) << item.Remote;
+    EXPECT_EQ(item.Reason, static_cast<int>(TUploadFailureKind::NotReachable));
+  }
+  EXPECT_EQ(held, 2);
+}
+
 // The link drops after some bytes of a file: a retry sends it, continued
 // from the bytes the server holds, and it counts as sent once.
 TEST_F(OutboxSenderTest, ADroppedLinkIsContinuedWhereTheServerStopped) {
