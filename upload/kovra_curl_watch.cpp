@@ -125,6 +125,9 @@ int TTransferWatch::CloseSocket(void* self, curl_socket_t fd) {
 }
 
 bool TTransferWatch::Drain(curl_socket_t fd) {
+  // A server on a fast link acknowledges the last bytes within a
+  // millisecond: the first looks come soon, a slow one is polled less often.
+  int wait_ms = 1;
   for (;;) {
     // A connection the server reset lost what it held, acknowledged or not.
     if (IsBroken(fd)) {
@@ -145,7 +148,8 @@ bool TTransferWatch::Drain(curl_socket_t fd) {
     }
     if (!go_on)
       return false;
-    poll(nullptr, 0, kDrainPollMs);
+    poll(nullptr, 0, wait_ms);
+    wait_ms = std::min(wait_ms * 2, kDrainPollMs);
   }
 }
 

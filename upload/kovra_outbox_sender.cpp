@@ -146,10 +146,16 @@ class THeartbeat {
  private:
   void Beat() {
     try {
-      TOutboxJournal journal(shared_.options.Folder);
+      // Opened at the first look: most items are sent before it is due, and
+      // opening a connection to the journal takes its lock for a moment.
+      std::unique_ptr<TOutboxJournal> journal;
       const milliseconds every = std::max(milliseconds(50), shared_.options.Lease / 4);
       const milliseconds poll = std::min(every, milliseconds(250));
-      auto next_renewal = std::chrono::steady_clock::now() + every;
+      // The user's cancel of the item is looked for every second.
+      const milliseconds cancel_every = std::min(every, milliseconds(1000));
+      const auto start = std::chrono::steady_clock::now();
+      auto next_renewal = start + every;
+      auto next_cancel_look = start + cancel_every;
       std::unique_lock lock(mutex_);
       while (!done_) {
         wake_.wait_for(lock, poll);
@@ -157,13 +163,20 @@ class THeartbeat {
           break;
         if (shared_.Stopping())
           cancel_ = true;
-        if (std::chrono::steady_clock::now() < next_renewal)
+        const auto now = std::chrono::steady_clock::now();
+        const bool renew = now >= next_renewal;
+        if (!renew && now < next_cancel_look)
           continue;
-        next_renewal = std::chrono::steady_clock::now() + every;
+        next_cancel_look = now + cancel_every;
+        if (renew)
+          next_renewal = now + every;
         lock.unlock();
-        const bool held = journal.RenewLease(item_, shared_.owner, shared_.options.Clock.Now(),
-                                             shared_.options.Lease);
-        const bool cancelled = journal.CancelRequested(item_);
+        if (!journal)
+          journal = std::make_unique<TOutboxJournal>(shared_.options.Folder);
+        const bool held =
+            !renew || journal->RenewLease(item_, shared_.owner, shared_.options.Clock.Now(),
+                                          shared_.options.Lease);
+        const bool cancelled = journal->CancelRequested(item_);
         lock.lock();
         // Another process took the item over (this one stalled past its
         // lease): it sends it now, so this one must stop.
