@@ -4,7 +4,6 @@
 // queuing of them as the Upload command does it.
 #pragma once
 
-
 #include <filesystem>
 #include <memory>
 #include <string>
