@@ -16,6 +16,7 @@
 #include "settings/kovra_upload_protocol.h"
 #include "upload/kovra_agency_name.h"
 #include "upload/kovra_local_copy.h"
+#include "upload/kovra_mapped_file.h"
 #include "upload/kovra_outbox_ftp.h"
 #include "upload/kovra_outbox_queue.h"
 #include "upload/kovra_outbox_report.h"
@@ -244,19 +245,23 @@ class TTargetWorker {
   void Work(const TTakenItem& taken) {
     TOutboxItem item = taken.Item;
     TAttempt attempt;
-    std::vector<std::uint8_t> bytes;
+    std::unique_ptr<TMappedFile> spooled;
     try {
-      bytes = ReadWholeFile(journal_.SpoolFolder() / item.Spool);
+      spooled = std::make_unique<TMappedFile>(journal_.SpoolFolder() / item.Spool);
     } catch (const EFileError& e) {
       attempt = {TVerdict::Hold, TUploadFailureKind::UnreadableFile, e.what(), 0, 0};
     }
-    if (bytes.size() == item.Bytes) {
-      const TBodyParts body = {std::span<const std::uint8_t>(bytes)};
+    if (spooled && spooled->Bytes().size() == item.Bytes) {
+      const TBodyParts body = {spooled->Bytes()};
       THeartbeat heartbeat(shared_, item.Id);
       TTransferControl control;
       control.Cancel = &heartbeat.Cancel();
-      control.Progress = [this, &item](TTransferStage stage, std::uint64_t taken_bytes,
-                                       std::uint64_t total) {
+      control.Progress = [this, &item, &spooled](TTransferStage stage, std::uint64_t taken_bytes,
+                                                 std::uint64_t total) {
+        // What the server has taken is no longer needed in memory; the
+        // transfer may be the rest of the file.
+        if (total > 0)
+          spooled->Release(item.Bytes - std::min(item.Bytes, total) + taken_bytes);
         Tell(item, stage, taken_bytes, total);
       };
       attempt = target_.Kind == TOutboxKind::Service ? SendToService(item, body, control)
