@@ -14,6 +14,7 @@
 #include "settings/kovra_settings.h"
 #include "upload/kovra_outbox_journal.h"
 #include "upload/kovra_outbox_queue.h"
+#include "upload/kovra_outbox_report.h"
 #include "upload/kovra_outbox_sender.h"
 #include "upload/kovra_printable.h"
 #include "upload/kovra_upload_report.h"
@@ -49,49 +50,12 @@ class TInterruptStops {
   struct sigaction previous_ {};
 };
 
-std::string ServiceName() {
-  for (const TCodeAndNameRecord& source : SourcesArray)
-    if (source.Code == "zentaro")
-      return std::string(source.EnglishName);
-  return "Zentaro";
-}
-
-std::string TargetOf(const TOutboxItem& item) {
-  return item.Kind == TOutboxKind::Service ? ServiceName() : item.Target;
-}
-
-// The reason of a failed or held item in the report's words ("the target
-// refused the login: 530 ..."), or empty.
-std::string ReasonOf(const TOutboxItem& item) {
-  if (item.Reason == 0)
-    return {};
-  TUploadFailure failure;
-  failure.PhotoName = fs::path(item.Photo).filename().string();
-  failure.TargetName = TargetOf(item);
-  failure.Kind = static_cast<TUploadFailureKind>(item.Reason);
-  failure.Detail = item.Detail;
-  if (failure.Kind == TUploadFailureKind::Incomplete) {
-    const std::size_t slash = item.Detail.find('/');
-    if (slash != std::string::npos) {
-      failure.Held = std::stoull(item.Detail.substr(0, slash));
-      failure.Size = std::stoull(item.Detail.substr(slash + 1));
-      failure.Detail.clear();
-    }
-  }
-  const std::vector<std::string> lines = FailureLines({failure});
-  if (lines.empty())
-    return {};
-  // The line names photo and target first; the listing has them already.
-  const std::string prefix = failure.PhotoName + ", " + failure.TargetName + ": ";
-  return lines.front().starts_with(prefix) ? lines.front().substr(prefix.size()) : lines.front();
-}
-
 nlohmann::ordered_json ItemJson(const TOutboxItem& item) {
   nlohmann::ordered_json j;
   j["Id"] = item.Id;
   j["Batch"] = item.Batch;
   j["Photo"] = item.Photo;
-  j["Target"] = TargetOf(item);
+  j["Target"] = OutboxTargetName(item);
   j["Service"] = item.Kind == TOutboxKind::Service;
   j["Remote"] = item.Remote;
   j["State"] = OutboxStateName(item.State);
@@ -99,7 +63,7 @@ nlohmann::ordered_json ItemJson(const TOutboxItem& item) {
   j["Bytes"] = item.Bytes;
   if (item.State == TOutboxState::Waiting && item.NextAttempt > 0)
     j["NextAttempt"] = item.NextAttempt;
-  const std::string reason = ReasonOf(item);
+  const std::string reason = OutboxItemReason(item);
   if (!reason.empty())
     j["Reason"] = reason;
   return j;
@@ -116,10 +80,10 @@ int List(TOutboxJournal& journal, bool json) {
   }
   for (const TOutboxItem& item : items) {
     std::string line = std::to_string(item.Id) + "  " + OutboxStateName(item.State) + "  " +
-                       TargetOf(item) + "  " + item.Remote + "  " + item.Photo;
+                       OutboxTargetName(item) + "  " + item.Remote + "  " + item.Photo;
     if (item.Attempts > 0)
       line += "  (" + std::to_string(item.Attempts) + " failed)";
-    const std::string reason = ReasonOf(item);
+    const std::string reason = OutboxItemReason(item);
     if (!reason.empty())
       line += ": " + reason;
     std::cout << PrintableText(line, false) << '\n';
@@ -141,7 +105,7 @@ class TProgressPrinter {
     TUploadStage stage;
     stage.Stage = progress.Stage;
     stage.FileName = progress.Item.Remote;
-    stage.TargetName = TargetOf(progress.Item);
+    stage.TargetName = OutboxTargetName(progress.Item);
     stage.Percent = progress.Percent;
     std::cerr << PrintableText(UploadStageText(stage), false) << '\n';
     printed_ = true;
@@ -157,8 +121,9 @@ class TProgressPrinter {
 };
 
 void PrintDone(const TOutboxItem& item) {
-  std::string line = item.Remote + " to " + TargetOf(item) + ": " + OutboxStateName(item.State);
-  const std::string reason = ReasonOf(item);
+  std::string line =
+      item.Remote + " to " + OutboxTargetName(item) + ": " + OutboxStateName(item.State);
+  const std::string reason = OutboxItemReason(item);
   if (!reason.empty())
     line += " (" + reason + ")";
   std::cerr << PrintableText(line, false) << '\n';
@@ -215,12 +180,6 @@ std::int64_t ItemId(const std::string& text) {
   return id;
 }
 
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
 bool WorkOutbox(const fs::path& folder, const fs::path& config,
@@ -247,7 +206,7 @@ int RunOutboxCommand(const std::vector<std::string>& args) {
     return List(journal, o.json);
   if (o.action == "retry" || o.action == "cancel") {
     const std::int64_t id = ItemId(o.words.front());
-    const bool done = o.action == "retry" ? journal.Retry(id, NowMs()) : journal.Cancel(id);
+    const bool done = o.action == "retry" ? journal.Retry(id, OutboxNowMs()) : journal.Cancel(id);
     if (!done)
       throw ECommandError("item " + o.words.front() +
                           (o.action == "retry" ? " is not failed or waiting for the user"

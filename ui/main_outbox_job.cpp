@@ -11,16 +11,6 @@
 
 namespace kovra::ui {
 
-namespace {
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
-
 TOutboxJob::TOutboxJob(std::filesystem::path folder, std::filesystem::path config,
                        TWebTestOptions web, QObject* parent)
     : QObject(parent),
@@ -81,7 +71,7 @@ bool TOutboxJob::Retry(std::int64_t item) {
   const std::optional<TOutboxItem> found = journal_->Item(item);
   if (found)
     Rearm(found->Batch);
-  const bool done = journal_->Retry(item, NowMs());
+  const bool done = journal_->Retry(item, OutboxNowMs());
   if (done)
     Wake();
   return done;
@@ -100,7 +90,7 @@ int TOutboxJob::RetryTarget(const std::string& target) {
   for (const TOutboxItem& item : journal_->Items())
     if (item.Target == target && item.State == TOutboxState::WaitingForUser) {
       Rearm(item.Batch);
-      if (journal_->Retry(item.Id, NowMs()))
+      if (journal_->Retry(item.Id, OutboxNowMs()))
         ++count;
     }
   if (count > 0)

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -28,6 +29,7 @@
 #include "ui/report.h"
 #include "ui/targets.h"
 #include "upload/kovra_outbox_journal.h"
+#include "upload/kovra_outbox_report.h"
 #include "upload/kovra_server_trust.h"
 #include "upload/kovra_upload_checks.h"
 #include "upload/kovra_upload_report.h"
@@ -321,34 +323,35 @@ void TfrmMain::OutboxProgress(const TOutboxProgress& progress) {
   TUploadStage stage;
   stage.Stage = progress.Stage;
   stage.FileName = progress.Item.Remote;
-  stage.TargetName =
-      progress.Item.Kind == TOutboxKind::Service ? std::string("Zentaro") : progress.Item.Target;
+  stage.TargetName = OutboxTargetName(progress.Item);
   stage.Percent = progress.Percent;
   SetStatusText(1, ToQString(UploadStageText(stage)));
 }
 
 void TfrmMain::OutboxItemDone(const TOutboxItem& item) {
-  if (item.State == TOutboxState::Sent) {
-    // Uploaded once every item of the photo in its Upload has been sent.
-    bool all_sent = true;
-    try {
-      for (const TOutboxItem& other : Outbox().Items())
-        if (other.Batch == item.Batch && other.Photo == item.Photo &&
-            other.State != TOutboxState::Sent)
-          all_sent = false;
-    } catch (const std::exception&) {
-      all_sent = false;
-    }
-    const int index = PhotoIndexOf(item.Photo);
-    if (all_sent && index >= 0) {
-      TPhotoOutcome outcome;
-      outcome.Uploaded = true;
-      outcome.Complete = true;
-      photos_->AfterUpload(index, outcome);
-      grid_->Repaint();
-    }
+  // One read of the journal for the mark and the status field.
+  std::vector<TOutboxItem> items;
+  try {
+    items = Outbox().Items();
+  } catch (const std::exception&) {
+    lblOutbox_->setText(TrQ("Outbox unavailable"));
+    return;
   }
-  ShowOutboxState();
+  // Uploaded once every item of the photo in its Upload has been sent.
+  const bool all_sent = item.State == TOutboxState::Sent &&
+                        std::none_of(items.begin(), items.end(), [&item](const TOutboxItem& other) {
+                          return other.Batch == item.Batch && other.Photo == item.Photo &&
+                                 other.State != TOutboxState::Sent;
+                        });
+  const int index = PhotoIndexOf(item.Photo);
+  if (all_sent && index >= 0) {
+    TPhotoOutcome outcome;
+    outcome.Uploaded = true;
+    outcome.Complete = true;
+    photos_->AfterUpload(index, outcome);
+    grid_->Repaint();
+  }
+  lblOutbox_->setText(OutboxSummaryText(items));
 }
 
 void TfrmMain::OutboxBatchEnded(const std::shared_ptr<const TUploadResult>& result) {

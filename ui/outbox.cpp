@@ -20,10 +20,6 @@ namespace {
 
 enum TColumn { kPhoto, kTarget, kRemote, kState, kReason, kColumns };
 
-QString TargetText(const TOutboxItem& item) {
-  return item.Kind == TOutboxKind::Service ? QStringLiteral("Zentaro") : ToQString(item.Target);
-}
-
 }  // namespace
 
 QString OutboxStateText(const TOutboxItem& item, int percent) {
@@ -131,8 +127,8 @@ void TfrmOutbox::Refresh() {
     const TOutboxItem& item = items_[static_cast<std::size_t>(row)];
     const auto percent = percent_.find(item.Id);
     const QString cells[kColumns] = {
-        ToQString(std::filesystem::path(item.Photo).filename().string()), TargetText(item),
-        ToQString(item.Remote),
+        ToQString(std::filesystem::path(item.Photo).filename().string()),
+        ToQString(OutboxTargetName(item)), ToQString(item.Remote),
         OutboxStateText(item, percent == percent_.end() ? 0 : percent->second),
         ToQString(OutboxItemReason(item))};
     for (int column = 0; column < kColumns; ++column) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -117,6 +118,12 @@ const char* OutboxStateName(TOutboxState state) {
       return "cancelled";
   }
   return "unknown";
+}
+
+std::int64_t OutboxNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 TOutboxOwner CurrentOutboxOwner() {

@@ -79,6 +79,9 @@ struct TOutboxBatch {
   bool EmbedIntoCollection = false;
 };
 
+// Now, in the journal's time: milliseconds since the epoch.
+std::int64_t OutboxNowMs();
+
 // A process that may hold leases: its pid and its start time (clock ticks
 // since boot), so that a pid reused by another process is not taken for the
 // owner.

@@ -16,12 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 std::string FileNameOnly(const std::string& path) {
   return fs::path(path).filename().string();
 }
@@ -122,7 +116,7 @@ TQueuedUpload TUploadPreparation::Queue(TUploadJob job) {
     queued.Failures.push_back(std::move(failure));
   }
   TOutboxBatch batch;
-  batch.Created = NowMs();
+  batch.Created = OutboxNowMs();
   if (job.UseService) {
     batch.CollectionName = job.CollectionName;
     batch.EmbedIntoCollection = job.Author.ZentaroEmbedIntoCollection;
@@ -166,7 +160,7 @@ TQueuedUpload TUploadPreparation::Queue(TUploadJob job) {
     base.Photo = photo.FileName;
     base.Spool = spool;
     base.Bytes = copy.Size();
-    base.Created = NowMs();
+    base.Created = OutboxNowMs();
     if (job.UseService) {
       TOutboxItem item = base;
       item.Kind = TOutboxKind::Service;

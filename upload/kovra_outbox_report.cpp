@@ -15,13 +15,6 @@ namespace kovra {
 
 namespace {
 
-std::string ServiceName() {
-  for (const TCodeAndNameRecord& source : SourcesArray)
-    if (source.Code == "zentaro")
-      return std::string(source.EnglishName);
-  return "Zentaro";
-}
-
 // The photo's place in the job, from its spool name "BATCH-N.jpg".
 std::size_t PhotoIndex(const TOutboxItem& item) {
   const std::size_t dash = item.Spool.find('-');
@@ -35,7 +28,7 @@ TUploadFailure FailureOf(const TOutboxItem& item, TUploadFailureKind kind) {
   TUploadFailure failure;
   failure.Photo = PhotoIndex(item);
   failure.PhotoName = std::filesystem::path(item.Photo).filename().string();
-  failure.TargetName = item.Kind == TOutboxKind::Service ? ServiceName() : item.Target;
+  failure.TargetName = OutboxTargetName(item);
   failure.Kind = kind;
   failure.Detail = item.Detail;
   if (kind == TUploadFailureKind::CertificateNotTrusted ||
@@ -60,6 +53,10 @@ TUploadFailure FailureOf(const TOutboxItem& item, TUploadFailureKind kind) {
 }
 
 }  // namespace
+
+std::string OutboxTargetName(const TOutboxItem& item) {
+  return item.Kind == TOutboxKind::Service ? ServiceName() : item.Target;
+}
 
 std::string OutboxItemReason(const TOutboxItem& item) {
   if (item.Reason == 0)

@@ -17,6 +17,9 @@ namespace kovra {
 // waiting (the sender was stopped) counts as cancelled; a sent agency item
 // whose local copy was not written is a failure line too. The service's
 // lines come from its items. Author is copied into the result.
+// Where the item goes: its target's name, or the service's.
+std::string OutboxTargetName(const TOutboxItem& item);
+
 // Why an item failed or waits for the user, in words (FailureReasonText);
 // empty for an item without a reason.
 std::string OutboxItemReason(const TOutboxItem& item);

@@ -501,11 +501,7 @@ class TTargetWorker {
 
 TOutboxClock SystemOutboxClock() {
   TOutboxClock clock;
-  clock.Now = [] {
-    return std::chrono::duration_cast<milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-  };
+  clock.Now = [] { return OutboxNowMs(); };
   clock.Sleep = [](milliseconds wait) { std::this_thread::sleep_for(wait); };
   return clock;
 }

@@ -30,13 +30,6 @@ std::string OneLine(std::string text) {
   return CappedText(std::move(text), kMaxDetail);
 }
 
-std::string ServiceName() {
-  for (const TCodeAndNameRecord& source : SourcesArray)
-    if (source.Code == "zentaro")
-      return std::string(source.EnglishName);
-  return "Zentaro";
-}
-
 // Bytes handled against the total, told through the hook when the share has
 // grown by at least a thousandth.
 class TProgressMeter {
@@ -404,6 +397,13 @@ class TRun {
 };
 
 }  // namespace
+
+std::string ServiceName() {
+  for (const TCodeAndNameRecord& source : SourcesArray)
+    if (source.Code == "zentaro")
+      return std::string(source.EnglishName);
+  return "Zentaro";
+}
 
 TUploadFailureKind UploadFailureKindOf(TFtpFailure failure) {
   switch (failure) {

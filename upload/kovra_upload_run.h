@@ -167,6 +167,9 @@ struct TUploadResult {
 // running out of memory (or a hook) raises.
 TUploadResult RunUpload(TUploadJob job, const TUploadHooks& hooks = {});
 
+// The DAM service's name as reports and progress texts show it.
+std::string ServiceName();
+
 // The report's kind of a failed FTP, FTPS or SFTP store.
 TUploadFailureKind UploadFailureKindOf(TFtpFailure failure);
 
