@@ -273,13 +273,6 @@ class TfrmMain : public QMainWindow {
   // Close once nothing is left in the outbox (the user chose to wait).
   bool close_when_outbox_empty_ = false;
 
- public:
-  // The transfer options of the outbox made after this call (tests: a CA
-  // file, short waits).
-  void SetOutboxWebOptions(TWebTestOptions options) { outbox_web_ = std::move(options); }
-
- private:
-  TWebTestOptions outbox_web_;
   // The loaded code files; null when none is chosen.
   std::shared_ptr<const TCodeTable> codes_;
 

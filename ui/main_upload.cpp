@@ -246,7 +246,7 @@ TOutboxJob& TfrmMain::Outbox() {
     // Raises EOutboxError when the journal cannot be opened: the command
     // that needed it reports it.
     outbox_ = std::make_unique<TOutboxJob>(TOutboxJournal::DefaultFolder(),
-                                           KovraConfigFileFullName(), outbox_web_, this);
+                                           KovraConfigFileFullName(), TWebTestOptions{}, this);
     connect(outbox_.get(), &TOutboxJob::Queued, this, &TfrmMain::OutboxQueued);
     connect(outbox_.get(), &TOutboxJob::QueueFailed, this,
             [this](int token, const QString& reason) {
